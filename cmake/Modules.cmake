@@ -1,0 +1,28 @@
+# Compiler warnings shared by every target.
+add_library(wf_warnings INTERFACE)
+target_compile_options(wf_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+if(WF_WERROR)
+  target_compile_options(wf_warnings INTERFACE -Werror)
+endif()
+if(WF_SANITIZE)
+  target_compile_options(wf_warnings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_link_options(wf_warnings INTERFACE -fsanitize=address,undefined)
+endif()
+
+# wf_module(NAME dir... [DEPS public...] [PRIVATE_DEPS private...])
+# A static library of every .cpp under the given folders; headers are included as
+# "platform/physics/rigid_body.h" or "vehicle/wheel.h" from src/.
+function(wf_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  set(sources)
+  foreach(dir ${ARG_UNPARSED_ARGUMENTS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  if(NOT sources)
+    set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE wf_warnings ${ARG_PRIVATE_DEPS})
+endfunction()

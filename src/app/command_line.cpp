@@ -1,0 +1,136 @@
+#include "app/command_line.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace wf {
+namespace {
+
+bool ParseFloat(const std::string& s, float& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const float v = std::strtof(s.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
+bool ParseInt(const std::string& s, long long& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(s.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0') return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return "usage: wreckfield [--level NAME|INDEX] [--car N] [--mobile] [--headless] [--scene FILE]\n"
+         "                  [--frames N | --seconds S] [--fixed-delta S] [--seed N] [--content DIR]\n"
+         "                  [--input-script FILE] [--telemetry FILE] [--screenshot FILE --at S]\n"
+         "                  [--audio-out FILE.wav] [--log-level debug|info|warning|error|off]\n"
+         "                  [--prefs-dir DIR]\n"
+         "       wreckfield --audition EVENT_PATH [--param NAME=V[:V2]]... --seconds S --audio-out FILE.wav\n";
+}
+
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& v) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      v = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      out.headless = true;
+    } else if (a == "--mobile") {
+      out.mobile = true;
+    } else if (a == "--help" || a == "-h") {
+      out.help = true;
+    } else if (a == "--scene" || a == "--level" || a == "--content" || a == "--log-level" ||
+               a == "--input-script" || a == "--telemetry" || a == "--screenshot" || a == "--audio-out" ||
+               a == "--audition" || a == "--prefs-dir") {
+      if (!value(v)) return false;
+      if (v.empty()) {
+        error = a + " needs a non-empty value";
+        return false;
+      }
+      if (a == "--scene") out.scene = v;
+      else if (a == "--level") out.level = v;
+      else if (a == "--content") out.contentDir = v;
+      else if (a == "--log-level") out.logLevel = v;
+      else if (a == "--input-script") out.inputScript = v;
+      else if (a == "--telemetry") out.telemetry = v;
+      else if (a == "--screenshot") out.screenshot = v;
+      else if (a == "--audio-out") out.audioOut = v;
+      else if (a == "--audition") out.audition = v;
+      else out.prefsDir = v;
+    } else if (a == "--frames" || a == "--car" || a == "--seed") {
+      if (!value(v)) return false;
+      long long n = 0;
+      if (!ParseInt(v, n) || n < 0) {
+        error = a + " expects a whole number >= 0, got '" + v + "'";
+        return false;
+      }
+      if (a == "--frames") out.frames = static_cast<int>(n);
+      else if (a == "--car") out.car = static_cast<int>(n);
+      else {
+        out.seed = static_cast<unsigned long long>(n);
+        out.seedSet = true;
+      }
+    } else if (a == "--seconds" || a == "--fixed-delta" || a == "--at") {
+      if (!value(v)) return false;
+      float f = 0;
+      if (!ParseFloat(v, f) || f < 0.0f || (a == "--fixed-delta" && f <= 0.0f)) {
+        error = a + " expects a positive number of seconds, got '" + v + "'";
+        return false;
+      }
+      if (a == "--seconds") out.seconds = f;
+      else if (a == "--fixed-delta") out.fixedDelta = f;
+      else out.screenshotAt = f;
+    } else if (a == "--param") {
+      if (!value(v)) return false;
+      const size_t eq = v.find('=');
+      AuditionParamArg p;
+      if (eq == std::string::npos || eq == 0) {
+        error = "--param expects NAME=V or NAME=V:V2, got '" + v + "'";
+        return false;
+      }
+      p.name = v.substr(0, eq);
+      const std::string range = v.substr(eq + 1);
+      const size_t colon = range.find(':');
+      const bool ok = colon == std::string::npos
+                          ? ParseFloat(range, p.from)
+                          : ParseFloat(range.substr(0, colon), p.from) && ParseFloat(range.substr(colon + 1), p.to);
+      if (!ok) {
+        error = "--param expects NAME=V or NAME=V:V2, got '" + v + "'";
+        return false;
+      }
+      if (colon == std::string::npos) p.to = p.from;
+      out.params.push_back(p);
+    } else {
+      error = "unknown option '" + a + "'";
+      return false;
+    }
+  }
+  if (out.frames >= 0 && out.seconds >= 0.0f) {
+    error = "--frames and --seconds exclude each other";
+    return false;
+  }
+  if (!out.screenshot.empty() && out.screenshotAt < 0.0f) {
+    error = "--screenshot needs --at S";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace wf

@@ -1,0 +1,134 @@
+#include "platform/store/prefs_store.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include "platform/log/log.h"
+
+namespace wf {
+
+std::string PrefsStore::DefaultFolder() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return std::string(xdg) + "/wreckfield";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config/wreckfield";
+  return ".wreckfield";
+}
+
+PrefsStore::PrefsStore(std::string folder) : folder_(folder.empty() ? DefaultFolder() : std::move(folder)) {
+  path_ = folder_ + "/prefs.json";
+  Reload();
+}
+
+void PrefsStore::Reload() {
+  values_.clear();
+  dirty_ = false;
+  std::ifstream in(path_, std::ios::binary);
+  if (!in) return;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  const std::string text = ss.str();
+  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  bool ok = j.is_object();
+  if (ok) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (!it->is_number_integer()) {
+        ok = false;
+        break;
+      }
+      values_[it.key()] = it->get<int>();
+    }
+  }
+  if (!ok) {
+    values_.clear();
+    const std::string aside = path_ + ".corrupt";
+    std::error_code ec;
+    std::filesystem::rename(path_, aside, ec);
+    log::Warning("Preferences file {0} is corrupt; set aside as {1}, using defaults", path_, aside);
+  }
+}
+
+int PrefsStore::GetInt(const std::string& key, int defaultValue) const {
+  auto it = values_.find(key);
+  return it == values_.end() ? defaultValue : it->second;
+}
+
+void PrefsStore::SetInt(const std::string& key, int value) {
+  auto it = values_.find(key);
+  if (it != values_.end() && it->second == value) return;
+  values_[key] = value;
+  dirty_ = true;
+}
+
+void PrefsStore::DeleteKey(const std::string& key) {
+  if (values_.erase(key)) dirty_ = true;
+}
+
+void PrefsStore::DeleteAll() {
+  if (!values_.empty()) dirty_ = true;
+  values_.clear();
+}
+
+bool PrefsStore::Flush() {
+  nlohmann::json j = nlohmann::json::object();
+  for (const auto& [k, v] : values_) j[k] = v;
+  const std::string text = j.dump(2) + "\n";
+  std::error_code ec;
+  std::filesystem::create_directories(folder_, ec);
+  const std::string tmp = path_ + ".tmp";
+  bool ok = false;
+#ifndef _WIN32
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd >= 0) {
+    size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      done += static_cast<size_t>(n);
+    }
+    // The data must be on disk before the rename makes it the preferences file.
+    ok = done == text.size() && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && std::rename(tmp.c_str(), path_.c_str()) == 0;
+    if (ok) {
+      const int dir = ::open(folder_.c_str(), O_RDONLY);
+      if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+      }
+    }
+  }
+#else
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << text;
+    ok = static_cast<bool>(out);
+  }
+  ok = ok && std::rename(tmp.c_str(), path_.c_str()) == 0;
+#endif
+  if (!ok) {
+    // Once per run of failures, not once per frame while the disk stays full.
+    if (!lastWriteFailed_) log::Error("Could not write preferences to {0}: {1}", path_, std::strerror(errno));
+    lastWriteFailed_ = true;
+    std::remove(tmp.c_str());
+    return false;
+  }
+  dirty_ = false;
+  lastWriteFailed_ = false;
+  return true;
+}
+
+}  // namespace wf

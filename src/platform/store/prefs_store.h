@@ -1,0 +1,44 @@
+// Persistent integer preferences ("car_selected", "CameraIndex", "Quality", ...).
+//
+// Kept in prefs.json in the user's config folder ($XDG_CONFIG_HOME/wreckfield or
+// ~/.config/wreckfield). Writes are atomic (temporary file, flush, rename), so a game killed at
+// any moment leaves either the previous or the new file, never a torn one. A corrupt file is
+// reported, set aside as prefs.json.corrupt, and defaults are used.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace wf {
+
+class PrefsStore {
+ public:
+  /// folder empty: the user's config folder. Reads the file at once.
+  explicit PrefsStore(std::string folder = {});
+
+  int GetInt(const std::string& key, int defaultValue = 0) const;
+  void SetInt(const std::string& key, int value);
+  bool HasKey(const std::string& key) const { return values_.count(key) != 0; }
+  void DeleteKey(const std::string& key);
+  void DeleteAll();
+  /// Writes now if anything changed since the last write; false when the write failed
+  /// (reported once per failure, the values stay in memory and the next flush retries).
+  bool Flush();
+  /// The engine calls this at the end of every frame.
+  bool FlushIfDirty() { return dirty_ ? Flush() : true; }
+  const std::string& FilePath() const { return path_; }
+  /// For tests and tools: reread the file.
+  void Reload();
+
+  /// The user's config folder for the game.
+  static std::string DefaultFolder();
+
+ private:
+  std::string folder_;
+  std::string path_;
+  std::map<std::string, int> values_;
+  bool dirty_ = false;
+  bool lastWriteFailed_ = false;
+};
+
+}  // namespace wf
