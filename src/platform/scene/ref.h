@@ -15,9 +15,9 @@ struct LifeToken {
   uint32_t refs = 1;  ///< owners: the living target plus every Ref
 };
 
-inline void ReleaseToken(LifeToken* t) {
-  if (t && --t->refs == 0) delete t;
-}
+/// Drops one owner of a token, freeing it with the last. Out of line: inlined copies of it in
+/// several Refs of one token make g++ 12 report a use after free that cannot happen.
+void ReleaseToken(LifeToken* t);
 
 /// Base of everything a Ref can point at.
 class Living {
