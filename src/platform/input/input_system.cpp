@@ -1,0 +1,402 @@
+// SDL behind the input system: events become device state here and nowhere else.
+#include "platform/input/input_system.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/input/sdl_event_hook.h"
+#include "platform/log/log.h"
+
+namespace wf {
+
+namespace {
+
+constexpr Uint32 kSdlFlags = SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR;
+/// Stick readings shorter than this are noise of a resting stick and read as 0.
+constexpr float kStickDeadZone = 0.08f;
+
+const char* KeyName(SDL_Scancode s) {
+  if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z) {
+    static const char* letters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m",
+                                    "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z"};
+    return letters[s - SDL_SCANCODE_A];
+  }
+  if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9) {
+    static const char* digits[] = {"digit1", "digit2", "digit3", "digit4", "digit5",
+                                   "digit6", "digit7", "digit8", "digit9"};
+    return digits[s - SDL_SCANCODE_1];
+  }
+  if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12) {
+    static const char* f[] = {"f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10", "f11", "f12"};
+    return f[s - SDL_SCANCODE_F1];
+  }
+  if (s >= SDL_SCANCODE_KP_1 && s <= SDL_SCANCODE_KP_9) {
+    static const char* n[] = {"numpad1", "numpad2", "numpad3", "numpad4", "numpad5",
+                              "numpad6", "numpad7", "numpad8", "numpad9"};
+    return n[s - SDL_SCANCODE_KP_1];
+  }
+  switch (s) {
+    case SDL_SCANCODE_0: return "digit0";
+    case SDL_SCANCODE_KP_0: return "numpad0";
+    case SDL_SCANCODE_SPACE: return "space";
+    case SDL_SCANCODE_RETURN: return "enter";
+    case SDL_SCANCODE_ESCAPE: return "escape";
+    case SDL_SCANCODE_AC_BACK: return "escape";  // a phone's back button
+    case SDL_SCANCODE_TAB: return "tab";
+    case SDL_SCANCODE_BACKSPACE: return "backspace";
+    case SDL_SCANCODE_GRAVE: return "backquote";
+    case SDL_SCANCODE_APOSTROPHE: return "quote";
+    case SDL_SCANCODE_SEMICOLON: return "semicolon";
+    case SDL_SCANCODE_COMMA: return "comma";
+    case SDL_SCANCODE_PERIOD: return "period";
+    case SDL_SCANCODE_SLASH: return "slash";
+    case SDL_SCANCODE_BACKSLASH: return "backslash";
+    case SDL_SCANCODE_LEFTBRACKET: return "leftBracket";
+    case SDL_SCANCODE_RIGHTBRACKET: return "rightBracket";
+    case SDL_SCANCODE_MINUS: return "minus";
+    case SDL_SCANCODE_EQUALS: return "equals";
+    case SDL_SCANCODE_UP: return "upArrow";
+    case SDL_SCANCODE_DOWN: return "downArrow";
+    case SDL_SCANCODE_LEFT: return "leftArrow";
+    case SDL_SCANCODE_RIGHT: return "rightArrow";
+    case SDL_SCANCODE_LSHIFT: return "leftShift";
+    case SDL_SCANCODE_RSHIFT: return "rightShift";
+    case SDL_SCANCODE_LCTRL: return "leftCtrl";
+    case SDL_SCANCODE_RCTRL: return "rightCtrl";
+    case SDL_SCANCODE_LALT: return "leftAlt";
+    case SDL_SCANCODE_RALT: return "rightAlt";
+    case SDL_SCANCODE_LGUI: return "leftMeta";
+    case SDL_SCANCODE_RGUI: return "rightMeta";
+    case SDL_SCANCODE_APPLICATION: return "contextMenu";
+    case SDL_SCANCODE_CAPSLOCK: return "capsLock";
+    case SDL_SCANCODE_NUMLOCKCLEAR: return "numLock";
+    case SDL_SCANCODE_SCROLLLOCK: return "scrollLock";
+    case SDL_SCANCODE_PRINTSCREEN: return "printScreen";
+    case SDL_SCANCODE_PAUSE: return "pause";
+    case SDL_SCANCODE_INSERT: return "insert";
+    case SDL_SCANCODE_DELETE: return "delete";
+    case SDL_SCANCODE_HOME: return "home";
+    case SDL_SCANCODE_END: return "end";
+    case SDL_SCANCODE_PAGEUP: return "pageUp";
+    case SDL_SCANCODE_PAGEDOWN: return "pageDown";
+    case SDL_SCANCODE_KP_PLUS: return "numpadPlus";
+    case SDL_SCANCODE_KP_MINUS: return "numpadMinus";
+    case SDL_SCANCODE_KP_MULTIPLY: return "numpadMultiply";
+    case SDL_SCANCODE_KP_DIVIDE: return "numpadDivide";
+    case SDL_SCANCODE_KP_ENTER: return "numpadEnter";
+    case SDL_SCANCODE_KP_PERIOD: return "numpadPeriod";
+    case SDL_SCANCODE_KP_EQUALS: return "numpadEquals";
+    default: return nullptr;
+  }
+}
+
+const char* ButtonName(Uint8 b) {
+  switch (b) {
+    case SDL_CONTROLLER_BUTTON_A: return "buttonSouth";
+    case SDL_CONTROLLER_BUTTON_B: return "buttonEast";
+    case SDL_CONTROLLER_BUTTON_X: return "buttonWest";
+    case SDL_CONTROLLER_BUTTON_Y: return "buttonNorth";
+    case SDL_CONTROLLER_BUTTON_BACK: return "select";
+    case SDL_CONTROLLER_BUTTON_START: return "start";
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return "leftStickPress";
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return "rightStickPress";
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return "leftShoulder";
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "rightShoulder";
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return "dpad/up";
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "dpad/down";
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "dpad/left";
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "dpad/right";
+    default: return nullptr;
+  }
+}
+
+float AxisValue(Sint16 v) { return std::max(-1.0f, float(v) / 32767.0f); }
+
+bool IsMobilePlatform() {
+  const std::string p = SDL_GetPlatform();
+  return p == "Android" || p == "iOS";
+}
+
+}  // namespace
+
+struct InputSystem::Sdl {
+  struct Pad {
+    SDL_GameController* controller = nullptr;
+    Gamepad* device = nullptr;
+    float raw[SDL_CONTROLLER_AXIS_MAX] = {};
+  };
+  std::unordered_map<SDL_JoystickID, Pad> pads;
+  std::unordered_map<SDL_TouchID, Touchscreen*> screens;
+  struct Sensor {
+    SDL_SensorID id;
+    SDL_Sensor* open = nullptr;
+    Accelerometer* device = nullptr;
+  };
+  std::vector<Sensor> sensors;
+};
+
+InputSystem::InputSystem(Engine& engine, InputSystemOptions options)
+    : engine_(engine), options_(options), screenSize_(options.screenSize) {
+  if (options_.useSdl) {
+    if (SDL_InitSubSystem(kSdlFlags) == 0) {
+      sdlReady_ = true;
+      sdl_ = std::make_unique<Sdl>();
+      if (IsMobilePlatform()) options_.keyboard = options_.mouse = false;
+      for (int i = 0; i < SDL_NumSensors(); ++i) {
+        if (SDL_SensorGetDeviceType(i) != SDL_SENSOR_ACCEL) continue;
+        auto& d = static_cast<Accelerometer&>(
+            context_.AddDevice(DeviceKind::Accelerometer, SDL_SensorGetDeviceName(i) ? SDL_SensorGetDeviceName(i) : "Accelerometer"));
+        sdl_->sensors.push_back({SDL_SensorGetDeviceInstanceID(i), nullptr, &d});
+      }
+      for (int i = 0; i < SDL_GetNumTouchDevices(); ++i) {
+        const SDL_TouchID id = SDL_GetTouchDevice(i);
+        if (SDL_GetTouchDeviceType(id) != SDL_TOUCH_DEVICE_DIRECT) continue;  // touchpads are mice
+        sdl_->screens[id] = static_cast<Touchscreen*>(&context_.AddDevice(DeviceKind::Touchscreen, "Touchscreen"));
+      }
+      // Controllers already plugged in arrive as "device added" events in the first update.
+    } else {
+      log::Warning("[Input] SDL input is unavailable ({0}); only scripts and on-screen controls drive input",
+                   SDL_GetError());
+    }
+  }
+  if (options_.keyboard) context_.AddDevice(DeviceKind::Keyboard, "Keyboard");
+  if (options_.mouse) context_.AddDevice(DeviceKind::Mouse, "Mouse");
+}
+
+InputSystem::~InputSystem() {
+  if (sdl_) {
+    for (auto& [id, pad] : sdl_->pads) SDL_GameControllerClose(pad.controller);
+    for (auto& s : sdl_->sensors) {
+      if (s.open) SDL_SensorClose(s.open);
+    }
+    sdl_.reset();
+  }
+  if (sdlReady_) SDL_QuitSubSystem(kSdlFlags);
+}
+
+InputSystem* InputSystem::Current() {
+  Engine* e = Engine::Current();
+  return e ? e->Get<InputSystem>() : nullptr;
+}
+
+std::string InputSystem::LoadScript(const std::string& path) {
+  auto script = std::make_unique<InputScript>();
+  std::string error;
+  if (!script->Load(path, &error)) return error;
+  script_ = std::move(script);
+  scriptStart_ = engine_.GetTime().TimeD();
+  return {};
+}
+
+std::string InputSystem::LoadScriptText(std::string_view text) {
+  auto script = std::make_unique<InputScript>();
+  std::string error;
+  if (!script->Parse(text, &error)) return "input script: " + error;
+  script_ = std::move(script);
+  scriptStart_ = engine_.GetTime().TimeD();
+  return {};
+}
+
+bool InputSystem::WriteVirtualControl(std::string_view path, float value) {
+  ControlPath p;
+  InputControl* control = nullptr;
+  if (ControlPath::Parse(path, p, nullptr) && !p.control.empty()) {
+    control = context_.VirtualDevice(p.kind).TryGetControl(p.control);
+    if (control && !control->children().empty()) control = nullptr;
+  }
+  if (!control) {
+    if (std::find(badPaths_.begin(), badPaths_.end(), path) == badPaths_.end()) {
+      badPaths_.emplace_back(path);
+      log::Warning("[Input] On-screen control path \"{0}\" names no button or axis", path);
+    }
+    return false;
+  }
+  context_.QueueWrite(*control, value);
+  return true;
+}
+
+void InputSystem::BeginFrame() {
+  const double now = engine_.GetTime().TimeD();
+  context_.BeginUpdate(now);
+  if (sdl_) PumpSdl();
+  if (script_) script_->Play(context_, now - scriptStart_);
+  context_.EndUpdate();
+}
+
+void InputSystem::PumpSdl() {
+  Sdl& s = *sdl_;
+  // Sensors are open only while their device is enabled (they cost battery).
+  for (auto& sensor : s.sensors) {
+    const bool want = sensor.device->connected() && sensor.device->enabled();
+    if (want && !sensor.open) {
+      for (int i = 0; i < SDL_NumSensors(); ++i) {
+        if (SDL_SensorGetDeviceInstanceID(i) == sensor.id) sensor.open = SDL_SensorOpen(i);
+      }
+    } else if (!want && sensor.open) {
+      SDL_SensorClose(sensor.open);
+      sensor.open = nullptr;
+    }
+  }
+
+  auto windowHeight = [&](Uint32 windowId) {
+    if (SDL_Window* w = SDL_GetWindowFromID(windowId)) {
+      int width = 0, height = 0;
+      SDL_GetWindowSize(w, &width, &height);
+      if (width > 0 && height > 0) screenSize_ = {float(width), float(height)};
+    }
+    return screenSize_.y;
+  };
+  auto keyboard = [&]() -> Keyboard& {
+    if (Keyboard* k = context_.keyboard(); k && !k->isVirtual()) return *k;
+    return static_cast<Keyboard&>(context_.AddDevice(DeviceKind::Keyboard, "Keyboard"));
+  };
+  auto mouse = [&]() -> Mouse& {
+    if (Mouse* m = context_.mouse(); m && !m->isVirtual()) return *m;
+    return static_cast<Mouse&>(context_.AddDevice(DeviceKind::Mouse, "Mouse"));
+  };
+
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) {
+    DispatchSdlEvent(ev);
+    switch (ev.type) {
+      case SDL_QUIT:
+        engine_.RequestQuit();
+        break;
+      case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          screenSize_ = {float(ev.window.data1), float(ev.window.data2)};
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        if (ev.key.repeat) break;
+        const char* name = KeyName(ev.key.keysym.scancode);
+        if (!name) break;
+        Keyboard& k = keyboard();
+        context_.Write(*k.TryGetControl(name), ev.type == SDL_KEYDOWN ? 1.0f : 0.0f);
+        break;
+      }
+      case SDL_MOUSEMOTION: {
+        if (ev.motion.which == SDL_TOUCH_MOUSEID) break;  // touches are the touchscreen's
+        const float h = windowHeight(ev.motion.windowID);
+        context_.MoveMouse(mouse(), {float(ev.motion.x), h - float(ev.motion.y)},
+                           {float(ev.motion.xrel), -float(ev.motion.yrel)});
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        if (ev.button.which == SDL_TOUCH_MOUSEID) break;
+        const char* name = ev.button.button == SDL_BUTTON_LEFT    ? "leftButton"
+                           : ev.button.button == SDL_BUTTON_RIGHT ? "rightButton"
+                           : ev.button.button == SDL_BUTTON_MIDDLE ? "middleButton"
+                                                                   : nullptr;
+        if (!name) break;
+        Mouse& m = mouse();
+        const float h = windowHeight(ev.button.windowID);
+        const Vec2 pos{float(ev.button.x), h - float(ev.button.y)};
+        if (!(pos == m.position())) context_.MoveMouse(m, pos, {});
+        context_.Write(*m.TryGetControl(name), ev.type == SDL_MOUSEBUTTONDOWN ? 1.0f : 0.0f);
+        break;
+      }
+      case SDL_MOUSEWHEEL:
+        if (ev.wheel.which == SDL_TOUCH_MOUSEID) break;
+        context_.ScrollMouse(mouse(), {ev.wheel.preciseX, ev.wheel.preciseY});
+        break;
+      case SDL_CONTROLLERDEVICEADDED: {
+        SDL_GameController* c = SDL_GameControllerOpen(ev.cdevice.which);
+        if (!c) {
+          log::Warning("[Input] A game controller could not be opened: {0}", SDL_GetError());
+          break;
+        }
+        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+        if (s.pads.count(id)) {  // announced twice (plugged before init and seen again)
+          SDL_GameControllerClose(c);
+          break;
+        }
+        const char* name = SDL_GameControllerName(c);
+        auto& pad = static_cast<Gamepad&>(context_.AddDevice(DeviceKind::Gamepad, name ? name : "Gamepad"));
+        s.pads[id] = Sdl::Pad{c, &pad, {}};
+        log::Info("[Input] Gamepad connected: {0}", pad.displayName());
+        break;
+      }
+      case SDL_CONTROLLERDEVICEREMOVED: {
+        auto it = s.pads.find(ev.cdevice.which);
+        if (it == s.pads.end()) break;
+        log::Info("[Input] Gamepad disconnected: {0}", it->second.device->displayName());
+        context_.RemoveDevice(*it->second.device);
+        SDL_GameControllerClose(it->second.controller);
+        s.pads.erase(it);
+        break;
+      }
+      case SDL_CONTROLLERAXISMOTION: {
+        auto it = s.pads.find(ev.caxis.which);
+        if (it == s.pads.end() || ev.caxis.axis >= SDL_CONTROLLER_AXIS_MAX) break;
+        Sdl::Pad& pad = it->second;
+        pad.raw[ev.caxis.axis] = AxisValue(ev.caxis.value);
+        auto stick = [&](int ax, int ay, const char* name) {
+          // Radial dead zone; stick y is up (SDL's is down).
+          float x = pad.raw[ax], y = -pad.raw[ay];
+          if (std::sqrt(x * x + y * y) < kStickDeadZone) x = y = 0.0f;
+          InputControl* v = pad.device->TryGetControl(name);
+          context_.Write(*v->Child("x"), x);
+          context_.Write(*v->Child("y"), y);
+        };
+        switch (ev.caxis.axis) {
+          case SDL_CONTROLLER_AXIS_LEFTX:
+          case SDL_CONTROLLER_AXIS_LEFTY:
+            stick(SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY, "leftStick");
+            break;
+          case SDL_CONTROLLER_AXIS_RIGHTX:
+          case SDL_CONTROLLER_AXIS_RIGHTY:
+            stick(SDL_CONTROLLER_AXIS_RIGHTX, SDL_CONTROLLER_AXIS_RIGHTY, "rightStick");
+            break;
+          case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+            context_.Write(*pad.device->TryGetControl("leftTrigger"), std::max(0.0f, pad.raw[ev.caxis.axis]));
+            break;
+          case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            context_.Write(*pad.device->TryGetControl("rightTrigger"), std::max(0.0f, pad.raw[ev.caxis.axis]));
+            break;
+          default: break;
+        }
+        break;
+      }
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP: {
+        auto it = s.pads.find(ev.cbutton.which);
+        const char* name = ButtonName(ev.cbutton.button);
+        if (it == s.pads.end() || !name) break;
+        context_.Write(*it->second.device->TryGetControl(name), ev.type == SDL_CONTROLLERBUTTONDOWN ? 1.0f : 0.0f);
+        break;
+      }
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        Touchscreen*& screen = s.screens[ev.tfinger.touchId];
+        if (!screen || !screen->connected()) {
+          screen = static_cast<Touchscreen*>(&context_.AddDevice(DeviceKind::Touchscreen, "Touchscreen"));
+        }
+        windowHeight(ev.tfinger.windowID);
+        const Vec2 pos{ev.tfinger.x * screenSize_.x, (1.0f - ev.tfinger.y) * screenSize_.y};
+        const TouchPhase phase = ev.type == SDL_FINGERDOWN   ? TouchPhase::Began
+                                 : ev.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                           : TouchPhase::Moved;
+        context_.TouchEvent(*screen, int64_t(ev.tfinger.fingerId), phase, pos);
+        break;
+      }
+      case SDL_SENSORUPDATE: {
+        for (auto& sensor : s.sensors) {
+          if (sensor.id != ev.sensor.which) continue;
+          const float* d = ev.sensor.data;
+          context_.SetAcceleration(*sensor.device, Vec3{d[0], d[1], d[2]} / SDL_STANDARD_GRAVITY);
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+}  // namespace wf
