@@ -1,0 +1,682 @@
+// OpenGL 3.3 core / ES 3.0 backend: forward lighting with a sun shadow map, per-object lists
+// of point and spot lights, sky, fog, tone mapping; sprites and ribbons for particles and
+// trails. GPU copies of meshes and textures are keyed by their ids and re-uploaded when
+// their version changes; copies unused for a while are released.
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "platform/log/log.h"
+#include "platform/render/gl_shaders.h"
+#include "platform/render/gl_texture.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/render_backend.h"
+#include "platform/render/texture.h"
+
+namespace wf {
+
+namespace gl {
+namespace {
+bool g_gles = false;
+std::string g_prelude = glsl::Prelude(false);
+void Formats(PixelFormat f, GLint& internal, GLenum& format) {
+  internal = f == PixelFormat::R8 ? GL_R8 : GL_RGBA8;
+  format = f == PixelFormat::R8 ? GL_RED : GL_RGBA;
+}
+}  // namespace
+
+uint32_t UploadTexture(uint32_t tex, int w, int h, PixelFormat f, const void* pixels) {
+  GLuint t = tex;
+  if (!t) glGenTextures(1, &t);
+  if (!t) return 0;
+  GLint internal;
+  GLenum format;
+  Formats(f, internal, format);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, internal, w, h, 0, format, GL_UNSIGNED_BYTE, pixels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return t;
+}
+
+void UpdateTexture(uint32_t tex, int x, int y, int w, int h, PixelFormat f, const void* pixels) {
+  GLint internal;
+  GLenum format;
+  Formats(f, internal, format);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, format, GL_UNSIGNED_BYTE, pixels);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void DeleteTexture(uint32_t tex) {
+  GLuint t = tex;
+  if (t) glDeleteTextures(1, &t);
+}
+
+bool IsGles() { return g_gles; }
+const char* ShaderPrelude() { return g_prelude.c_str(); }
+}  // namespace gl
+
+namespace {
+
+constexpr int kMaxLights = 32;
+constexpr int kReleaseAfterFrames = 240;
+
+Vec3 Lin(const Color& c) { return {std::pow(std::max(c.r, 0.0f), 2.2f), std::pow(std::max(c.g, 0.0f), 2.2f), std::pow(std::max(c.b, 0.0f), 2.2f)}; }
+
+GLuint Compile(GLenum type, const std::string& src, const char* name) {
+  GLuint s = glCreateShader(type);
+  const char* p = src.c_str();
+  glShaderSource(s, 1, &p, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char buf[4096];
+    glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+    log::Error("[Render] shader {0} failed: {1}", name, buf);
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+struct Program {
+  GLuint id = 0;
+  std::unordered_map<std::string, GLint> loc;
+  GLint U(const char* n) {
+    auto it = loc.find(n);
+    if (it != loc.end()) return it->second;
+    const GLint l = glGetUniformLocation(id, n);
+    loc.emplace(n, l);
+    return l;
+  }
+};
+
+bool Link(Program& p, const std::string& prelude, const char* vs, const char* fs, const char* defines, const char* name) {
+  const std::string head = prelude + defines;
+  GLuint v = Compile(GL_VERTEX_SHADER, head + vs, name);
+  GLuint f = Compile(GL_FRAGMENT_SHADER, head + fs, name);
+  if (!v || !f) return false;
+  p.id = glCreateProgram();
+  glAttachShader(p.id, v);
+  glAttachShader(p.id, f);
+  glLinkProgram(p.id);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char buf[4096];
+    glGetProgramInfoLog(p.id, sizeof buf, nullptr, buf);
+    log::Error("[Render] program {0} failed to link: {1}", name, buf);
+    return false;
+  }
+  return true;
+}
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  uint64_t version = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> ranges;  // first index, count per submesh
+  int lastUsed = 0;
+};
+
+struct GpuTexture {
+  GLuint id = 0;
+  uint64_t version = 0;
+  int lastUsed = 0;
+};
+
+class GlBackend final : public RenderBackend {
+ public:
+  explicit GlBackend(bool gles) : gles_(gles) {}
+  ~GlBackend() override {
+    for (auto& [id, m] : meshes_) Free(m);
+    for (auto& [id, t] : textures_) glDeleteTextures(1, &t.id);
+    GLuint texs[] = {white_, shadowTex_};
+    glDeleteTextures(2, texs);
+    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    glDeleteVertexArrays(1, &emptyVao_);
+    glDeleteVertexArrays(1, &spriteVao_);
+    glDeleteBuffers(1, &spriteVbo_);
+    for (Program* p : {&lit_, &terrain_, &depth_, &sky_, &sprite_}) if (p->id) glDeleteProgram(p->id);
+  }
+
+  bool Init() {
+    gl::g_gles = gles_;
+    gl::g_prelude = glsl::Prelude(gles_);
+    const std::string pre = gl::g_prelude;
+    if (!Link(lit_, pre, glsl::kLitVertex, glsl::kLitFragment, "", "lit") ||
+        !Link(terrain_, pre, glsl::kLitVertex, glsl::kLitFragment, "#define TERRAIN 1\n", "terrain") ||
+        !Link(depth_, pre, glsl::kDepthVertex, glsl::kDepthFragment, "", "depth") ||
+        !Link(sky_, pre, glsl::kSkyVertex, glsl::kSkyFragment, "", "sky") ||
+        !Link(sprite_, pre, glsl::kSpriteVertex, glsl::kSpriteFragment, "", "sprite"))
+      return false;
+    const uint8_t white[4] = {255, 255, 255, 255};
+    white_ = gl::UploadTexture(0, 1, 1, gl::PixelFormat::RGBA8, white);
+    glGenVertexArrays(1, &emptyVao_);
+    glGenVertexArrays(1, &spriteVao_);
+    glGenBuffers(1, &spriteVbo_);
+    glBindVertexArray(spriteVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, spriteVbo_);
+    const GLsizei stride = sizeof(SpriteVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(SpriteVertex, position));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(SpriteVertex, uv));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(SpriteVertex, color));
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return true;
+  }
+
+  void BeginFrame(int w, int h) override {
+    ++frame_;
+    width_ = w;
+    height_ = h;
+    stats = RenderStats{};
+    ReleaseUnused();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, w, h);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    shadowReady_ = false;
+  }
+
+  void DrawView(const FrameData& f, const ViewData& v) override {
+    ++stats.camerasDrawn;
+    const bool shadows = f.hasSun && f.sun.shadows && f.quality.shadowResolution > 0;
+    if (shadows) RenderShadowMap(f, v);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(v.x, v.y, v.width, v.height);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(v.x, v.y, v.width, v.height);
+    glDepthMask(GL_TRUE);
+    if (v.clear == 1) {
+      const Vec3 bg = ToneMapCpu(Lin(v.background), f.env.exposure);
+      glClearColor(bg.x, bg.y, bg.z, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (v.clear == 0 || v.clear == 2) {
+      glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    glDisable(GL_BLEND);
+
+    const Mat4 vp = v.proj * v.view;
+    // Opaque first (sorted by material to save state changes), then transparent meshes
+    // back to front, then sprites.
+    std::vector<uint32_t> opaque, transparent;
+    for (uint32_t i : v.visibleItems) {
+      const DrawItem& d = f.items[i];
+      if (d.material && d.material->blend != BlendMode::Opaque) transparent.push_back(i);
+      else opaque.push_back(i);
+    }
+    std::sort(opaque.begin(), opaque.end(), [&](uint32_t a, uint32_t b) {
+      return f.items[a].material < f.items[b].material;
+    });
+    auto dist = [&](uint32_t i) { return (f.items[i].bounds.center - v.position).SqrMagnitude(); };
+    std::sort(transparent.begin(), transparent.end(), [&](uint32_t a, uint32_t b) { return dist(a) > dist(b); });
+
+    for (uint32_t i : opaque) DrawLit(f, v, vp, f.items[i], shadows);
+    if (v.clear == 0) DrawSky(f, v, vp);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    for (uint32_t i : transparent) {
+      const DrawItem& d = f.items[i];
+      if (d.material->blend == BlendMode::Additive) glBlendFunc(GL_ONE, GL_ONE);
+      else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      DrawLit(f, v, vp, d, shadows);
+    }
+    DrawSprites(f, v, vp);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+  }
+
+  void DrawOverlay(OverlayDrawer* drawer, int w, int h) override {
+    if (!drawer) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, w, h);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    drawer->DrawOverlay(w, h);
+    glDepthMask(GL_TRUE);
+  }
+
+  bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) override {
+    w = width_;
+    h = height_;
+    rgba.assign(static_cast<size_t>(w) * h * 4, 0);
+    std::vector<uint8_t> tmp(rgba.size());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, tmp.data());
+    const size_t row = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y) std::memcpy(&rgba[y * row], &tmp[(h - 1 - y) * row], row);
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    return glGetError() == GL_NO_ERROR;
+  }
+
+  void EndFrame() override {}
+
+ private:
+  static Vec3 ToneMapCpu(Vec3 c, float exposure) {
+    auto f = [&](float x) {
+      x *= exposure;
+      const float m = (x * (2.51f * x + 0.03f)) / (x * (2.43f * x + 0.59f) + 0.14f);
+      return std::pow(mathf::Clamp01(m), 1.0f / 2.2f);
+    };
+    return {f(c.x), f(c.y), f(c.z)};
+  }
+
+  void Free(GpuMesh& m) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+
+  void ReleaseUnused() {
+    for (auto it = meshes_.begin(); it != meshes_.end();) {
+      if (frame_ - it->second.lastUsed > kReleaseAfterFrames) { Free(it->second); it = meshes_.erase(it); }
+      else ++it;
+    }
+    for (auto it = textures_.begin(); it != textures_.end();) {
+      if (frame_ - it->second.lastUsed > kReleaseAfterFrames) { glDeleteTextures(1, &it->second.id); it = textures_.erase(it); }
+      else ++it;
+    }
+  }
+
+  GpuMesh* Upload(const Mesh& mesh) {
+    GpuMesh& g = meshes_[mesh.Id()];
+    g.lastUsed = frame_;
+    if (g.vao && g.version == mesh.Version()) return &g;
+    if (!mesh.Validate()) return nullptr;
+    ++stats.meshUploads;
+    if (!g.vao) {
+      glGenVertexArrays(1, &g.vao);
+      glGenBuffers(1, &g.vbo);
+      glGenBuffers(1, &g.ibo);
+    }
+    const auto& p = mesh.Vertices();
+    const auto& n = mesh.Normals();
+    const auto& uv = mesh.UV();
+    const auto& c = mesh.Colors();
+    std::vector<float> data(p.size() * 12);
+    for (size_t i = 0; i < p.size(); ++i) {
+      float* d = &data[i * 12];
+      d[0] = p[i].x; d[1] = p[i].y; d[2] = p[i].z;
+      const Vec3 nn = n.empty() ? Vec3::Up() : n[i];
+      d[3] = nn.x; d[4] = nn.y; d[5] = nn.z;
+      const Vec2 t = uv.empty() ? Vec2{} : uv[i];
+      d[6] = t.x; d[7] = t.y;
+      const Color cc = c.empty() ? Color::White() : c[i];
+      d[8] = cc.r; d[9] = cc.g; d[10] = cc.b; d[11] = cc.a;
+    }
+    std::vector<uint32_t> idx;
+    g.ranges.clear();
+    for (int s = 0; s < mesh.SubMeshCount(); ++s) {
+      const auto& sub = mesh.Indices(s);
+      g.ranges.push_back({static_cast<uint32_t>(idx.size()), static_cast<uint32_t>(sub.size())});
+      idx.insert(idx.end(), sub.begin(), sub.end());
+    }
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, data.size() * sizeof(float), data.data(), GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, idx.size() * 4, idx.data(), GL_DYNAMIC_DRAW);
+    const GLsizei stride = 12 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, (void*)0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, (void*)(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, (void*)(6 * sizeof(float)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, (void*)(8 * sizeof(float)));
+    glBindVertexArray(0);
+    g.version = mesh.Version();
+    return &g;
+  }
+
+  GLuint TextureFor(const Texture* t) {
+    if (!t || t->Pixels().empty()) return white_;
+    GpuTexture& g = textures_[t->Id()];
+    g.lastUsed = frame_;
+    if (g.id && g.version == t->Version()) return g.id;
+    ++stats.textureUploads;
+    if (!g.id) glGenTextures(1, &g.id);
+    glBindTexture(GL_TEXTURE_2D, g.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t->Pixels().data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    g.version = t->Version();
+    return g.id;
+  }
+
+  void EnsureShadowTarget(int size) {
+    if (shadowTex_ && shadowSize_ == size) return;
+    if (!shadowTex_) glGenTextures(1, &shadowTex_);
+    if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);
+    shadowSize_ = size;
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+      log::Error("[Render] shadow framebuffer incomplete");
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  void RenderShadowMap(const FrameData& f, const ViewData& v) {
+    const int size = std::clamp(f.quality.shadowResolution, 256, 8192);
+    EnsureShadowTarget(size);
+    // Fit a sphere around the view frustum slice up to the shadow distance, then snap the
+    // light's view to whole texels so shadows do not shimmer as the camera moves.
+    const float dist = std::min(f.quality.shadowDistance, v.farClip);
+    const float tanY = std::tan(v.fov * kDeg2Rad * 0.5f), tanX = tanY * v.aspect;
+    const float mid = dist * 0.5f;
+    const Vec3 center = v.position + v.forward * mid;
+    const float cornerSq = (dist * tanX) * (dist * tanX) + (dist * tanY) * (dist * tanY) + (dist - mid) * (dist - mid);
+    const float radius = std::ceil(std::sqrt(cornerSq));
+    const Vec3 dir = f.sun.direction.Normalized();
+    const Quat rot = Quat::LookRotation(dir, std::fabs(dir.y) > 0.99f ? Vec3::Forward() : Vec3::Up());
+    Mat4 lightView = Mat4::View(Vec3{}, rot);
+    Vec3 c = lightView.MultiplyPoint3x4(center);
+    const float texel = 2 * radius / size;
+    c.x = std::floor(c.x / texel) * texel;
+    c.y = std::floor(c.y / texel) * texel;
+    const float depthRange = radius * 2 + 200.0f;
+    const Mat4 proj = Mat4::Ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius, c.z - radius - 200.0f, c.z - radius - 200.0f + depthRange);
+    shadowVP_ = proj * lightView;
+    shadowTexel_ = 1.0f / size;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, size, size);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glUseProgram(depth_.id);
+    for (const DrawItem& d : f.items) {
+      if (!d.castShadows || !d.mesh) continue;
+      if (d.material && (d.material->blend != BlendMode::Opaque || !d.material->castShadows)) continue;
+      if ((d.bounds.center - center).SqrMagnitude() > (radius + d.bounds.extents.Magnitude()) * (radius + d.bounds.extents.Magnitude())) continue;
+      GpuMesh* g = Upload(*d.mesh);
+      if (!g || d.submesh >= static_cast<int>(g->ranges.size())) continue;
+      const Mat4 mvp = shadowVP_ * d.model;
+      glUniformMatrix4fv(depth_.U("uMVP"), 1, GL_FALSE, mvp.m);
+      if (d.material && d.material->doubleSided) glDisable(GL_CULL_FACE); else glEnable(GL_CULL_FACE);
+      glBindVertexArray(g->vao);
+      const auto r = g->ranges[d.submesh];
+      glDrawElements(GL_TRIANGLES, r.second, GL_UNSIGNED_INT, (void*)(uintptr_t)(r.first * 4));
+      ++stats.shadowDrawCalls;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindVertexArray(0);
+    shadowReady_ = true;
+  }
+
+  void SetCommon(Program& p, const FrameData& f, const ViewData& v) {
+    const float amb = f.env.ambientIntensity;
+    const Vec3 top = Lin(f.env.skyTop) * amb, hor = Lin(f.env.skyHorizon) * amb, gr = Lin(f.env.ground) * amb;
+    glUniform3f(p.U("uSkyTop"), top.x, top.y, top.z);
+    glUniform3f(p.U("uSkyHorizon"), hor.x, hor.y, hor.z);
+    glUniform3f(p.U("uGround"), gr.x, gr.y, gr.z);
+    const Vec3 fog = Lin(f.env.fogColor);
+    glUniform4f(p.U("uFog"), fog.x, fog.y, fog.z, f.env.fogDensity);
+    glUniform3f(p.U("uCamPos"), v.position.x, v.position.y, v.position.z);
+    glUniform1f(p.U("uExposure"), f.env.exposure);
+    Vec3 sd = f.hasSun ? f.sun.direction.Normalized() : f.env.sunDirection.Normalized();
+    Vec3 sc = f.hasSun ? Lin(f.sun.color) * f.sun.intensity : Vec3{};
+    glUniform3f(p.U("uSunDir"), sd.x, sd.y, sd.z);
+    glUniform3f(p.U("uSunColor"), sc.x, sc.y, sc.z);
+  }
+
+  void DrawLit(const FrameData& f, const ViewData& v, const Mat4& vp, const DrawItem& d, bool shadows) {
+    if (!d.mesh) return;
+    GpuMesh* g = Upload(*d.mesh);
+    if (!g || d.submesh < 0 || d.submesh >= static_cast<int>(g->ranges.size()) || g->ranges[d.submesh].second == 0) return;
+    Program& p = d.terrain ? terrain_ : lit_;
+    glUseProgram(p.id);
+    SetCommon(p, f, v);
+    glUniformMatrix4fv(p.U("uViewProj"), 1, GL_FALSE, vp.m);
+    glUniformMatrix4fv(p.U("uModel"), 1, GL_FALSE, d.model.m);
+    const Mat4 nm = d.model.Inverse().Transposed();
+    const float n3[9] = {nm.m[0], nm.m[1], nm.m[2], nm.m[4], nm.m[5], nm.m[6], nm.m[8], nm.m[9], nm.m[10]};
+    glUniformMatrix3fv(p.U("uNormalMat"), 1, GL_FALSE, n3);
+    // Mirrored transforms flip the winding.
+    const float det = d.model.At(0, 0) * (d.model.At(1, 1) * d.model.At(2, 2) - d.model.At(1, 2) * d.model.At(2, 1)) -
+                      d.model.At(0, 1) * (d.model.At(1, 0) * d.model.At(2, 2) - d.model.At(1, 2) * d.model.At(2, 0)) +
+                      d.model.At(0, 2) * (d.model.At(1, 0) * d.model.At(2, 1) - d.model.At(1, 1) * d.model.At(2, 0));
+    glFrontFace(det < 0 ? GL_CCW : GL_CW);
+
+    static const Material kDefault;
+    const Material& m = d.material ? *d.material : kDefault;
+    Color base = m.color;
+    Color emission = m.emissionColor;
+    float metallic = m.metallic, smooth = m.smoothness;
+    if (d.block) {
+      base = d.block->GetColor(prop::kColor, base);
+      emission = d.block->GetColor(prop::kEmissionColor, emission);
+      metallic = d.block->GetFloat(prop::kMetallic, metallic);
+      smooth = d.block->GetFloat(prop::kSmoothness, smooth);
+    }
+    glUniform4f(p.U("uColor"), base.r, base.g, base.b, base.a);
+    const Vec3 em = Lin(emission);
+    glUniform3f(p.U("uEmission"), em.x, em.y, em.z);
+    glUniform2f(p.U("uSurface"), mathf::Clamp01(metallic), mathf::Clamp01(smooth));
+    glUniform1i(p.U("uUnlit"), m.unlit ? 1 : 0);
+    glUniform4f(p.U("uTiling"), m.tiling.x, m.tiling.y, m.offset.x, m.offset.y);
+    if (m.doubleSided) glDisable(GL_CULL_FACE); else glEnable(GL_CULL_FACE);
+
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, TextureFor(m.mainTexture.get()));
+    glUniform1i(p.U("uTex"), 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_ ? shadowTex_ : 0);
+    glUniform1i(p.U("uShadowMap"), 1);
+    const bool useShadow = shadows && shadowReady_ && d.receiveShadows;
+    glUniform4f(p.U("uShadow"), useShadow ? 1.0f : 0.0f, shadowTexel_, float(std::clamp(f.quality.pcfRadius, 0, 2)), 1.0f);
+    glUniformMatrix4fv(p.U("uShadowVP"), 1, GL_FALSE, shadowVP_.m);
+    if (d.terrain) {
+      glActiveTexture(GL_TEXTURE2);
+      glBindTexture(GL_TEXTURE_2D, TextureFor(d.terrain->control));
+      glUniform1i(p.U("uSplat"), 2);
+      const char* names[4] = {"uLayer0", "uLayer1", "uLayer2", "uLayer3"};
+      for (int i = 0; i < 4; ++i) {
+        glActiveTexture(GL_TEXTURE3 + i);
+        glBindTexture(GL_TEXTURE_2D, TextureFor(d.terrain->layers[i]));
+        glUniform1i(p.U(names[i]), 3 + i);
+      }
+      const Vec2* t = d.terrain->layerTiling;
+      glUniform4f(p.U("uLayerTiling0"), t[0].x, t[0].y, t[1].x, t[1].y);
+      glUniform4f(p.U("uLayerTiling1"), t[2].x, t[2].y, t[3].x, t[3].y);
+      // Splat control maps must not repeat or blur across the border.
+      glActiveTexture(GL_TEXTURE2);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    glActiveTexture(GL_TEXTURE0);
+
+    SetLights(p, f, d, m.unlit ? 0 : std::clamp(f.quality.maxLightsPerObject, 0, kMaxLights));
+
+    glBindVertexArray(g->vao);
+    const auto r = g->ranges[d.submesh];
+    glDrawElements(GL_TRIANGLES, r.second, GL_UNSIGNED_INT, (void*)(uintptr_t)(r.first * 4));
+    ++stats.drawCalls;
+    stats.triangles += static_cast<int>(r.second / 3);
+  }
+
+  // The lights that reach the item's bounds, strongest first, up to `limit`.
+  void SetLights(Program& p, const FrameData& f, const DrawItem& d, int limit) {
+    struct Pick { int index; float score; };
+    std::vector<Pick> picks;
+    for (int i = 0; i < static_cast<int>(f.lights.size()); ++i) {
+      const LightItem& l = f.lights[i];
+      const float sq = d.bounds.SqrDistance(l.position);
+      if (sq >= l.range * l.range) continue;
+      if (l.type == 0) {
+        // Cull spot lights whose cone misses the box's bounding sphere.
+        const Vec3 toC = d.bounds.center - l.position;
+        const float r = d.bounds.extents.Magnitude();
+        const float len = toC.Magnitude();
+        if (len > r) {
+          const float along = Vec3::Dot(toC, l.direction.Normalized());
+          const float perp = std::sqrt(std::max(0.0f, len * len - along * along));
+          const float half = mathf::Clamp(l.spotAngle * 0.5f, 0.0f, 89.0f) * kDeg2Rad;
+          if (along < -r || perp * std::cos(half) - along * std::sin(half) > r) continue;
+        }
+      }
+      const float lum = l.intensity * (l.color.r + l.color.g + l.color.b);
+      picks.push_back({i, lum / (1.0f + sq / (l.range * l.range) * 25.0f)});
+    }
+    std::sort(picks.begin(), picks.end(), [](const Pick& a, const Pick& b) { return a.score > b.score; });
+    const int n = std::min<int>(limit, static_cast<int>(picks.size()));
+    float pos[kMaxLights * 4], col[kMaxLights * 4], dir[kMaxLights * 4];
+    for (int k = 0; k < n; ++k) {
+      const LightItem& l = f.lights[picks[k].index];
+      const Vec3 c = Lin(l.color) * l.intensity;
+      pos[k * 4 + 0] = l.position.x; pos[k * 4 + 1] = l.position.y; pos[k * 4 + 2] = l.position.z; pos[k * 4 + 3] = std::max(l.range, 0.01f);
+      const float outer = l.type == 0 ? std::cos(l.spotAngle * 0.5f * kDeg2Rad) : -2.0f;
+      const float inner = l.type == 0 ? std::cos(l.spotAngle * 0.5f * mathf::Clamp(l.innerSpotRatio, 0.0f, 0.99f) * kDeg2Rad) : 1.0f;
+      col[k * 4 + 0] = c.x; col[k * 4 + 1] = c.y; col[k * 4 + 2] = c.z; col[k * 4 + 3] = outer;
+      const Vec3 dd = l.direction.Normalized();
+      dir[k * 4 + 0] = dd.x; dir[k * 4 + 1] = dd.y; dir[k * 4 + 2] = dd.z; dir[k * 4 + 3] = inner;
+    }
+    glUniform1i(p.U("uLightCount"), n);
+    if (n > 0) {
+      glUniform4fv(p.U("uLightPos[0]"), n, pos);
+      glUniform4fv(p.U("uLightColor[0]"), n, col);
+      glUniform4fv(p.U("uLightDir[0]"), n, dir);
+    }
+  }
+
+  void DrawSky(const FrameData& f, const ViewData& v, const Mat4& vp) {
+    glUseProgram(sky_.id);
+    (void)vp;
+    // The view's rotation only: the sky is infinitely far.
+    Mat4 rotOnly = v.view;
+    rotOnly.m[12] = rotOnly.m[13] = rotOnly.m[14] = 0;
+    const Mat4 invRot = (v.proj * rotOnly).Inverse();
+    glUniformMatrix4fv(sky_.U("uInvViewProj"), 1, GL_FALSE, invRot.m);
+    const Vec3 top = Lin(f.env.skyTop), hor = Lin(f.env.skyHorizon), gr = Lin(f.env.ground) * 0.5f;
+    glUniform3f(sky_.U("uSkyTop"), top.x, top.y, top.z);
+    glUniform3f(sky_.U("uSkyHorizon"), hor.x, hor.y, hor.z);
+    glUniform3f(sky_.U("uGround"), gr.x, gr.y, gr.z);
+    const Vec3 sd = f.hasSun ? f.sun.direction.Normalized() : f.env.sunDirection.Normalized();
+    const Vec3 sc = f.hasSun ? Lin(f.sun.color) * f.sun.intensity : Lin(f.env.sunColor) * 0.3f;
+    glUniform3f(sky_.U("uSunDir"), sd.x, sd.y, sd.z);
+    glUniform3f(sky_.U("uSunColor"), sc.x, sc.y, sc.z);
+    glUniform2f(sky_.U("uSun"), std::max(0.05f, f.env.sunSize), f.env.stars ? 1.0f : 0.0f);
+    const Vec3 fog = Lin(f.env.fogColor);
+    glUniform4f(sky_.U("uFog"), fog.x, fog.y, fog.z, f.env.fogDensity);
+    glUniform3f(sky_.U("uCamPos"), 0, 0, 0);
+    glUniform1f(sky_.U("uExposure"), f.env.exposure);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    ++stats.drawCalls;
+  }
+
+  void DrawSprites(const FrameData& f, const ViewData& v, const Mat4& vp) {
+    if (v.sprites.empty() || v.batches.empty()) return;
+    glUseProgram(sprite_.id);
+    SetCommon(sprite_, f, v);
+    glUniformMatrix4fv(sprite_.U("uViewProj"), 1, GL_FALSE, vp.m);
+    glBindVertexArray(spriteVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, spriteVbo_);
+    glBufferData(GL_ARRAY_BUFFER, v.sprites.size() * sizeof(SpriteVertex), v.sprites.data(), GL_STREAM_DRAW);
+    glDisable(GL_CULL_FACE);
+    for (const SpriteBatch& b : v.batches) {
+      if (b.count == 0) continue;
+      if (b.blend == 2) glBlendFunc(GL_ONE, GL_ONE);
+      else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glUniform1i(sprite_.U("uShape"), b.shape);
+      glUniform1i(sprite_.U("uAdditive"), b.blend == 2 ? 1 : 0);
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
+      ++stats.drawCalls;
+      stats.triangles += static_cast<int>(b.count / 3);
+    }
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glEnable(GL_CULL_FACE);
+  }
+
+  bool gles_;
+  int frame_ = 0, width_ = 1, height_ = 1;
+  Program lit_, terrain_, depth_, sky_, sprite_;
+  GLuint white_ = 0, emptyVao_ = 0, spriteVao_ = 0, spriteVbo_ = 0;
+  GLuint shadowTex_ = 0, shadowFbo_ = 0;
+  int shadowSize_ = 0;
+  bool shadowReady_ = false;
+  Mat4 shadowVP_;
+  float shadowTexel_ = 1.0f / 2048;
+  std::unordered_map<uint64_t, GpuMesh> meshes_;
+  std::unordered_map<uint64_t, GpuTexture> textures_;
+};
+
+}  // namespace
+
+std::unique_ptr<RenderBackend> CreateGlBackend(bool gles) {
+  auto b = std::make_unique<GlBackend>(gles);
+  if (!b->Init()) return nullptr;
+  return b;
+}
+
+
+}  // namespace wf

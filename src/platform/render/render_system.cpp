@@ -1,0 +1,249 @@
+#include "platform/render/render_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <stb_image_write.h>
+
+#include "platform/log/log.h"
+#include "platform/render/camera.h"
+#include "platform/render/environment.h"
+#include "platform/render/light.h"
+#include "platform/render/render_backend.h"
+#include "platform/render/render_world.h"
+#include "platform/render/renderer.h"
+#include "platform/render/window.h"
+#include "platform/render/effects_draw.h"
+#include "platform/scene/object.h"
+#include "platform/scene/transform.h"
+
+namespace wf {
+namespace {
+
+struct Plane {
+  Vec3 n;
+  float d;
+};
+
+// Frustum planes of a view-projection matrix (GL clip space), normals pointing inwards.
+void FrustumPlanes(const Mat4& m, Plane out[6]) {
+  auto row = [&](int r) { return Vec4(m.At(r, 0), m.At(r, 1), m.At(r, 2), m.At(r, 3)); };
+  const Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+  const Vec4 p[6] = {{r3.x + r0.x, r3.y + r0.y, r3.z + r0.z, r3.w + r0.w},
+                     {r3.x - r0.x, r3.y - r0.y, r3.z - r0.z, r3.w - r0.w},
+                     {r3.x + r1.x, r3.y + r1.y, r3.z + r1.z, r3.w + r1.w},
+                     {r3.x - r1.x, r3.y - r1.y, r3.z - r1.z, r3.w - r1.w},
+                     {r3.x + r2.x, r3.y + r2.y, r3.z + r2.z, r3.w + r2.w},
+                     {r3.x - r2.x, r3.y - r2.y, r3.z - r2.z, r3.w - r2.w}};
+  for (int i = 0; i < 6; ++i) {
+    const Vec3 n{p[i].x, p[i].y, p[i].z};
+    const float len = n.Magnitude();
+    out[i] = {n / len, p[i].w / len};
+  }
+}
+
+bool BoxInFrustum(const Bounds& b, const Plane planes[6]) {
+  for (int i = 0; i < 6; ++i) {
+    const Plane& p = planes[i];
+    const float r = std::fabs(p.n.x) * b.extents.x + std::fabs(p.n.y) * b.extents.y + std::fabs(p.n.z) * b.extents.z;
+    if (Vec3::Dot(p.n, b.center) + p.d < -r) return false;
+  }
+  return true;
+}
+
+std::vector<Camera*> SortedCameras(Engine& e) {
+  std::vector<Camera*> cams = WorldOf(e).cameras;
+  std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+  return cams;
+}
+
+}  // namespace
+
+RenderSystem::RenderSystem(Engine& engine, RenderSystemOptions options) : engine_(engine), options_(options) {
+  ScreenInfo& screen = engine_.Statics<ScreenInfo>();
+  screen.width = options.width;
+  screen.height = options.height;
+  if (options.window) {
+    WindowDef def;
+    def.title = options.title;
+    def.width = options.width;
+    def.height = options.height;
+    def.fullscreen = options.fullscreen;
+    def.vsync = options.vsync;
+    def.resizable = options.resizable;
+    def.hidden = options.hidden;
+    def.gles = options.gles;
+    window_ = Window::Create(def);
+    if (window_) backend_ = CreateGlBackend(window_->IsGles());
+    if (!backend_) {
+      log::Error("[RenderSystem] no OpenGL rendering available; continuing without drawing");
+      window_.reset();
+    }
+  }
+  if (!backend_) backend_ = CreateNullBackend();
+}
+
+RenderSystem::~RenderSystem() {
+  if (window_) window_->MakeCurrent();
+  backend_.reset();
+  window_.reset();
+}
+
+bool RenderSystem::HasWindow() const { return window_ != nullptr; }
+
+void RenderSystem::SetFullscreen(bool on) {
+  if (window_) window_->SetFullscreen(on);
+}
+
+void RenderSystem::SetVsync(bool on) {
+  if (window_) window_->SetVsync(on);
+}
+
+void RenderSystem::UpdateVisibility() {
+  RenderWorld& w = WorldOf(engine_);
+  struct CamPlanes { Plane p[6]; uint32_t mask; };
+  std::vector<CamPlanes> cams;
+  for (Camera* c : w.cameras) {
+    CamPlanes cp;
+    FrustumPlanes(c->ProjectionMatrix() * c->WorldToCameraMatrix(), cp.p);
+    cp.mask = c->cullingMask.bits;
+    cams.push_back(cp);
+  }
+  for (Renderer* r : w.renderers) {
+    bool vis = false;
+    const int layer = r->object().Layer();
+    const Bounds b = r->WorldBounds();
+    for (const CamPlanes& cp : cams) {
+      if (!((cp.mask >> (layer & 31)) & 1u)) continue;
+      if (BoxInFrustum(b, cp.p)) { vis = true; break; }
+    }
+    r->visible_ = vis;
+  }
+  lastVisibilityFrame_ = engine_.GetTime().FrameCount();
+}
+
+void RenderSystem::LateFrame() { UpdateVisibility(); }
+
+void RenderSystem::BuildFrame(FrameData& f) {
+  RenderWorld& w = WorldOf(engine_);
+  f.quality = QualitySettings::Current();
+  f.env = w.environments.empty() ? EnvironmentSettings{} : w.environments.front()->settings;
+  for (Light* l : w.lights) {
+    LightItem li;
+    li.type = static_cast<int>(l->type);
+    li.position = l->transform().Position();
+    li.direction = l->transform().Forward();
+    li.color = l->color;
+    li.intensity = l->intensity;
+    li.range = l->range;
+    li.spotAngle = l->spotAngle;
+    li.innerSpotRatio = l->innerSpotRatio;
+    li.shadows = l->shadows;
+    if (l->type == LightType::Directional) {
+      // The brightest directional light is the sun; others are ignored.
+      if (!f.hasSun || li.intensity > f.sun.intensity) { f.sun = li; f.hasSun = true; }
+    } else if (l->intensity > 0 && l->range > 0) {
+      f.lights.push_back(li);
+    }
+  }
+  for (Renderer* r : w.renderers) {
+    auto* mr = dynamic_cast<MeshRenderer*>(r);
+    if (!mr) continue;
+    const Mesh* mesh = mr->DrawnMesh();
+    if (!mesh) continue;
+    const auto& mats = mr->SharedMaterials();
+    DrawItem d;
+    d.mesh = mesh;
+    d.model = mr->transform().LocalToWorldMatrix();
+    d.bounds = mr->WorldBounds();
+    d.layer = mr->object().Layer();
+    d.castShadows = mr->castShadows;
+    d.receiveShadows = mr->receiveShadows;
+    d.block = mr->PropertyBlock().IsEmpty() ? nullptr : &mr->PropertyBlock();
+    const int subs = std::max(1, mesh->SubMeshCount());
+    for (int s = 0; s < subs; ++s) {
+      d.submesh = s;
+      d.material = s < static_cast<int>(mats.size()) ? mats[s].get() : (mats.empty() ? nullptr : mats.back().get());
+      f.items.push_back(d);
+    }
+  }
+  AddEffectsGeometry(engine_, f);
+}
+
+void RenderSystem::Render() {
+  ScreenInfo& screen = engine_.Statics<ScreenInfo>();
+  if (window_) {
+    screen.width = std::max(1, window_->Width());
+    screen.height = std::max(1, window_->Height());
+  }
+  if (lastVisibilityFrame_ != engine_.GetTime().FrameCount()) UpdateVisibility();
+  int visible = 0;
+  for (Renderer* r : WorldOf(engine_).renderers) visible += r->IsVisible() ? 1 : 0;
+
+  FrameData frame;
+  BuildFrame(frame);
+  backend_->BeginFrame(screen.width, screen.height);
+  for (Camera* c : SortedCameras(engine_)) {
+    ViewData v;
+    v.view = c->WorldToCameraMatrix();
+    v.proj = c->ProjectionMatrix();
+    v.position = c->transform().Position();
+    v.forward = c->transform().Forward();
+    v.nearClip = c->nearClipPlane;
+    v.farClip = c->farClipPlane;
+    v.fov = c->fieldOfView;
+    v.aspect = c->Aspect();
+    v.x = c->PixelX();
+    v.y = c->PixelY();
+    v.width = c->PixelWidth();
+    v.height = c->PixelHeight();
+    v.clear = static_cast<int>(c->clearFlags);
+    v.background = c->backgroundColor;
+    v.cullingMask = c->cullingMask.bits;
+    Plane planes[6];
+    FrustumPlanes(v.proj * v.view, planes);
+    for (uint32_t i = 0; i < frame.items.size(); ++i) {
+      const DrawItem& d = frame.items[i];
+      if (!((v.cullingMask >> (d.layer & 31)) & 1u)) continue;
+      if (BoxInFrustum(d.bounds, planes)) v.visibleItems.push_back(i);
+    }
+    BuildEffectSprites(engine_, frame, v);
+    backend_->DrawView(frame, v);
+  }
+  backend_->DrawOverlay(overlay_, screen.width, screen.height);
+  if (keepLastFrame_ && !backend_->ReadPixels(lastFrame_, lastW_, lastH_)) lastFrame_.clear();
+  if (!shotPath_.empty()) {
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    lastShotOk_ = backend_->ReadPixels(px, w, h) && w > 0 && h > 0 &&
+                  stbi_write_png(shotPath_.c_str(), w, h, 4, px.data(), w * 4) != 0;
+    if (!lastShotOk_) log::Error("[RenderSystem] cannot write screenshot {0}", shotPath_);
+    else log::Info("[RenderSystem] screenshot written to {0}", shotPath_);
+    shotPath_.clear();
+  }
+  backend_->EndFrame();
+  stats_ = backend_->stats;
+  stats_.visibleRenderers = visible;
+  stats_.lights = static_cast<int>(frame.lights.size()) + (frame.hasSun ? 1 : 0);
+  if (window_) window_->Swap();
+}
+
+bool RenderSystem::RequestScreenshot(const std::string& path) {
+  if (!window_) {
+    log::Error("[RenderSystem] screenshot {0} needs a window (run without --headless)", path);
+    lastShotOk_ = false;
+    return false;
+  }
+  shotPath_ = path;
+  return true;
+}
+
+bool RenderSystem::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
+  if (!keepLastFrame_ || lastFrame_.empty()) return false;
+  rgba = lastFrame_;
+  width = lastW_;
+  height = lastH_;
+  return true;
+}
+
+}  // namespace wf

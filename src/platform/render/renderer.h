@@ -1,0 +1,87 @@
+// Renderers: what draws a mesh with materials. Visibility to cameras is computed by the
+// RenderSystem every frame (also in headless runs), from the renderer's world bounds.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/math/bounds.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_generators.h"
+#include "platform/scene/component.h"
+
+namespace wf {
+
+class Renderer : public Component {
+ public:
+  /// Shared material assets, one per submesh slot. Changing one changes every user.
+  const std::vector<AssetRef<Material>>& SharedMaterials() const { return materials_; }
+  void SetSharedMaterials(std::vector<AssetRef<Material>> m);
+  AssetRef<Material> SharedMaterial() const { return materials_.empty() ? nullptr : materials_[0]; }
+  void SetSharedMaterial(AssetRef<Material> m);
+  /// This renderer's own copies of its materials, made on first use (later shared
+  /// assignments replace them). Give a changed list back with SetMaterials.
+  std::vector<AssetRef<Material>> GetMaterials();
+  /// Own copy of the first material.
+  AssetRef<Material> GetMaterial();
+  void SetMaterials(std::vector<AssetRef<Material>> m) { SetSharedMaterials(std::move(m)); ownCopies_ = true; }
+
+  /// Per-renderer overrides ("_EmissionColor", "_Color"); the block is copied.
+  void SetPropertyBlock(const MaterialPropertyBlock& block) { block_ = block; }
+  void GetPropertyBlock(MaterialPropertyBlock& out) const { out = block_; }
+  const MaterialPropertyBlock& PropertyBlock() const { return block_; }
+
+  /// World-space box of what the renderer draws.
+  virtual Bounds WorldBounds() const = 0;
+  /// Visible to any active camera during the last frame's visibility pass; false while
+  /// disabled or inactive.
+  bool IsVisible() const { return visible_; }
+
+  bool castShadows = true;
+  bool receiveShadows = true;
+
+  void VisitFields(FieldVisitor& f) override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class RenderSystem;
+  std::vector<AssetRef<Material>> materials_;
+  MaterialPropertyBlock block_;
+  bool ownCopies_ = false;
+  bool visible_ = false;
+};
+
+/// Holds the mesh a MeshRenderer on the same object draws.
+class MeshFilter : public Component {
+ public:
+  /// The shared mesh asset.
+  const AssetRef<Mesh>& SharedMesh() const { return mesh_; }
+  void SetSharedMesh(AssetRef<Mesh> m) { mesh_ = std::move(m); own_ = false; }
+  /// This object's own copy of the mesh, made on first call; changing it leaves the shared
+  /// asset untouched. The copy lives as long as the filter.
+  AssetRef<Mesh> GetMesh();
+  void SetMesh(AssetRef<Mesh> m) { mesh_ = std::move(m); own_ = true; }
+  bool HasOwnCopy() const { return own_; }
+
+  /// Authored inline description ("Generate": { "generator": "box", ... }); when set and no
+  /// "Mesh" asset is named, the filter builds its own mesh from it when created.
+  meshgen::MeshDesc generate;
+
+  void VisitFields(FieldVisitor& f) override;
+  void Awake() override;
+
+ private:
+  AssetRef<Mesh> mesh_;
+  bool own_ = false;
+};
+
+class MeshRenderer : public Renderer {
+ public:
+  Bounds WorldBounds() const override;
+  /// The mesh drawn: the MeshFilter's on the same object, or nullptr.
+  Mesh* DrawnMesh() const;
+};
+
+}  // namespace wf

@@ -1,0 +1,147 @@
+// Renders known scenes offscreen and checks what lands on the pixels.
+#include <cstdio>
+#include <fstream>
+
+#include "platform/render/environment.h"
+#include "render_fixture.h"
+
+namespace wf::test {
+namespace {
+
+class RenderPixels : public RenderScene, public ::testing::WithParamInterface<bool> {
+ protected:
+  RenderSystem* rs = nullptr;
+  void SetUp() override {
+    RenderScene::SetUp();
+    rs = &AddRenderer(true, GetParam());
+    if (!rs->HasWindow()) GTEST_SKIP() << "no GL context here";
+  }
+};
+
+TEST_P(RenderPixels, LitBoxAppearsWhereTheCameraProjectsIt) {
+  Camera* cam = AddCamera({0, 1, -6});
+  cam->clearFlags = CameraClear::SolidColor;
+  cam->backgroundColor = Color(0, 0, 0.4f);
+  AddLight(LightType::Directional, {}, {50, 30, 0}, Color::White(), 1.2f);
+  const Vec3 boxPos{1.5f, 1.5f, 0};
+  AddMesh(meshgen::Box({1, 1, 1}), boxPos, Color(0.9f, 0.1f, 0.1f));
+  const Pixels px = Frame(*rs);
+  ASSERT_EQ(px.w, 160);
+  const Vec3 s = cam->WorldToScreenPoint(boxPos);
+  ASSERT_GT(s.x, 80);  // right of centre
+  ASSERT_GT(s.y, 60);  // above centre
+  const uint8_t* on = px.At(int(s.x), int(s.y));
+  EXPECT_GT(on[0], on[1] + 60) << "box pixel is not red";
+  // The mirror point (left and below) shows the background.
+  const uint8_t* off = px.At(160 - int(s.x), 120 - int(s.y));
+  EXPECT_LT(off[0], 30);
+  EXPECT_GT(off[2], off[0] + 40);
+}
+
+TEST_P(RenderPixels, DisabledRendererLeavesTheBackground) {
+  Camera* cam = AddCamera({0, 0, -5});
+  cam->clearFlags = CameraClear::SolidColor;
+  cam->backgroundColor = Color(0.2f, 0.5f, 0.2f);
+  AddLight(LightType::Directional, {}, {50, 30, 0}, Color::White(), 1);
+  MeshRenderer* r = AddMesh(meshgen::Box({2, 2, 2}), {}, Color::White());
+  const Pixels with = Frame(*rs);
+  r->SetEnabled(false);
+  const Pixels without = Frame(*rs);
+  const uint8_t* a = with.At(80, 60);
+  const uint8_t* b = without.At(80, 60);
+  const uint8_t* corner = without.At(2, 2);
+  EXPECT_NE(a[0], b[0]);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(b[c], corner[c]) << "channel " << c;
+}
+
+TEST_P(RenderPixels, SpotLightBrightensOnlyItsCone) {
+  Object* env = CreateObject("Env");
+  env->AddComponent<Environment>()->settings = EnvironmentPreset("night");
+  Camera* cam = AddCamera({0, 8, -2}, {70, 0, 0});
+  cam->clearFlags = CameraClear::SolidColor;
+  cam->backgroundColor = Color::Black();
+  AddMesh(meshgen::Plane({40, 40}, 8, 8), {}, Color(0.7f, 0.7f, 0.7f));
+  const Vec3 spotTarget{0, 0, 3};
+  Light* spot = AddLight(LightType::Spot, spotTarget + Vec3{0, 4, 0}, {90, 0, 0}, Color(1, 0.95f, 0.8f), 6);
+  spot->range = 12;
+  spot->spotAngle = 30;
+  const Pixels px = Frame(*rs);
+  const Vec3 in = cam->WorldToScreenPoint(spotTarget);
+  const Vec3 out = cam->WorldToScreenPoint(spotTarget + Vec3{5, 0, 0});
+  ASSERT_GT(out.x, 0);
+  ASSERT_LT(out.x, 160);
+  const int lin = px.Lum(int(in.x), int(in.y)), lout = px.Lum(int(out.x), int(out.y));
+  EXPECT_GT(lin, 250);
+  EXPECT_GT(lin, lout * 3 + 30) << "inside " << lin << " outside " << lout;
+}
+
+TEST_P(RenderPixels, SunCastsAShadowOnTheGround) {
+  Camera* cam = AddCamera({0, 10, -6}, {55, 0, 0});
+  cam->clearFlags = CameraClear::SolidColor;
+  AddLight(LightType::Directional, {}, {90, 0, 0}, Color::White(), 1.5f);
+  AddMesh(meshgen::Plane({30, 30}), {}, Color(0.8f, 0.8f, 0.8f));
+  AddMesh(meshgen::Box({2, 0.5f, 2}), {0, 3, 0}, Color::White());
+  const Pixels px = Frame(*rs);
+  // Straight below the floating box versus open ground beside it.
+  const Vec3 under = cam->WorldToScreenPoint({0, 0, 0.0f});
+  const Vec3 open = cam->WorldToScreenPoint({4, 0, 0.0f});
+  const int lu = px.Lum(int(under.x), int(under.y)), lo = px.Lum(int(open.x), int(open.y));
+  EXPECT_LT(lu * 10, lo * 7) << "shadowed " << lu << " lit " << lo;
+}
+
+TEST_P(RenderPixels, MeshesUploadOnlyWhenTheirDataChanges) {
+  AddCamera({0, 0, -5});
+  MeshRenderer* r = AddMesh(meshgen::Box({1, 1, 1}), {}, Color::White());
+  Frame(*rs);
+  EXPECT_EQ(rs->Stats().meshUploads, 1);
+  Frame(*rs);
+  EXPECT_EQ(rs->Stats().meshUploads, 0);
+  auto mesh = r->object().GetComponent<MeshFilter>()->GetMesh();  // own copy: a new mesh
+  Frame(*rs);
+  EXPECT_EQ(rs->Stats().meshUploads, 1);
+  auto v = mesh->Vertices();
+  for (auto& p : v) p *= 1.1f;
+  mesh->SetVertices(v);
+  Frame(*rs);
+  EXPECT_EQ(rs->Stats().meshUploads, 1);
+  Frame(*rs);
+  EXPECT_EQ(rs->Stats().meshUploads, 0);
+}
+
+TEST_P(RenderPixels, EmissionShowsWithoutLightAndThroughThePropertyBlock) {
+  Object* env = CreateObject("Env");
+  Environment* e = env->AddComponent<Environment>();
+  e->settings = EnvironmentPreset("night");
+  e->settings.ambientIntensity = 0;
+  Camera* cam = AddCamera({0, 0, -5});
+  cam->clearFlags = CameraClear::SolidColor;
+  cam->backgroundColor = Color::Black();
+  MeshRenderer* r = AddMesh(meshgen::Box({2, 2, 2}), {}, Color(0.5f, 0.5f, 0.5f));
+  const int dark = Frame(*rs).Lum(80, 60);
+  MaterialPropertyBlock block;
+  block.SetColor("_EmissionColor", Color(1, 0.5f, 0));
+  r->SetPropertyBlock(block);
+  const Pixels lit = Frame(*rs);
+  EXPECT_LT(dark, 20);
+  EXPECT_GT(lit.At(80, 60)[0], 150);
+  EXPECT_GT(lit.At(80, 60)[0], lit.At(80, 60)[2] + 100);
+}
+
+TEST_P(RenderPixels, ScreenshotWritesAPng) {
+  AddCamera({0, 0, -5});
+  AddMesh(meshgen::Sphere(1), {}, Color::White());
+  const std::string path = prefsDir.Path() + "/shot.png";
+  ASSERT_TRUE(rs->RequestScreenshot(path));
+  engine->RunFrame(0.02f);
+  EXPECT_TRUE(rs->LastScreenshotOk());
+  std::ifstream f(path, std::ios::binary);
+  char sig[8] = {};
+  f.read(sig, 8);
+  EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+}
+
+INSTANTIATE_TEST_SUITE_P(Contexts, RenderPixels, ::testing::Values(false, true),
+                         [](const auto& i) { return i.param ? std::string("Gles3") : std::string("Core33"); });
+
+}  // namespace
+}  // namespace wf::test
