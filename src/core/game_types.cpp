@@ -4,6 +4,10 @@
 
 namespace wf {
 
-void RegisterGameTypes(TypeRegistry& registry) {}
+void RegisterCoreGameTypes(TypeRegistry& registry);
+
+void RegisterGameTypes(TypeRegistry& registry) {
+  RegisterCoreGameTypes(registry);
+}
 
 }  // namespace wf

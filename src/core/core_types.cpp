@@ -1,0 +1,13 @@
+#include "core/settings.h"
+#include "platform/scene/registry.h"
+
+namespace wf {
+
+void RegisterCoreGameTypes(TypeRegistry& registry) {
+  registry.Asset<Settings>("Settings");
+  registry.Asset<GameSettings>("GameSettings");
+  registry.Asset<ResourcesSettings>("ResourcesSettings");
+  registry.Asset<EditorHelperSettings>("EditorHelperSettings");
+}
+
+}  // namespace wf
