@@ -3,13 +3,14 @@
 
 #include "platform/scene/object.h"
 #include "platform/scene/transform.h"
-#include "platform/ui/canvas.h"
 
 namespace wf {
 
 struct TransformExtensions {
   /// Sets the y of an interface element's anchored position, keeping its x.
-  static void SetAnchoredY(RectTransform& element, float y) {
+  /// (Any element type with AnchoredPosition/SetAnchoredPosition, normally RectTransform.)
+  template <class RectTransformT>
+  static void SetAnchoredY(RectTransformT& element, float y) {
     element.SetAnchoredPosition({element.AnchoredPosition().x, y});
   }
   /// True when parent is the child's parent or any further ancestor; the child itself does
