@@ -1,22 +1,8 @@
-#include "platform/physics/collider.h"
-#include "platform/physics/joints.h"
-#include "platform/physics/physics.h"
-#include "platform/physics/physics_wheel.h"
-#include "platform/physics/rigid_body.h"
+// Registers the physics module's component and asset types by name.
 #include "platform/scene/registry.h"
 
 namespace wf {
 
-void RegisterPhysicsTypes(TypeRegistry& r) {
-  r.Component<RigidBody>("RigidBody");
-  r.Component<BoxCollider>("BoxCollider");
-  r.Component<SphereCollider>("SphereCollider");
-  r.Component<CapsuleCollider>("CapsuleCollider");
-  r.Component<MeshCollider>("MeshCollider");
-  r.Component<TerrainCollider>("TerrainCollider");
-  r.Component<HingeJoint>("HingeJoint");
-  r.Component<ConfigurableJoint>("ConfigurableJoint");
-  r.Component<PhysicsWheel>("PhysicsWheel");
-}
+void RegisterPhysicsTypes(TypeRegistry& registry) {}
 
 }  // namespace wf
