@@ -1,5 +1,6 @@
 #include "platform/input/input_device.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/input/input_context.h"
@@ -178,7 +179,10 @@ Keyboard::Keyboard(InputContext& context, int id, std::string displayName)
 
 const InputControl& Keyboard::Key(std::string_view name) const {
   if (InputControl* c = TryGetControl(name)) return *c;
-  log::Warning("[Keyboard] Unknown key \"{0}\"", name);
+  if (std::find(warned_.begin(), warned_.end(), name) == warned_.end()) {
+    warned_.emplace_back(name);
+    log::Warning("[Keyboard] Unknown key \"{0}\"", name);
+  }
   return *unknown_;
 }
 

@@ -162,6 +162,7 @@ class Keyboard : public InputDevice {
  private:
   InputControl* anyKey_ = nullptr;
   std::unique_ptr<InputControl> unknown_;
+  mutable std::vector<std::string> warned_;
 };
 
 /// Pointer in screen pixels, origin at the bottom left, y up.
