@@ -37,9 +37,7 @@ void Component::RunDisable() {
 
 TaskId Component::StartTask(FrameTask task) {
   Engine& e = engine();
-  const TaskId id = e.Tasks().Start(std::move(task), this, e.GetTime().TimeD());
-  if (id != 0) tasks_.push_back(id);
-  return id;
+  return e.Tasks().Start(std::move(task), this, e.GetTime().TimeD());
 }
 
 void Component::StopTask(TaskId id) {

@@ -39,6 +39,9 @@ TaskId TaskScheduler::Start(FrameTask task, Component* owner, double now) {
   r.root.promise().scheduler = this;
   r.root.promise().root = id;
   r.owner = owner;
+  // Listed with its owner before it runs, so the task can stop itself (or its owner can be
+  // deactivated) during its first stretch.
+  if (owner) owner->tasks_.push_back(id);
   Run(id, r.root);
   return records_.count(id) ? id : 0;
 }
