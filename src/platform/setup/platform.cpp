@@ -1,5 +1,6 @@
 #include "platform/setup/platform.h"
 
+#include "platform/input/input_system.h"
 #include "platform/scene/registry.h"
 
 namespace wf {
@@ -16,7 +17,9 @@ void RegisterPlatformTypes(TypeRegistry& registry) {
 std::unique_ptr<Engine> CreateEngine(const EngineOptions& options) {
   auto engine = std::make_unique<Engine>(options);
   RegisterPlatformTypes(engine->Types());
-  // Subsystems join here as their modules provide them (input first: it pumps events).
+  // Input first: it pumps the events every other module sees.
+  engine->AddSubsystem<InputSystem>(*engine);
+  // The other subsystems join here as their modules provide them.
   return engine;
 }
 
