@@ -5,6 +5,8 @@
 
 #include "app/command_line.h"
 #include "core/game_types.h"
+#include "core/settings.h"
+#include "platform/input/input_system.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
@@ -41,6 +43,13 @@ int main(int argc, char** argv) {
   auto engine = CreateEngine(options);
   RegisterGameTypes(engine->Types());
 
+  // Every part of the game reads the root settings asset; without it nothing can start.
+  if (!B::Settings()) {
+    log::Error("The settings asset \"Settings\" is missing from {0}/resources: the game cannot start",
+               options.contentDir);
+    return 1;
+  }
+
   Scene* scene = nullptr;
   if (!cl.scene.empty()) {
     scene = engine->Scenes().LoadSceneFile(cl.scene);
@@ -50,6 +59,15 @@ int main(int argc, char** argv) {
     scene = engine->Scenes().LoadSceneNow(0);
   }
   if (!scene) return 1;
+
+  if (!cl.inputScript.empty()) {
+    InputSystem* input = engine->Get<InputSystem>();
+    const std::string err = input ? input->LoadScript(cl.inputScript) : "no input system";
+    if (!err.empty()) {
+      std::fprintf(stderr, "wreckfield: --input-script: %s\n", err.c_str());
+      return 2;
+    }
+  }
 
   if (cl.headless && cl.frames < 0 && cl.seconds < 0.0f) cl.frames = 1;
   if (cl.frames >= 0) {
