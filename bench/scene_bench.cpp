@@ -1,6 +1,8 @@
 // Costs of the scene core: creating objects from templates and one frame's dispatch.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "platform/scene/asset_store.h"
 #include "platform/scene/component.h"
 #include "platform/scene/engine.h"
@@ -35,15 +37,19 @@ std::shared_ptr<Template> MakeTemplate() {
 }
 
 void BM_InstantiateTemplates(benchmark::State& state) {
+  auto t = MakeTemplate();
+  std::unique_ptr<Engine> engine;
   for (auto _ : state) {
     state.PauseTiming();
-    Engine engine;
-    engine.Types().Component<Spinner>("Spinner");
-    auto t = MakeTemplate();
+    engine.reset();  // tearing down the previous batch is not part of the figure
+    engine = std::make_unique<Engine>();
+    engine->Types().Component<Spinner>("Spinner");
     state.ResumeTiming();
     for (int i = 0; i < 10000; ++i) benchmark::DoNotOptimize(Instantiate(*t));
-    state.PauseTiming();
   }
+  state.PauseTiming();
+  engine.reset();
+  state.ResumeTiming();
   state.SetItemsProcessed(state.iterations() * 10000);
   state.SetLabel("10,000 two-object templates per iteration");
 }

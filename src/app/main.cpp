@@ -44,9 +44,9 @@ int main(int argc, char** argv) {
   RegisterGameTypes(engine->Types());
 
   // Every part of the game reads the root settings asset; without it nothing can start.
-  if (!B::Settings()) {
-    log::Error("The settings asset \"Settings\" is missing from {0}/resources: the game cannot start",
-               options.contentDir);
+  std::string settingsError;
+  if (!engine->Assets().TryLoad("resources/Settings.json", settingsError) || !B::Settings()) {
+    log::Error("The settings asset \"Settings\" cannot be loaded ({0}): the game cannot start", settingsError);
     return 1;
   }
 
