@@ -1,0 +1,15 @@
+#include "ui/ui_types.h"
+
+#include "platform/scene/registry.h"
+#include "ui/widgets.h"
+
+namespace wf {
+
+void RegisterGameUiTypes(TypeRegistry& registry) {
+  registry.Component<DisappearingText>("DisappearingText");
+  registry.Component<TargetFrameSwitch>("TargetFrameSwitch");
+  registry.Component<QualitySwitch>("QualitySwitch");
+  registry.Component<FPSCounter>("FPSCounter");
+}
+
+}  // namespace wf
