@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
+#include "platform/scene/asset_store.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/setup/platform.h"
