@@ -5,6 +5,7 @@
 
 #include <stb_image_write.h>
 
+#include "platform/input/sdl_event_hook.h"
 #include "platform/log/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/environment.h"
@@ -81,9 +82,20 @@ RenderSystem::RenderSystem(Engine& engine, RenderSystemOptions options) : engine
     }
   }
   if (!backend_) backend_ = CreateNullBackend();
+  if (window_) {
+    // Resizes need nothing here (the drawable size is read every frame); a closed window
+    // ends the run.
+    Window* w = window_.get();
+    Engine* e = &engine_;
+    eventHook_ = AddSdlEventHook([w, e](const SDL_Event& ev) {
+      w->HandleEvent(&ev);
+      if (w->CloseRequested()) e->RequestQuit();
+    });
+  }
 }
 
 RenderSystem::~RenderSystem() {
+  if (eventHook_ >= 0) RemoveSdlEventHook(eventHook_);
   if (window_) window_->MakeCurrent();
   backend_.reset();
   window_.reset();

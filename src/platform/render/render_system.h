@@ -99,6 +99,7 @@ class RenderSystem : public Subsystem {
   RenderStats stats_;
   int64_t lastVisibilityFrame_ = -1;
   bool keepLastFrame_ = false;
+  int eventHook_ = -1;
   std::vector<uint8_t> lastFrame_;
   int lastW_ = 0, lastH_ = 0;
 };
