@@ -1,8 +1,15 @@
-// Registers the audio module's component and asset types by name.
+// Registers the audio module's component types by name, so scenes and templates author them.
+#include "platform/audio/audio_types.h"
+
+#include "platform/audio/audio_emitter.h"
+#include "platform/audio/audio_listener.h"
 #include "platform/scene/registry.h"
 
 namespace wf {
 
-void RegisterAudioTypes(TypeRegistry& registry) {}
+void RegisterAudioTypes(TypeRegistry& registry) {
+  registry.Component<AudioEmitter>("AudioEmitter");
+  registry.Component<AudioListener>("AudioListener");
+}
 
 }  // namespace wf
