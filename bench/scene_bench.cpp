@@ -47,9 +47,7 @@ void BM_InstantiateTemplates(benchmark::State& state) {
     state.ResumeTiming();
     for (int i = 0; i < 10000; ++i) benchmark::DoNotOptimize(Instantiate(*t));
   }
-  state.PauseTiming();
-  engine.reset();
-  state.ResumeTiming();
+
   state.SetItemsProcessed(state.iterations() * 10000);
   state.SetLabel("10,000 two-object templates per iteration");
 }
