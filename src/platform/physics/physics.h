@@ -1,0 +1,94 @@
+// The physics world of an engine and the queries game code makes against it.
+//
+// PhysicsSystem is the engine's physics subsystem (created on first use by any body, collider,
+// joint or query). Each fixed step it steps its world once with the fixed step length: transforms
+// moved by code teleport their bodies, wheels run their sub-stepped tyre model, the world steps,
+// bodies write their objects' poses, joints are checked against their break limits. After the
+// step (AfterFixedStep) it delivers contact, trigger and joint-break reports to components, so no
+// hook runs while the world is stepping.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/math/vec.h"
+#include "platform/physics/physics_types.h"
+#include "platform/scene/engine.h"
+
+namespace wf {
+
+class PhysicsWorld;
+
+class PhysicsSystem : public Subsystem {
+ public:
+  explicit PhysicsSystem(Engine& engine);
+  ~PhysicsSystem() override;
+
+  /// The engine's physics system, added when it has none.
+  static PhysicsSystem& Of(Engine& engine);
+
+  /// m/s², default (0, -9.81, 0).
+  Vec3 Gravity() const;
+  void SetGravity(const Vec3& g);
+
+  /// Collision matrix of the 32 layers (all pairs collide by default).
+  void SetLayerCollision(int layerA, int layerB, bool collide);
+  bool GetLayerCollision(int layerA, int layerB) const;
+  /// Layers that layer collides with.
+  LayerSet CollisionMask(int layer) const;
+  /// Sets every row at once: masks[i] is the set layer i collides with (made symmetric).
+  void SetCollisionMatrix(const uint32_t masks[32]);
+
+  /// Closest hit along a ray against colliders on the given layers (triggers excluded).
+  bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, LayerSet layers,
+               RaycastHit& hit) const;
+  /// Every hit along the ray, nearest first.
+  std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                     LayerSet layers) const;
+  /// Closest hit of a sphere swept along the ray.
+  bool SphereCast(const Vec3& origin, float radius, const Vec3& direction, float maxDistance,
+                  LayerSet layers, RaycastHit& hit) const;
+  /// Colliders whose shapes overlap a sphere (triggers excluded).
+  std::vector<Collider*> OverlapSphere(const Vec3& centre, float radius, LayerSet layers) const;
+
+  /// One step of dt seconds without delivering reports (tests and tools); FixedStep calls it.
+  void Step(float dt);
+  /// Delivers the reports gathered by the last steps.
+  void DeliverReports();
+
+  void FixedStep(float dt) override;
+  void AfterFixedStep() override;
+
+  PhysicsWorld& World() { return *world_; }
+  const PhysicsWorld& World() const { return *world_; }
+  Engine& GetEngine() const { return *engine_; }
+
+ private:
+  Engine* engine_;
+  std::unique_ptr<PhysicsWorld> world_;
+};
+
+/// Queries against the current engine's physics world.
+struct Physics {
+  static bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, LayerSet layers,
+                      RaycastHit& hit);
+  static bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit) {
+    return Raycast(origin, direction, maxDistance, LayerSet::All(), hit);
+  }
+  static std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction,
+                                            float maxDistance, LayerSet layers = LayerSet::All());
+  static bool SphereCast(const Vec3& origin, float radius, const Vec3& direction, float maxDistance,
+                         LayerSet layers, RaycastHit& hit);
+  static std::vector<Collider*> OverlapSphere(const Vec3& centre, float radius,
+                                              LayerSet layers = LayerSet::All());
+  static Vec3 Gravity();
+  static void SetGravity(const Vec3& g);
+  static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
+  static bool GetIgnoreLayerCollision(int layerA, int layerB);
+};
+
+/// Registers the physics components by name for authored scenes.
+class TypeRegistry;
+void RegisterPhysicsTypes(TypeRegistry& registry);
+
+}  // namespace wf

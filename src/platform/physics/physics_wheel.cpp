@@ -1,0 +1,360 @@
+#include "platform/physics/physics_wheel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/fields.h"
+#include "platform/scene/object.h"
+
+namespace wf {
+
+// ---- component ------------------------------------------------------------------------
+
+PhysicsWheel::PhysicsWheel() = default;
+
+PhysicsWheel::~PhysicsWheel() {
+  if (slot_) slot_->world->RemoveWheel(*this);
+}
+
+void PhysicsWheel::OnEnable() { WorldOf(*this).AddWheel(*this); }
+
+void PhysicsWheel::OnDisable() {
+  if (slot_) slot_->world->RemoveWheel(*this);
+  grounded_ = false;
+  hit_ = WheelHit{};
+}
+
+void PhysicsWheel::SetMotorTorque(float t) { motorTorque_ = std::isfinite(t) ? t : 0.0f; }
+void PhysicsWheel::SetBrakeTorque(float t) { brakeTorque_ = std::isfinite(t) ? std::fmax(t, 0.0f) : 0.0f; }
+void PhysicsWheel::SetSteerAngle(float deg) { steerAngle_ = std::isfinite(deg) ? deg : 0.0f; }
+
+float PhysicsWheel::Rpm() const { return omega_ * 60.0f / (2.0f * kPi); }
+
+bool PhysicsWheel::GetGroundHit(WheelHit& hit) const {
+  if (!grounded_) return false;
+  hit = hit_;
+  return true;
+}
+
+void PhysicsWheel::GetWorldPose(Vec3& position, Quat& rotation) const {
+  const Transform& t = transform();
+  const Quat r = t.Rotation();
+  if (slot_ && slot_->body) {
+    position = centreWorld_;
+  } else {
+    position = t.TransformPoint(center) - r * Vec3::Up() * suspensionDistance;
+  }
+  rotation = r * Quat::AngleAxis(steerAngle_, Vec3::Up()) * Quat::AngleAxis(spinAngle_ * kRad2Deg, Vec3::Right());
+}
+
+void PhysicsWheel::ConfigureSubsteps(float speedThreshold, int stepsBelow, int stepsAbove) {
+  substepThreshold_ = speedThreshold;
+  substepsBelow_ = std::max(1, stepsBelow);
+  substepsAbove_ = std::max(1, stepsAbove);
+}
+
+RigidBody* PhysicsWheel::AttachedRigidbody() const {
+  if (slot_ && slot_->body) return slot_->body->body;
+  RigidBody* b = object().GetComponentInParent<RigidBody>();
+  return b && b->IsActiveAndEnabled() ? b : nullptr;
+}
+
+void PhysicsWheel::VisitFields(FieldVisitor& f) {
+  f("radius", radius);
+  f("mass", mass);
+  f("wheelDampingRate", wheelDampingRate);
+  f("suspensionDistance", suspensionDistance);
+  f("forceAppPointDistance", forceAppPointDistance);
+  f("center", center);
+  f("suspensionSpring", suspensionSpring);
+  f("forwardFriction", forwardFriction);
+  f("sidewaysFriction", sidewaysFriction);
+  f("groundLayers", groundLayers);
+}
+
+// ---- solver ---------------------------------------------------------------------------
+
+namespace {
+
+/// Below this contact speed (m/s) the tyre may hold the contact still with its peak grip.
+constexpr float kStaticSpeed = 1.0f;
+/// Smallest ground speed the slip ratio is measured against, m/s.
+constexpr float kSlipSpeedFloor = 1.0f;
+/// Smallest forward speed the slip angle is measured against, m/s.
+constexpr float kSlipAngleFloor = 0.5f;
+
+struct WheelWork {
+  PhysicsWheel* wheel;
+  bool grounded;
+  btVector3 attach, up, centre;
+  btVector3 contact, normal, fwd, side, arm;
+  float compression;  // metres
+  float load;         // suspension force, N
+  float kf, ks;       // effective inverse masses along fwd and side at the contact
+  float omega;
+  float slipF, slipS;
+  btVector3 impulse;  // friction impulse over the step
+  btRigidBody* ground;
+  Collider* groundCollider;
+};
+
+float SignOf(float v) { return v >= 0 ? 1.0f : -1.0f; }
+
+/// Share of the body's mass each wheel carries so that the loads balance about the centre of
+/// mass: the least-norm solution of Σm = M, Σm·x = 0, Σm·z = 0 (positions relative to it).
+void SprungMasses(const std::vector<WheelWork>& work, const btMatrix3x3& basis, const btVector3& com, float mass,
+                  std::vector<float>& out) {
+  const size_t n = work.size();
+  out.assign(n, n ? mass / static_cast<float>(n) : 0.0f);
+  if (n < 3) return;
+  double a[3][3] = {};
+  std::vector<double> xs(n), zs(n);
+  for (size_t i = 0; i < n; ++i) {
+    const btVector3 local = (work[i].attach - com) * basis;  // into body axes
+    xs[i] = local.x();
+    zs[i] = local.z();
+    const double row[3] = {1.0, xs[i], zs[i]};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) a[r][c] += row[r] * row[c];
+  }
+  // Solve a · y = (M, 0, 0) by Cramer's rule.
+  auto det3 = [](double m[3][3]) {
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  };
+  const double d = det3(a);
+  if (std::fabs(d) < 1e-9) return;
+  double y[3];
+  for (int k = 0; k < 3; ++k) {
+    double m[3][3];
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) m[r][c] = c == k ? (r == 0 ? mass : 0.0) : a[r][c];
+    y[k] = det3(m) / d;
+  }
+  double sum = 0;
+  for (size_t i = 0; i < n; ++i) {
+    out[i] = static_cast<float>(std::fmax(0.0, y[0] + y[1] * xs[i] + y[2] * zs[i]));
+    sum += out[i];
+  }
+  if (sum <= 0) {
+    out.assign(n, mass / static_cast<float>(n));
+    return;
+  }
+  for (float& m : out) m = static_cast<float>(m * mass / sum);
+}
+
+}  // namespace
+
+void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
+  btRigidBody& rb = *b.rb;
+  const bool kinematic = b.body->IsKinematic();
+  static thread_local std::vector<WheelWork> work;
+  static thread_local std::vector<float> sprung;
+  work.clear();
+
+  bool input = false;
+  for (WheelSlot* ws : b.wheels) {
+    PhysicsWheel& w = *ws->wheel;
+    if (w.MotorTorque() != 0 || w.SteerAngle() != ws->prevSteer || w.BrakeTorque() != ws->prevBrake) input = true;
+    ws->prevSteer = w.SteerAngle();
+    ws->prevBrake = w.BrakeTorque();
+    ws->prevMotor = w.MotorTorque();
+  }
+  if (input && !kinematic) rb.activate(true);
+  const bool passive = kinematic || !rb.isActive();
+
+  const btVector3 com = rb.getCenterOfMassPosition();
+  const btMatrix3x3& basis = rb.getWorldTransform().getBasis();
+  const btVector3 g = b.body->UseGravity() ? ToBt(gravity) : btVector3(0, 0, 0);
+  const float gmag = g.length();
+  btVector3 v = rb.getLinearVelocity();
+  btVector3 av = rb.getAngularVelocity();
+  const float invMass = rb.getInvMass();
+  const btMatrix3x3 invI = rb.getInvInertiaTensorWorld();
+
+  // Casts and suspension.
+  for (WheelSlot* ws : b.wheels) {
+    PhysicsWheel& w = *ws->wheel;
+    WheelWork k{};
+    k.wheel = &w;
+    k.omega = w.AngularVelocity();
+    const Transform& t = w.transform();
+    const Quat rot = t.Rotation();
+    k.attach = ToBt(t.TransformPoint(w.center));
+    k.up = ToBt(rot * Vec3::Up());
+    const float travel = std::fmax(w.suspensionDistance, 0.0f);
+    const float radius = std::fmax(w.radius, 0.01f);
+    RaycastHit hit;
+    k.grounded = Raycast(FromBt(k.attach), FromBt(-k.up), travel + radius, w.groundLayers.bits, hit, &rb);
+    if (k.grounded) {
+      const float reach = travel + radius - hit.distance;  // how far the tyre is pushed up
+      k.compression = std::clamp(reach, 0.0f, travel);
+      k.contact = ToBt(hit.point);
+      k.normal = ToBt(hit.normal);
+      const Vec3 fwd = rot * (Quat::AngleAxis(w.SteerAngle(), Vec3::Up()) * Vec3::Forward());
+      btVector3 f = ToBt(fwd) - k.normal * k.normal.dot(ToBt(fwd));
+      if (f.length2() < 1e-8f) f = k.normal.cross(ToBt(rot * Vec3::Right()) * -1.0f);
+      k.fwd = f.normalized();
+      k.side = k.normal.cross(k.fwd);  // Cross(up, forward) is right in this world
+      k.arm = k.contact + k.up * w.forceAppPointDistance - com;
+      k.ground = nullptr;
+      k.groundCollider = hit.collider;
+      if (hit.rigidbody && hit.rigidbody->Slot() && hit.rigidbody->Slot()->rb && !hit.rigidbody->IsKinematic())
+        k.ground = hit.rigidbody->Slot()->rb.get();
+      k.centre = k.attach - k.up * (travel - k.compression);
+      const float penetration = std::fmax(0.0f, reach - travel);
+      k.load = penetration;  // filled below once the sprung masses are known
+    } else {
+      k.compression = 0;
+      k.centre = k.attach - k.up * travel;
+    }
+    work.push_back(k);
+  }
+  SprungMasses(work, basis, com, kinematic ? 0.0f : b.body->Mass(), sprung);
+
+  for (size_t i = 0; i < work.size(); ++i) {
+    WheelWork& k = work[i];
+    PhysicsWheel& w = *k.wheel;
+    w.SetSprungMass(sprung[i]);
+    if (!k.grounded) continue;
+    const btVector3 vp = v + av.cross(k.attach - com);
+    btVector3 vg(0, 0, 0);
+    if (k.ground) vg = k.ground->getVelocityInLocalPoint(k.contact - k.ground->getCenterOfMassPosition());
+    const float compressionSpeed = -(vp - vg).dot(k.up);
+    const JointSpring& s = w.suspensionSpring;
+    const float travel = std::fmax(w.suspensionDistance, 0.0f);
+    // The preload carries the sprung mass at the target position; the spring and damper act
+    // around it, and a stiff bump stop takes over when the travel is used up.
+    float force = sprung[i] * gmag + s.spring * (k.compression - s.targetPosition * travel) +
+                  s.damper * compressionSpeed + s.spring * 10.0f * k.load;
+    k.load = std::fmax(force, 0.0f);
+    if (passive) k.load = std::fmax(force, 0.0f);
+  }
+
+  // Sub-stepped tyre model on a local copy of the body's velocity.
+  int steps = 1;
+  const float speed = v.length();
+  for (const WheelWork& k : work) {
+    const PhysicsWheel& w = *k.wheel;
+    steps = std::max(steps, speed < w.SubstepThreshold() ? w.SubstepsBelow() : w.SubstepsAbove());
+  }
+  if (passive) steps = 1;
+  const float h = dt / static_cast<float>(steps);
+  for (WheelWork& k : work) {
+    k.impulse.setZero();
+    if (k.grounded) {
+      const btVector3 rf = k.arm.cross(k.fwd), rs = k.arm.cross(k.side);
+      k.kf = invMass + rf.dot(invI * rf);
+      k.ks = invMass + rs.dot(invI * rs);
+    }
+  }
+
+  for (int step = 0; step < steps; ++step) {
+    if (!passive) {
+      v += g * h;
+      for (const WheelWork& k : work) {
+        if (!k.grounded) continue;
+        const btVector3 jn = k.up * (k.load * h);
+        v += jn * invMass;
+        av += invI * k.arm.cross(jn);
+      }
+    }
+    for (WheelWork& k : work) {
+      PhysicsWheel& w = *k.wheel;
+      const float R = std::fmax(w.radius, 0.01f);
+      const float inertia = std::fmax(0.5f * w.mass * R * R, 1e-3f);
+      const float brake = w.BrakeTorque() * h;
+      const float omegaM = k.omega + (w.MotorTorque() - w.wheelDampingRate * k.omega) * h / inertia;
+      if (!k.grounded || passive) {
+        if (passive && k.grounded) {
+          k.omega = 0;
+          continue;
+        }
+        k.omega = std::fabs(inertia * omegaM) <= brake ? 0.0f : omegaM - SignOf(omegaM) * brake / inertia;
+        continue;
+      }
+      btVector3 vp = v + av.cross(k.arm);
+      if (k.ground) vp -= k.ground->getVelocityInLocalPoint(k.contact - k.ground->getCenterOfMassPosition());
+      const float vf = vp.dot(k.fwd), vs = vp.dot(k.side);
+      k.slipF = (omegaM * R - vf) / std::fmax(std::fabs(vf), kSlipSpeedFloor);
+      k.slipS = std::atan(vs / std::fmax(std::fabs(vf), kSlipAngleFloor));
+      const float speedT = std::sqrt(vf * vf + vs * vs);
+      const float hold = std::clamp(1.0f - speedT / kStaticSpeed, 0.0f, 1.0f);
+      const WheelFrictionCurve& cf = w.forwardFriction;
+      const WheelFrictionCurve& cs = w.sidewaysFriction;
+      const float limF = k.load * cf.stiffness * std::fmax(cf.Evaluate(k.slipF), hold * cf.extremumValue) * h;
+      const float limS = k.load * cs.stiffness * std::fmax(cs.Evaluate(k.slipS), hold * cs.extremumValue) * h;
+
+      // Longitudinal: either the brake holds the wheel (the tyre works against a locked
+      // wheel) or the wheel turns, braked by at most the brake torque.
+      bool locked = false;
+      float lockP = 0;
+      if (brake > 0) {
+        lockP = -vf / k.kf;
+        locked = std::fabs(inertia * omegaM - lockP * R) <= brake;
+      }
+      float P, omegaB = omegaM;
+      auto spin = [&](float p) {
+        if (locked) {
+          const float q = std::clamp(inertia * omegaM - p * R, -brake, brake);
+          return omegaM - (p * R + q) / inertia;
+        }
+        return omegaB - p * R / inertia;
+      };
+      if (locked) {
+        P = std::clamp(lockP, -limF, limF);
+      } else {
+        if (brake > 0) omegaB = omegaM - SignOf(inertia * omegaM - lockP * R) * brake / inertia;
+        const float u = omegaB * R - vf;
+        P = std::clamp(u / (k.kf + R * R / inertia), -limF, limF);
+      }
+      float Ps = std::clamp(-vs / k.ks, -limS, limS);
+      // Friction circle: the two directions share one grip budget.
+      if (limF > 0 && limS > 0) {
+        const float e = (P / limF) * (P / limF) + (Ps / limS) * (Ps / limS);
+        if (e > 1.0f) {
+          const float sc = 1.0f / std::sqrt(e);
+          P *= sc;
+          Ps *= sc;
+        }
+      }
+      k.omega = spin(P);
+      const btVector3 j = k.fwd * P + k.side * Ps;
+      v += j * invMass;
+      av += invI * k.arm.cross(j);
+      k.impulse += j;
+    }
+  }
+
+  for (WheelWork& k : work) {
+    PhysicsWheel& w = *k.wheel;
+    WheelHit hit;
+    if (k.grounded) {
+      hit.point = FromBt(k.contact);
+      hit.normal = FromBt(k.normal);
+      hit.forwardDir = FromBt(k.fwd);
+      hit.sidewaysDir = FromBt(k.side);
+      hit.forwardSlip = k.slipF;
+      hit.sidewaysSlip = k.slipS;
+      hit.force = k.load;
+      hit.collider = k.groundCollider;
+      if (!passive) {
+        const btVector3 total = k.impulse + k.up * (k.load * dt);
+        const btVector3 force = total / dt;
+        rb.applyForce(force, k.arm);
+        if (k.ground) {
+          k.ground->applyForce(-force, k.contact - k.ground->getCenterOfMassPosition());
+          k.ground->activate(true);
+        }
+      }
+    }
+    w.SetState(k.grounded, hit, w.suspensionDistance > 0 ? k.compression / w.suspensionDistance : 0.0f, k.omega,
+               std::fmod(w.SpinAngle() + k.omega * dt, 2.0f * kPi));
+    w.SetCentreWorld(FromBt(k.centre));
+  }
+}
+
+}  // namespace wf

@@ -1,0 +1,1398 @@
+#include "platform/physics/physics_world.h"
+
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/log/log.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/joints.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/physics_wheel.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/render/mesh.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/object.h"
+
+namespace wf {
+
+namespace {
+
+constexpr int kUserCollider = 1;
+constexpr int kUserBody = 2;
+/// Points farther apart than this are not touching (the library keeps points a little
+/// beyond contact to warm-start the solver).
+constexpr float kTouchDistance = 0.01f;
+
+uint64_t PairKey(uint32_t a, uint32_t b) {
+  if (a > b) std::swap(a, b);
+  return (uint64_t(a) << 32) | b;
+}
+
+btTransform PoseOf(const Vec3& p, const Quat& q) { return btTransform(ToBt(q), ToBt(p)); }
+
+bool Running(const Component* c) { return c && c->IsActiveAndEnabled() && !c->IsDestroying(); }
+
+template <class F>
+void ForEachHookTarget(Object& o, F&& f) {
+  std::vector<Component*> list;
+  list.reserve(o.Components().size());
+  for (const auto& c : o.Components()) list.push_back(c.get());
+  for (Component* c : list)
+    if (c->IsActiveAndEnabled()) f(*c);
+}
+
+/// Fibonacci sphere of directions for the reduced hull point set.
+const std::vector<Vec3>& HullDirections() {
+  static const std::vector<Vec3> dirs = [] {
+    std::vector<Vec3> d;
+    const int n = MeshCollider::kMaxHullPoints;
+    const float golden = kPi * (3.0f - std::sqrt(5.0f));
+    for (int i = 0; i < n; ++i) {
+      const float y = 1.0f - (i + 0.5f) * 2.0f / n;
+      const float r = std::sqrt(std::fmax(0.0f, 1.0f - y * y));
+      const float t = golden * i;
+      d.push_back({std::cos(t) * r, y, std::sin(t) * r});
+    }
+    return d;
+  }();
+  return dirs;
+}
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(&engine) {
+  for (auto& m : layerMask) m = 0xffffffffu;
+  config_ = std::make_unique<btDefaultCollisionConfiguration>();
+  dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+  broadphase_ = std::make_unique<btDbvtBroadphase>();
+  solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                     config_.get());
+  world_->setGravity(ToBt(gravity));
+  world_->getSolverInfo().m_numIterations = 10;
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  for (auto& j : joints_) {
+    DestroyJointConstraint(*j);
+    j->joint->SetSlot(nullptr);
+  }
+  for (auto& b : bodies_) {
+    if (b->inWorld) world_->removeRigidBody(b->rb.get());
+    b->body->SetSlot(nullptr);
+  }
+  for (auto& c : colliders_) {
+    if (c->placed) world_->removeCollisionObject(c->object.get());
+    c->collider->SetSlot(nullptr);
+  }
+  for (auto& w : wheels_) w->wheel->SetSlot(nullptr);
+}
+
+// ---- registration ---------------------------------------------------------------------
+
+void PhysicsWorld::AddCollider(Collider& c) {
+  if (c.Slot()) return;
+  auto s = std::make_unique<ColliderSlot>();
+  s->collider = &c;
+  s->world = this;
+  s->id = nextId_++;
+  c.SetSlot(s.get());
+  colliders_.push_back(std::move(s));
+  hierarchyDirty_ = true;
+}
+
+void PhysicsWorld::RemoveCollider(Collider& c) {
+  ColliderSlot* s = c.Slot();
+  if (!s) return;
+  if (s->owner) {
+    auto& ch = s->owner->children;
+    ch.erase(std::remove(ch.begin(), ch.end(), s), ch.end());
+    s->owner->dirty = true;
+  }
+  RemoveStandalone(*s);
+  c.SetSlot(nullptr);
+  colliders_.erase(std::remove_if(colliders_.begin(), colliders_.end(),
+                                  [s](const auto& p) { return p.get() == s; }),
+                   colliders_.end());
+  hierarchyDirty_ = true;
+}
+
+void PhysicsWorld::ColliderChanged(Collider& c) {
+  if (ColliderSlot* s = c.Slot()) {
+    s->dirty = true;
+    if (s->owner) s->owner->dirty = true;
+  }
+}
+
+void PhysicsWorld::AddBody(RigidBody& b) {
+  if (b.Slot()) return;
+  auto s = std::make_unique<BodySlot>();
+  s->body = &b;
+  s->world = this;
+  s->id = nextId_++;
+  b.SetSlot(s.get());
+  bodyByObject_[&b.object()] = s.get();
+  bodies_.push_back(std::move(s));
+  hierarchyDirty_ = true;
+}
+
+void PhysicsWorld::RemoveBody(RigidBody& b) {
+  BodySlot* s = b.Slot();
+  if (!s) return;
+  for (ColliderSlot* c : s->children) c->owner = nullptr;
+  for (auto& c : colliders_)
+    if (c->owner == s) c->owner = nullptr, c->dirty = true;
+  for (auto& j : joints_)
+    if (j->bodyA == s || j->bodyB == s) {
+      DestroyJointConstraint(*j);
+      j->dirty = true;
+    }
+  for (auto& w : wheels_)
+    if (w->body == s) w->body = nullptr;
+  if (s->inWorld) world_->removeRigidBody(s->rb.get());
+  bodyByObject_.erase(&b.object());
+  b.SetSlot(nullptr);
+  bodies_.erase(std::remove_if(bodies_.begin(), bodies_.end(), [s](const auto& p) { return p.get() == s; }),
+                bodies_.end());
+  hierarchyDirty_ = true;
+}
+
+void PhysicsWorld::BodyChanged(RigidBody& b) {
+  if (BodySlot* s = b.Slot()) s->dirty = true;
+}
+
+void PhysicsWorld::AddJoint(Joint& j) {
+  if (j.Slot()) return;
+  auto s = std::make_unique<JointSlot>();
+  s->joint = &j;
+  s->world = this;
+  j.SetSlot(s.get());
+  joints_.push_back(std::move(s));
+}
+
+void PhysicsWorld::RemoveJoint(Joint& j) {
+  JointSlot* s = j.Slot();
+  if (!s) return;
+  DestroyJointConstraint(*s);
+  j.SetSlot(nullptr);
+  joints_.erase(std::remove_if(joints_.begin(), joints_.end(), [s](const auto& p) { return p.get() == s; }),
+                joints_.end());
+}
+
+void PhysicsWorld::AddWheel(PhysicsWheel& w) {
+  if (w.Slot()) return;
+  auto s = std::make_unique<WheelSlot>();
+  s->wheel = &w;
+  s->world = this;
+  w.SetSlot(s.get());
+  wheels_.push_back(std::move(s));
+  hierarchyDirty_ = true;
+}
+
+void PhysicsWorld::RemoveWheel(PhysicsWheel& w) {
+  WheelSlot* s = w.Slot();
+  if (!s) return;
+  if (s->body) {
+    auto& ws = s->body->wheels;
+    ws.erase(std::remove(ws.begin(), ws.end(), s), ws.end());
+  }
+  w.SetSlot(nullptr);
+  wheels_.erase(std::remove_if(wheels_.begin(), wheels_.end(), [s](const auto& p) { return p.get() == s; }),
+                wheels_.end());
+}
+
+void PhysicsWorld::ApplyLayerMatrix() {
+  for (auto& b : bodies_)
+    if (b->inWorld) {
+      btBroadphaseProxy* p = b->rb->getBroadphaseHandle();
+      const int layer = b->body->object().Layer();
+      p->m_collisionFilterGroup = int(1u << layer);
+      p->m_collisionFilterMask = int(layerMask[layer]);
+    }
+  for (auto& c : colliders_)
+    if (c->placed) {
+      btBroadphaseProxy* p = c->object->getBroadphaseHandle();
+      const int layer = c->collider->object().Layer();
+      p->m_collisionFilterGroup = int(1u << layer);
+      p->m_collisionFilterMask = int(layerMask[layer]);
+    }
+  // Drop existing pairs so that the new matrix takes effect at once.
+  for (auto& b : bodies_)
+    if (b->inWorld)
+      world_->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(b->rb->getBroadphaseHandle(),
+                                                                              dispatcher_.get());
+}
+
+// ---- ownership and shapes -------------------------------------------------------------
+
+BodySlot* PhysicsWorld::FindOwner(Collider& c) const {
+  for (const Transform* t = &c.transform(); t; t = t->Parent()) {
+    auto it = bodyByObject_.find(&t->object());
+    if (it != bodyByObject_.end() && Running(it->second->body)) return it->second;
+  }
+  return nullptr;
+}
+
+BodySlot* PhysicsWorld::SlotOf(RigidBody* rb) const { return rb ? rb->Slot() : nullptr; }
+
+void PhysicsWorld::SyncHierarchy() {
+  // Objects may be re-parented at any time without telling physics, so ownership is checked
+  // every step; the walk only compares object pointers.
+  for (auto& sp : colliders_) {
+    ColliderSlot& s = *sp;
+    BodySlot* owner = FindOwner(*s.collider);
+    if (owner != s.owner) {
+      if (s.owner && !s.collider->IsTrigger()) {
+        auto& ch = s.owner->children;
+        ch.erase(std::remove(ch.begin(), ch.end(), &s), ch.end());
+        s.owner->dirty = true;
+      }
+      s.owner = owner;
+      s.dirty = true;
+      if (owner && !s.collider->IsTrigger()) {
+        RemoveStandalone(s);
+        owner->children.push_back(&s);
+        owner->dirty = true;
+      }
+    }
+    if (s.owner && !s.collider->IsTrigger()) {
+      // A trigger flag turned off / on moves the collider between compound and standalone.
+      if (std::find(s.owner->children.begin(), s.owner->children.end(), &s) == s.owner->children.end()) {
+        RemoveStandalone(s);
+        s.owner->children.push_back(&s);
+        s.owner->dirty = true;
+      }
+    } else if (s.owner) {
+      auto& ch = s.owner->children;
+      if (std::find(ch.begin(), ch.end(), &s) != ch.end()) {
+        ch.erase(std::remove(ch.begin(), ch.end(), &s), ch.end());
+        s.owner->dirty = true;
+      }
+    }
+  }
+  for (auto& wp : wheels_) {
+    WheelSlot& w = *wp;
+    BodySlot* owner = nullptr;
+    for (const Transform* t = &w.wheel->transform(); t; t = t->Parent()) {
+      auto it = bodyByObject_.find(&t->object());
+      if (it != bodyByObject_.end() && Running(it->second->body)) {
+        owner = it->second;
+        break;
+      }
+    }
+    if (owner != w.body) {
+      if (w.body) {
+        auto& ws = w.body->wheels;
+        ws.erase(std::remove(ws.begin(), ws.end(), &w), ws.end());
+      }
+      w.body = owner;
+      if (owner) owner->wheels.push_back(&w);
+    }
+  }
+}
+
+void PhysicsWorld::BuildShape(ColliderSlot& s) {
+  Collider& c = *s.collider;
+  s.dirty = false;
+  s.shape.reset();
+  s.triangles.reset();
+  s.hasShape = false;
+  const Vec3 scale = c.transform().LossyScale();
+  s.bakedScale = scale;
+  const Vec3 as{std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)};
+  const float maxScale = std::fmax(as.x, std::fmax(as.y, as.z));
+  Vec3 centre;
+  switch (c.GetKind()) {
+    case Collider::Kind::Box: {
+      auto& b = static_cast<BoxCollider&>(c);
+      const Vec3 he = Vec3::Scale(b.Size(), as) * 0.5f;
+      auto* shape = new btBoxShape(btVector3(std::fmax(he.x, 1e-3f), std::fmax(he.y, 1e-3f), std::fmax(he.z, 1e-3f)));
+      shape->setMargin(std::fmin(0.04f, 0.2f * std::fmin(he.x, std::fmin(he.y, he.z))));
+      s.shape.reset(shape);
+      centre = Vec3::Scale(b.Center(), scale);
+      break;
+    }
+    case Collider::Kind::Sphere: {
+      auto& sp = static_cast<SphereCollider&>(c);
+      s.shape = std::make_unique<btSphereShape>(std::fmax(sp.Radius() * maxScale, 1e-3f));
+      centre = Vec3::Scale(sp.Center(), scale);
+      break;
+    }
+    case Collider::Kind::Capsule: {
+      auto& cp = static_cast<CapsuleCollider&>(c);
+      const float r = std::fmax(cp.Radius() * maxScale, 1e-3f);
+      const float axisScale = as[cp.Direction()];
+      const float h = std::fmax(cp.Height() * axisScale - 2.0f * r, 0.0f);
+      if (cp.Direction() == 0) s.shape = std::make_unique<btCapsuleShapeX>(r, h);
+      else if (cp.Direction() == 2) s.shape = std::make_unique<btCapsuleShapeZ>(r, h);
+      else s.shape = std::make_unique<btCapsuleShape>(r, h);
+      centre = Vec3::Scale(cp.Center(), scale);
+      break;
+    }
+    case Collider::Kind::Mesh: {
+      auto& mc = static_cast<MeshCollider&>(c);
+      const Mesh* mesh = mc.SharedMesh().get();
+      mc.SetBuiltMesh(mesh);
+      mc.SetBuiltVersion(mesh ? mesh->Version() : 0);
+      if (!mesh || mesh->Vertices().empty()) return;
+      const auto& verts = mesh->Vertices();
+      const bool hull = mc.Convex() || (s.owner && !c.IsTrigger()) || c.IsTrigger();
+      if (hull) {
+        auto* shape = new btConvexHullShape();
+        if (static_cast<int>(verts.size()) <= MeshCollider::kMaxHullPoints) {
+          for (const Vec3& v : verts) shape->addPoint(ToBt(Vec3::Scale(v, scale)), false);
+        } else {
+          // Reduced point set: the extreme vertex along each of a fixed set of directions.
+          std::vector<int> picked;
+          for (const Vec3& d : HullDirections()) {
+            int best = 0;
+            float bestDot = -1e30f;
+            for (size_t i = 0; i < verts.size(); ++i) {
+              const float dot = Vec3::Dot(Vec3::Scale(verts[i], scale), d);
+              if (dot > bestDot) bestDot = dot, best = static_cast<int>(i);
+            }
+            picked.push_back(best);
+          }
+          std::sort(picked.begin(), picked.end());
+          picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+          for (int i : picked) shape->addPoint(ToBt(Vec3::Scale(verts[static_cast<size_t>(i)], scale)), false);
+        }
+        shape->recalcLocalAabb();
+        shape->setMargin(0.01f);
+        s.shape.reset(shape);
+      } else {
+        s.triangles = std::make_unique<btTriangleMesh>(true, false);
+        int tris = 0;
+        for (int sm = 0; sm < mesh->SubMeshCount(); ++sm) {
+          const auto& idx = mesh->Indices(sm);
+          for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+            if (idx[i] >= verts.size() || idx[i + 1] >= verts.size() || idx[i + 2] >= verts.size()) continue;
+            s.triangles->addTriangle(ToBt(Vec3::Scale(verts[idx[i]], scale)),
+                                     ToBt(Vec3::Scale(verts[idx[i + 1]], scale)),
+                                     ToBt(Vec3::Scale(verts[idx[i + 2]], scale)), false);
+            ++tris;
+          }
+        }
+        if (tris == 0) {
+          s.triangles.reset();
+          return;
+        }
+        s.shape = std::make_unique<btBvhTriangleMeshShape>(s.triangles.get(), true, true);
+      }
+      break;
+    }
+    case Collider::Kind::Terrain: {
+      auto& tc = static_cast<TerrainCollider&>(c);
+      const int nx = tc.SamplesX(), nz = tc.SamplesZ();
+      if (nx < 2 || nz < 2 || static_cast<int>(tc.Heights().size()) < nx * nz) return;
+      const Vec3 size = Vec3::Scale(tc.TerrainSize(), as);
+      s.heightData.resize(static_cast<size_t>(nx * nz));
+      for (size_t i = 0; i < s.heightData.size(); ++i) s.heightData[i] = tc.Heights()[i] * size.y;
+      auto* shape = new btHeightfieldTerrainShape(nx, nz, s.heightData.data(), 1.0f, 0.0f, size.y, 1, PHY_FLOAT, false);
+      shape->setLocalScaling(btVector3(size.x / (nx - 1), 1.0f, size.z / (nz - 1)));
+      s.shape.reset(shape);
+      // The library centres the field on its bounding box; our grid starts at the corner.
+      centre = Vec3(size.x * 0.5f, size.y * 0.5f, size.z * 0.5f);
+      break;
+    }
+  }
+  s.shapeOffset = btTransform(btQuaternion::getIdentity(), ToBt(centre));
+  s.hasShape = s.shape != nullptr;
+  if (s.shape) s.shape->setUserPointer(&s);
+}
+
+void PhysicsWorld::PlaceStandalone(ColliderSlot& s) {
+  Collider& c = *s.collider;
+  if (!s.hasShape) {
+    RemoveStandalone(s);
+    return;
+  }
+  if (!s.object) {
+    s.object = std::make_unique<btCollisionObject>();
+    s.object->setUserPointer(&s);
+    s.object->setUserIndex(kUserCollider);
+  }
+  if (s.placed) world_->removeCollisionObject(s.object.get());
+  s.object->setCollisionShape(s.shape.get());
+  int flags = btCollisionObject::CF_STATIC_OBJECT;
+  if (c.IsTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  s.object->setCollisionFlags(flags);
+  s.object->setFriction(c.Material().friction);
+  s.object->setRestitution(c.Material().bounciness);
+  const Transform& t = c.transform();
+  s.object->setWorldTransform(PoseOf(t.Position(), t.Rotation()) * s.shapeOffset);
+  const int layer = c.object().Layer();
+  world_->addCollisionObject(s.object.get(), int(1u << layer), int(layerMask[layer]));
+  s.placed = true;
+  s.seenVersion = t.Version();
+}
+
+void PhysicsWorld::RemoveStandalone(ColliderSlot& s) {
+  if (s.placed) {
+    world_->removeCollisionObject(s.object.get());
+    s.placed = false;
+  }
+}
+
+void PhysicsWorld::SyncStandalone(ColliderSlot& s, bool force) {
+  const Transform& t = s.collider->transform();
+  if (!force && t.Version() == s.seenVersion) return;
+  s.seenVersion = t.Version();
+  const Vec3 scale = t.LossyScale();
+  if ((scale - s.bakedScale).SqrMagnitude() > 1e-10f) {
+    BuildShape(s);
+    PlaceStandalone(s);
+    return;
+  }
+  s.object->setWorldTransform(PoseOf(t.Position(), t.Rotation()) * s.shapeOffset);
+  world_->updateSingleAabb(s.object.get());
+}
+
+btTransform PhysicsWorld::BodyTransformFor(const BodySlot& b, const Vec3& objPos, const Quat& objRot) const {
+  return btTransform(ToBt(objRot), ToBt(objPos + objRot * b.com));
+}
+
+void PhysicsWorld::ObjectPoseOf(const BodySlot& b, Vec3& pos, Quat& rot) const {
+  const btTransform& t = b.rb->getWorldTransform();
+  rot = FromBt(t.getRotation());
+  pos = FromBt(t.getOrigin()) - rot * b.com;
+}
+
+void PhysicsWorld::RebuildBody(BodySlot& b) {
+  RigidBody& body = *b.body;
+  Transform& tr = body.transform();
+  const Vec3 objPos = tr.Position();
+  const Quat objRot = tr.Rotation();
+  const Quat invRot = objRot.Conjugate();
+  b.dirty = false;
+
+  // Child poses in the body object's frame.
+  btVector3 comSum(0, 0, 0);
+  float volume = 0;
+  btVector3 bbMin(1e30f, 1e30f, 1e30f), bbMax(-1e30f, -1e30f, -1e30f);
+  for (ColliderSlot* c : b.children) {
+    if (c->dirty) BuildShape(*c);
+    const Transform& ct = c->collider->transform();
+    const btTransform rel = PoseOf(invRot * (ct.Position() - objPos), invRot * ct.Rotation());
+    c->local = rel * c->shapeOffset;
+    c->seenVersion = ct.Version();
+    if (!c->hasShape) continue;
+    btVector3 mn, mx;
+    c->shape->getAabb(c->local, mn, mx);
+    const btVector3 ext = mx - mn;
+    const float vol = std::fmax(ext.x() * ext.y() * ext.z(), 1e-9f);
+    comSum += (mn + mx) * 0.5f * vol;
+    volume += vol;
+    bbMin.setMin(mn);
+    bbMax.setMax(mx);
+  }
+  b.com = body.HasCustomCenterOfMass() ? body.CustomCenterOfMass()
+                                       : (volume > 0 ? FromBt(comSum / volume) : Vec3());
+  b.smallestExtent = volume > 0 ? std::fmin(bbMax.x() - bbMin.x(), std::fmin(bbMax.y() - bbMin.y(), bbMax.z() - bbMin.z())) * 0.5f
+                                : 0.1f;
+
+  auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
+  const btTransform toCom(btQuaternion::getIdentity(), -ToBt(b.com));
+  int index = 0;
+  for (ColliderSlot* c : b.children) {
+    c->childIndex = -1;
+    if (!c->hasShape) continue;
+    compound->addChildShape(toCom * c->local, c->shape.get());
+    c->childIndex = index++;
+  }
+  // Keep children in compound order so that child indices map straight to colliders.
+  std::stable_sort(b.children.begin(), b.children.end(), [](const ColliderSlot* x, const ColliderSlot* y) {
+    const int ix = x->childIndex < 0 ? 1 << 30 : x->childIndex;
+    const int iy = y->childIndex < 0 ? 1 << 30 : y->childIndex;
+    return ix < iy;
+  });
+
+  const bool kinematic = body.IsKinematic();
+  const float mass = kinematic ? 0.0f : body.Mass();
+  btCollisionShape* shape = compound.get();
+  btVector3 inertia(0, 0, 0);
+  if (index == 0) {
+    if (!b.empty) b.empty = std::make_unique<btEmptyShape>();
+    shape = b.empty.get();
+    const float i = 0.4f * body.Mass() * 0.25f;  // a 0.5 m sphere
+    inertia = btVector3(i, i, i);
+  } else {
+    // Box inertia of the compound's bounds around the centre of mass.
+    btVector3 mn, mx;
+    compound->getAabb(btTransform::getIdentity(), mn, mx);
+    const btVector3 half = (mx - mn) * 0.5f;
+    const btVector3 off = (mx + mn) * 0.5f;  // offset of the box centre from the centre of mass
+    const float m = body.Mass();
+    const float lx = 2 * half.x(), ly = 2 * half.y(), lz = 2 * half.z();
+    inertia = btVector3(m / 12.0f * (ly * ly + lz * lz) + m * (off.y() * off.y() + off.z() * off.z()),
+                        m / 12.0f * (lx * lx + lz * lz) + m * (off.x() * off.x() + off.z() * off.z()),
+                        m / 12.0f * (lx * lx + ly * ly) + m * (off.x() * off.x() + off.y() * off.y()));
+  }
+  if (kinematic) inertia.setZero();
+
+  const btTransform pose = BodyTransformFor(b, objPos, objRot);
+  btVector3 lin(0, 0, 0), ang(0, 0, 0);
+  bool wasActive = true;
+  if (b.rb) {
+    lin = b.rb->getLinearVelocity();
+    ang = b.rb->getAngularVelocity();
+    wasActive = b.rb->isActive();
+    if (b.inWorld) world_->removeRigidBody(b.rb.get());
+    b.inWorld = false;
+  }
+  if (!b.rb) {
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+    info.m_startWorldTransform = pose;
+    b.rb = std::make_unique<btRigidBody>(info);
+    b.rb->setUserPointer(&b);
+    b.rb->setUserIndex(kUserBody);
+  } else {
+    b.rb->setCollisionShape(shape);
+    b.rb->setMassProps(mass, inertia);
+  }
+  b.compound = std::move(compound);
+  b.rb->setWorldTransform(pose);
+  b.rb->setInterpolationWorldTransform(pose);
+  b.rb->setCenterOfMassTransform(pose);
+  int flags = b.rb->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  b.rb->setCollisionFlags(flags);
+  b.rb->setFlags(b.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  b.rb->setActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+  if (!kinematic && b.rb->getActivationState() == DISABLE_DEACTIVATION) b.rb->forceActivationState(ACTIVE_TAG);
+  b.rb->setSleepingThresholds(0.05f, 0.05f);
+  const uint32_t cons = body.Constraints();
+  b.rb->setLinearFactor(btVector3((cons & kFreezePositionX) ? 0 : 1, (cons & kFreezePositionY) ? 0 : 1,
+                                  (cons & kFreezePositionZ) ? 0 : 1));
+  b.rb->setAngularFactor(btVector3((cons & kFreezeRotationX) ? 0 : 1, (cons & kFreezeRotationY) ? 0 : 1,
+                                   (cons & kFreezeRotationZ) ? 0 : 1));
+  if (!b.children.empty() && b.children.front()->hasShape) {
+    b.rb->setFriction(b.children.front()->collider->Material().friction);
+    b.rb->setRestitution(b.children.front()->collider->Material().bounciness);
+  }
+  if (body.ContinuousCollision() && index > 0) {
+    b.rb->setCcdMotionThreshold(std::fmax(b.smallestExtent * 0.5f, 0.01f));
+    b.rb->setCcdSweptSphereRadius(std::fmax(b.smallestExtent * 0.8f, 0.01f));
+  } else {
+    b.rb->setCcdMotionThreshold(0);
+  }
+  const int layer = body.object().Layer();
+  world_->addRigidBody(b.rb.get(), int(1u << layer), int(layerMask[layer]));
+  b.inWorld = true;
+  if (!kinematic) {
+    b.rb->setLinearVelocity(lin);
+    b.rb->setAngularVelocity(ang);
+    if (!wasActive) b.rb->setActivationState(ISLAND_SLEEPING);
+  }
+  b.seenVersion = tr.Version();
+  // Joints on this body hold pointers to the old frames: rebuild them.
+  for (auto& j : joints_)
+    if (j->bodyA == &b || j->bodyB == &b) j->dirty = true;
+}
+
+void PhysicsWorld::EnsureBody(BodySlot& b) {
+  if (hierarchyDirty_) {
+    SyncHierarchy();
+    hierarchyDirty_ = false;
+  }
+  if (b.dirty || !b.rb) RebuildBody(b);
+}
+
+void PhysicsWorld::Teleport(BodySlot& b, const Vec3& pos, const Quat& rot) {
+  if (b.dirty || !b.rb) {
+    b.body->transform().SetPositionAndRotation(pos, rot);
+    return;
+  }
+  const btTransform t = BodyTransformFor(b, pos, rot);
+  b.rb->setWorldTransform(t);
+  b.rb->setInterpolationWorldTransform(t);
+  b.rb->activate(true);
+  if (b.inWorld) world_->updateSingleAabb(b.rb.get());
+  b.body->transform().SetPositionAndRotation(pos, rot);
+  b.seenVersion = b.body->transform().Version();
+}
+
+void PhysicsWorld::SyncChildPoses(BodySlot& b) {
+  const Transform& tr = b.body->transform();
+  bool any = false;
+  for (ColliderSlot* c : b.children) {
+    const Transform& ct = c->collider->transform();
+    if (ct.Version() == c->seenVersion) continue;
+    c->seenVersion = ct.Version();
+    if (&ct == &tr) continue;
+    if ((ct.LossyScale() - c->bakedScale).SqrMagnitude() > 1e-10f) {
+      c->dirty = true;
+      b.dirty = true;
+      return;
+    }
+    const Quat invRot = tr.Rotation().Conjugate();
+    const btTransform rel = PoseOf(invRot * (ct.Position() - tr.Position()), invRot * ct.Rotation()) * c->shapeOffset;
+    if ((rel.getOrigin() - c->local.getOrigin()).length2() < 1e-10f &&
+        std::fabs(std::fabs(rel.getRotation().dot(c->local.getRotation())) - 1.0f) < 1e-7f)
+      continue;
+    c->local = rel;
+    if (c->childIndex >= 0) {
+      b.compound->updateChildTransform(c->childIndex, btTransform(btQuaternion::getIdentity(), -ToBt(b.com)) * rel, false);
+      any = true;
+    }
+  }
+  if (any) {
+    b.compound->recalculateLocalAabb();
+    if (b.inWorld) world_->updateSingleAabb(b.rb.get());
+  }
+}
+
+// ---- joints ---------------------------------------------------------------------------
+
+void PhysicsWorld::DestroyJointConstraint(JointSlot& j) {
+  if (j.constraint) {
+    if (j.inWorld) world_->removeConstraint(j.constraint.get());
+    j.constraint.reset();
+  }
+  j.inWorld = false;
+}
+
+namespace {
+
+/// World basis whose x is `x` and whose y is as close as possible to `y`.
+btMatrix3x3 BasisXY(Vec3 x, Vec3 y) {
+  x = x.Normalized();
+  if (x.SqrMagnitude() == 0) x = Vec3::Right();
+  y = Vec3::ProjectOnPlane(y, x).Normalized();
+  if (y.SqrMagnitude() == 0) {
+    y = Vec3::ProjectOnPlane(std::fabs(x.y) < 0.9f ? Vec3::Up() : Vec3::Forward(), x).Normalized();
+  }
+  const Vec3 z = Vec3::Cross(x, y);
+  return btMatrix3x3(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
+}
+
+void SetAxisMotion(btGeneric6DofSpring2Constraint& c, int axis, ConfigurableJointMotion m, float lo, float hi) {
+  switch (m) {
+    case ConfigurableJointMotion::Locked: c.setLimit(axis, 0, 0); break;
+    case ConfigurableJointMotion::Limited: c.setLimit(axis, lo, hi); break;
+    case ConfigurableJointMotion::Free: c.setLimit(axis, 1, -1); break;
+  }
+}
+
+void ApplyLinearLimit(btGeneric6DofSpring2Constraint& c, const ConfigurableJoint& j, float dt) {
+  const float L = std::fmax(j.LinearLimit().limit, 0.0f);
+  const SoftJointLimitSpring& sp = j.LinearLimitSpring();
+  for (int a = 0; a < 3; ++a) {
+    SetAxisMotion(c, a, j.Motion(a), -L, L);
+    if (j.Motion(a) == ConfigurableJointMotion::Limited) {
+      c.setBounce(a, j.LinearLimit().bounciness);
+      if (sp.spring > 0) {
+        // A soft stop: the limit acts as a spring and damper (error reduction and constraint
+        // force mixing derived from them).
+        const float hk = dt * sp.spring;
+        const float denom = hk + sp.damper;
+        c.setParam(BT_CONSTRAINT_STOP_ERP, denom > 0 ? hk / denom : 0.2f, a);
+        c.setParam(BT_CONSTRAINT_STOP_CFM, denom > 0 ? 1.0f / denom : 0.0f, a);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void PhysicsWorld::BuildJoint(JointSlot& j) {
+  DestroyJointConstraint(j);
+  j.dirty = false;
+  Joint& joint = *j.joint;
+  RigidBody* own = joint.object().GetComponent<RigidBody>();
+  if (!Running(own) || !own->Slot()) {
+    j.bodyA = nullptr;
+    return;
+  }
+  j.bodyA = own->Slot();
+  EnsureBody(*j.bodyA);
+  RigidBody* other = joint.ConnectedBody();
+  j.bodyB = Running(other) && other->Slot() ? other->Slot() : nullptr;
+  if (j.bodyB) EnsureBody(*j.bodyB);
+  if (j.bodyB == j.bodyA) j.bodyB = nullptr;
+
+  const Transform& t = joint.transform();
+  const Vec3 anchorWorld = t.TransformPoint(joint.Anchor());
+  const Quat rot = t.Rotation();
+  Vec3 axisX = rot * joint.Axis();
+  Vec3 axisY = rot * Vec3::Up();
+  if (auto* cj = dynamic_cast<ConfigurableJoint*>(&joint)) axisY = rot * cj->SecondaryAxis();
+  const btMatrix3x3 basis = BasisXY(axisX, axisY);
+
+  Vec3 connectedWorld;
+  if (joint.AutoConfigureConnectedAnchor()) {
+    connectedWorld = anchorWorld;
+    // Remember the anchor in the connected body's space, as a user would read it back.
+    const Vec3 local = j.bodyB ? j.bodyB->body->transform().InverseTransformPoint(anchorWorld) : anchorWorld;
+    joint.SetMeasured(Vec3(), Vec3());
+    (void)local;
+  } else {
+    connectedWorld = j.bodyB ? j.bodyB->body->transform().TransformPoint(joint.ConnectedAnchor())
+                             : joint.ConnectedAnchor();
+  }
+  const btTransform worldA(basis, ToBt(anchorWorld));
+  const btTransform worldB(basis, ToBt(connectedWorld));
+  btRigidBody& rbA = *j.bodyA->rb;
+  btRigidBody& rbB = j.bodyB ? *j.bodyB->rb : btTypedConstraint::getFixedBody();
+  const btTransform frameA = rbA.getCenterOfMassTransform().inverse() * worldA;
+  const btTransform frameB = j.bodyB ? rbB.getCenterOfMassTransform().inverse() * worldB : worldB;
+  j.frameA = frameA;
+
+  auto c = std::make_unique<btGeneric6DofSpring2Constraint>(rbA, rbB, frameA, frameB, RO_XYZ);
+  const float dt = lastDt_;
+  if (auto* h = dynamic_cast<HingeJoint*>(&joint)) {
+    for (int a = 0; a < 3; ++a) c->setLimit(a, 0, 0);
+    c->setLimit(4, 0, 0);
+    c->setLimit(5, 0, 0);
+    if (h->UseLimits()) {
+      c->setLimit(3, h->Limits().min * kDeg2Rad, h->Limits().max * kDeg2Rad);
+      c->setBounce(3, h->Limits().bounciness);
+    } else {
+      c->setLimit(3, 1, -1);
+    }
+    if (h->UseSpring()) {
+      c->enableSpring(3, true);
+      c->setStiffness(3, h->Spring().spring);
+      c->setDamping(3, h->Spring().damper);
+      c->setEquilibriumPoint(3, h->Spring().targetPosition * kDeg2Rad);
+    }
+  } else if (auto* cj = dynamic_cast<ConfigurableJoint*>(&joint)) {
+    ApplyLinearLimit(*c, *cj, dt);
+    cj->TakeLimitChanged();
+    SetAxisMotion(*c, 3, cj->AngularXMotion(), cj->LowAngularXLimit().limit * kDeg2Rad,
+                  cj->HighAngularXLimit().limit * kDeg2Rad);
+    SetAxisMotion(*c, 4, cj->AngularYMotion(), -cj->AngularYLimit().limit * kDeg2Rad,
+                  cj->AngularYLimit().limit * kDeg2Rad);
+    SetAxisMotion(*c, 5, cj->AngularZMotion(), -cj->AngularZLimit().limit * kDeg2Rad,
+                  cj->AngularZLimit().limit * kDeg2Rad);
+  }
+  c->setJointFeedback(&j.feedback);
+  c->enableFeedback(true);
+  world_->addConstraint(c.get(), !joint.EnableCollision());
+  j.constraint = std::move(c);
+  j.inWorld = true;
+  rbA.activate(true);
+  if (j.bodyB) rbB.activate(true);
+}
+
+void PhysicsWorld::CheckJoints(float dt) {
+  for (auto& jp : joints_) {
+    JointSlot& j = *jp;
+    if (!j.constraint || j.joint->IsBroken()) continue;
+    const btVector3 f = j.feedback.m_appliedForceBodyA;
+    const btTransform anchor = j.bodyA->rb->getCenterOfMassTransform() * j.frameA;
+    const btVector3 arm = anchor.getOrigin() - j.bodyA->rb->getCenterOfMassPosition();
+    // Torque about the anchor: the library reports it about the centre of mass.
+    const btVector3 torque = j.feedback.m_appliedTorqueBodyA - arm.cross(f);
+    j.joint->SetMeasured(FromBt(f), FromBt(torque));
+    const float force = f.length();
+    if (force > j.joint->BreakForce() || torque.length() > j.joint->BreakTorque()) {
+      j.joint->MarkBroken();
+      DestroyJointConstraint(j);
+      pendingBreaks_.push_back({Ref<Joint>(j.joint), j.joint->BreakForce()});
+    }
+  }
+}
+
+// ---- stepping -------------------------------------------------------------------------
+
+void PhysicsWorld::PrepareForQuery() {
+  // Wheels cast while the world steps; everything is in place then.
+  if (!stepping_) Prepare();
+}
+
+void PhysicsWorld::Prepare() {
+  // Bodies being destroyed or disabled leave the world before their colliders move on.
+  for (auto& bp : bodies_) {
+    BodySlot& b = *bp;
+    if (Running(b.body) || !b.inWorld) continue;
+    for (auto& j : joints_)
+      if (j->bodyA == &b || j->bodyB == &b) {
+        DestroyJointConstraint(*j);
+        j->dirty = true;
+      }
+    world_->removeRigidBody(b.rb.get());
+    b.inWorld = false;
+    b.dirty = true;
+  }
+  SyncHierarchy();
+  hierarchyDirty_ = false;
+
+  // Shapes and standalone objects.
+  for (auto& sp : colliders_) {
+    ColliderSlot& s = *sp;
+    if (s.collider->GetKind() == Collider::Kind::Mesh) {
+      auto& mc = static_cast<MeshCollider&>(*s.collider);
+      const Mesh* m = mc.SharedMesh().get();
+      if (m != mc.BuiltMesh() || (m && m->Version() != mc.BuiltVersion())) {
+        s.dirty = true;
+        if (s.owner && !s.collider->IsTrigger()) s.owner->dirty = true;
+      }
+    }
+    const bool standalone = !s.owner || s.collider->IsTrigger();
+    if (!standalone) {
+      if (s.placed) RemoveStandalone(s);
+      continue;
+    }
+    if (s.dirty) {
+      BuildShape(s);
+      PlaceStandalone(s);
+    } else if (s.placed) {
+      SyncStandalone(s, false);
+    } else if (s.hasShape) {
+      PlaceStandalone(s);
+    }
+  }
+
+  // Bodies: rebuild, follow transforms moved by code.
+  for (auto& bp : bodies_) {
+    BodySlot& b = *bp;
+    if (!Running(b.body)) continue;
+    if (b.dirty || !b.rb) RebuildBody(b);
+    Transform& tr = b.body->transform();
+    if (tr.Version() != b.seenVersion) {
+      Teleport(b, tr.Position(), tr.Rotation());
+    } else {
+      SyncChildPoses(b);
+      if (b.dirty) RebuildBody(b);
+    }
+  }
+}
+
+void PhysicsWorld::Step(float dt) {
+  lastDt_ = dt;
+  world_->setGravity(ToBt(gravity));
+  Prepare();
+
+  // Kinematic moves, drag, gravity.
+  for (auto& bp : bodies_) {
+    BodySlot& b = *bp;
+    if (!Running(b.body) || !b.rb) continue;
+    Transform& tr = b.body->transform();
+    btRigidBody& rb = *b.rb;
+    if (b.hasMovePos || b.hasMoveRot) {
+      Vec3 pos;
+      Quat rot;
+      ObjectPoseOf(b, pos, rot);
+      const Vec3 targetPos = b.hasMovePos ? b.movePos : pos;
+      const Quat targetRot = b.hasMoveRot ? b.moveRot : rot;
+      if (b.body->IsKinematic()) {
+        const btTransform from = rb.getWorldTransform();
+        const btTransform to = BodyTransformFor(b, targetPos, targetRot);
+        btVector3 lin, ang;
+        btTransformUtil::calculateVelocity(from, to, dt, lin, ang);
+        rb.setInterpolationWorldTransform(from);
+        rb.setWorldTransform(to);
+        rb.setLinearVelocity(lin);
+        rb.setAngularVelocity(ang);
+        world_->updateSingleAabb(&rb);
+        tr.SetPositionAndRotation(targetPos, targetRot);
+        b.seenVersion = tr.Version();
+      } else {
+        Teleport(b, targetPos, targetRot);
+      }
+      b.hasMovePos = b.hasMoveRot = false;
+    } else if (b.body->IsKinematic()) {
+      rb.setLinearVelocity(btVector3(0, 0, 0));
+      rb.setAngularVelocity(btVector3(0, 0, 0));
+    }
+    if (!b.body->IsKinematic()) {
+      // Drag as a per-step fraction: v -= v × drag × dt (never reversing).
+      const float keepLin = std::fmax(0.0f, 1.0f - b.body->Drag() * dt);
+      const float keepAng = std::fmax(0.0f, 1.0f - b.body->AngularDrag() * dt);
+      if (keepLin < 1.0f) rb.setLinearVelocity(rb.getLinearVelocity() * keepLin);
+      if (keepAng < 1.0f) rb.setAngularVelocity(rb.getAngularVelocity() * keepAng);
+      rb.setGravity(b.body->UseGravity() ? ToBt(gravity) : btVector3(0, 0, 0));
+    }
+    b.preVelocity = rb.getLinearVelocity();
+    b.preAngular = rb.getAngularVelocity();
+  }
+
+  // Joints: build pending ones, cheap limit updates, reset feedback.
+  for (auto& jp : joints_) {
+    JointSlot& j = *jp;
+    if (!Running(j.joint) || j.joint->IsBroken()) continue;
+    if (j.dirty || !j.constraint) {
+      if (j.dirty) BuildJoint(j);
+    } else if (auto* cj = dynamic_cast<ConfigurableJoint*>(j.joint)) {
+      if (cj->TakeLimitChanged()) {
+        ApplyLinearLimit(*static_cast<btGeneric6DofSpring2Constraint*>(j.constraint.get()), *cj, dt);
+        j.bodyA->rb->activate(true);
+      }
+    }
+    j.feedback.m_appliedForceBodyA.setZero();
+    j.feedback.m_appliedTorqueBodyA.setZero();
+    j.feedback.m_appliedForceBodyB.setZero();
+    j.feedback.m_appliedTorqueBodyB.setZero();
+  }
+
+  // Wheels act through forces applied for this step.
+  stepping_ = true;
+  for (auto& bp : bodies_)
+    if (!bp->wheels.empty() && Running(bp->body) && bp->rb) SolveWheels(*bp, dt);
+  stepping_ = false;
+
+  world_->stepSimulation(dt, 0, dt);
+  ++stepCount_;
+
+  for (auto& bp : bodies_) {
+    BodySlot& b = *bp;
+    if (!b.rb || !b.inWorld) continue;
+    const float maxW = b.body->MaxAngularVelocity();
+    const btVector3 w = b.rb->getAngularVelocity();
+    if (w.length2() > maxW * maxW) b.rb->setAngularVelocity(w * (maxW / w.length()));
+  }
+  WriteBack();
+  CheckJoints(dt);
+  GatherContacts();
+}
+
+void PhysicsWorld::WriteBack() {
+  for (auto& bp : bodies_) {
+    BodySlot& b = *bp;
+    if (!b.rb || !b.inWorld || b.body->IsKinematic() || !b.rb->isActive()) continue;
+    Vec3 pos;
+    Quat rot;
+    ObjectPoseOf(b, pos, rot);
+    Transform& tr = b.body->transform();
+    tr.SetPositionAndRotation(pos, rot);
+    b.seenVersion = tr.Version();
+    for (ColliderSlot* c : b.children) c->seenVersion = c->collider->transform().Version();
+  }
+}
+
+Collider* PhysicsWorld::ColliderOf(const btCollisionObject* o, int childIndex) const {
+  if (!o) return nullptr;
+  if (o->getUserIndex() == kUserCollider) return static_cast<ColliderSlot*>(o->getUserPointer())->collider;
+  if (o->getUserIndex() == kUserBody) {
+    const auto* b = static_cast<const BodySlot*>(o->getUserPointer());
+    if (childIndex >= 0 && childIndex < static_cast<int>(b->children.size()) &&
+        b->children[static_cast<size_t>(childIndex)]->childIndex == childIndex)
+      return b->children[static_cast<size_t>(childIndex)]->collider;
+    for (ColliderSlot* c : b->children)
+      if (c->childIndex >= 0) return c->collider;
+  }
+  return nullptr;
+}
+
+namespace {
+
+struct GatheredPoint {
+  ContactPoint cp;  // from A's side
+  int life;
+  btVector3 lateral;  // friction impulse on A
+  btVector3 posA, posB;
+};
+
+struct GatheredPair {
+  Collider* a;
+  Collider* b;
+  const btCollisionObject* oa;
+  const btCollisionObject* ob;
+  std::vector<GatheredPoint> points;
+  bool trigger;
+};
+
+btVector3 PreVelocityAt(const btCollisionObject* o, const btVector3& p) {
+  if (!o || o->getUserIndex() != kUserBody) return btVector3(0, 0, 0);
+  const auto* b = static_cast<const BodySlot*>(o->getUserPointer());
+  const btVector3 com = b->rb->getCenterOfMassPosition();
+  return b->preVelocity + b->preAngular.cross(p - com);
+}
+
+RigidBody* BodyOfObject(const btCollisionObject* o) {
+  if (o && o->getUserIndex() == kUserBody) return static_cast<const BodySlot*>(o->getUserPointer())->body;
+  return nullptr;
+}
+
+}  // namespace
+
+void PhysicsWorld::GatherContacts() {
+  std::unordered_map<uint64_t, GatheredPair> now;
+  const int n = dispatcher_->getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+    const int count = m->getNumContacts();
+    if (count == 0) continue;
+    const btCollisionObject* oa = m->getBody0();
+    const btCollisionObject* ob = m->getBody1();
+    const bool trigger = !oa->hasContactResponse() || !ob->hasContactResponse();
+    for (int k = 0; k < count; ++k) {
+      const btManifoldPoint& p = m->getContactPoint(k);
+      if (p.getDistance() > (trigger ? 0.0f : kTouchDistance)) continue;
+      Collider* ca = ColliderOf(oa, p.m_index0);
+      Collider* cb = ColliderOf(ob, p.m_index1);
+      if (!ca || !cb || ca == cb) continue;
+      const uint32_t ia = ca->Slot()->id, ib = cb->Slot()->id;
+      const uint64_t key = PairKey(ia, ib);
+      auto it = now.find(key);
+      if (it == now.end()) {
+        // Side A is the collider with the lower id, so reports keep their orientation.
+        GatheredPair g{ca, cb, oa, ob, {}, trigger};
+        if (ia > ib) g = GatheredPair{cb, ca, ob, oa, {}, trigger};
+        it = now.emplace(key, std::move(g)).first;
+      }
+      GatheredPair& g = it->second;
+      const bool swapped = g.a != ca;
+      GatheredPoint gp;
+      // normalWorldOnB points from body1 towards body0.
+      const btVector3 nA = swapped ? -p.m_normalWorldOnB : p.m_normalWorldOnB;
+      const btVector3 onOtherOfA = swapped ? p.getPositionWorldOnA() : p.getPositionWorldOnB();
+      gp.cp.point = FromBt(onOtherOfA);
+      gp.cp.normal = FromBt(nA);
+      gp.cp.separation = p.getDistance();
+      gp.cp.impulse = p.getAppliedImpulse();
+      btVector3 lat = p.m_lateralFrictionDir1 * p.m_appliedImpulseLateral1 +
+                      p.m_lateralFrictionDir2 * p.m_appliedImpulseLateral2;
+      gp.lateral = swapped ? -lat : lat;
+      gp.life = p.getLifeTime();
+      gp.posA = swapped ? p.getPositionWorldOnB() : p.getPositionWorldOnA();
+      gp.posB = onOtherOfA;
+      g.points.push_back(gp);
+    }
+  }
+
+  const uint64_t step = stepCount_;
+  for (auto& [key, g] : now) {
+    std::stable_sort(g.points.begin(), g.points.end(), [](const GatheredPoint& x, const GatheredPoint& y) {
+      if (x.life != y.life) return x.life > y.life;
+      if (x.cp.point.x != y.cp.point.x) return x.cp.point.x < y.cp.point.x;
+      if (x.cp.point.y != y.cp.point.y) return x.cp.point.y < y.cp.point.y;
+      return x.cp.point.z < y.cp.point.z;
+    });
+    auto pit = pairs_.find(key);
+    const bool isNew = pit == pairs_.end();
+    if (isNew) {
+      PairState ps;
+      ps.idA = g.a->Slot()->id;
+      ps.idB = g.b->Slot()->id;
+      ps.a = g.a;
+      ps.b = g.b;
+      ps.trigger = g.trigger;
+      pit = pairs_.emplace(key, ps).first;
+    }
+    pit->second.stepSeen = step;
+    RigidBody* ba = BodyOfObject(g.oa);
+    RigidBody* bb = BodyOfObject(g.ob);
+    if (g.trigger) {
+      if (isNew) {
+        pendingTriggers_.push_back({true, g.a, ba, g.b});
+        pendingTriggers_.push_back({true, g.b, bb, g.a});
+      }
+      continue;
+    }
+    Collision ca;
+    btVector3 impulse(0, 0, 0);
+    for (const GatheredPoint& gp : g.points) {
+      ca.contacts.push_back(gp.cp);
+      impulse += ToBt(gp.cp.normal) * gp.cp.impulse + gp.lateral;
+    }
+    const btVector3 at = g.points.front().posA;
+    ca.relativeVelocity = FromBt(PreVelocityAt(g.ob, at) - PreVelocityAt(g.oa, at));
+    ca.impulse = FromBt(impulse);
+    ca.collider = g.b;
+    ca.rigidbody = bb;
+    ca.object = &g.b->object();
+    ca.layer = g.b->object().Layer();
+    ca.thisCollider = g.a;
+    Collision cb;
+    cb.relativeVelocity = -ca.relativeVelocity;
+    cb.impulse = -ca.impulse;
+    for (const GatheredPoint& gp : g.points) {
+      ContactPoint c = gp.cp;
+      c.point = FromBt(gp.posA);
+      c.normal = -c.normal;
+      cb.contacts.push_back(c);
+    }
+    cb.collider = g.a;
+    cb.rigidbody = ba;
+    cb.object = &g.a->object();
+    cb.layer = g.a->object().Layer();
+    cb.thisCollider = g.b;
+    const int kind = isNew ? 0 : 1;
+    pendingCollisions_.push_back({kind, g.a, ba, std::move(ca)});
+    pendingCollisions_.push_back({kind, g.b, bb, std::move(cb)});
+  }
+
+  for (auto it = pairs_.begin(); it != pairs_.end();) {
+    if (it->second.stepSeen == step) {
+      ++it;
+      continue;
+    }
+    PairState& ps = it->second;
+    Collider* a = ps.a.Get();
+    Collider* b = ps.b.Get();
+    if (a && b) {
+      RigidBody* ba = a->AttachedRigidbody();
+      RigidBody* bb = b->AttachedRigidbody();
+      if (ps.trigger) {
+        pendingTriggers_.push_back({false, a, ba, b});
+        pendingTriggers_.push_back({false, b, bb, a});
+      } else {
+        Collision ca;
+        ca.collider = b;
+        ca.rigidbody = bb;
+        ca.object = &b->object();
+        ca.layer = b->object().Layer();
+        ca.thisCollider = a;
+        Collision cb;
+        cb.collider = a;
+        cb.rigidbody = ba;
+        cb.object = &a->object();
+        cb.layer = a->object().Layer();
+        cb.thisCollider = b;
+        pendingCollisions_.push_back({2, a, ba, std::move(ca)});
+        pendingCollisions_.push_back({2, b, bb, std::move(cb)});
+      }
+    }
+    it = pairs_.erase(it);
+  }
+}
+
+void PhysicsWorld::Deliver() {
+  // Reports may create or destroy things; take the lists first.
+  auto collisions = std::move(pendingCollisions_);
+  auto triggers = std::move(pendingTriggers_);
+  auto breaks = std::move(pendingBreaks_);
+  pendingCollisions_.clear();
+  pendingTriggers_.clear();
+  pendingBreaks_.clear();
+
+  for (auto& pc : collisions) {
+    Collider* self = pc.self.Get();
+    if (!self) continue;
+    Object* first = &self->object();
+    Object* second = pc.selfBody ? &pc.selfBody->object() : nullptr;
+    if (second == first) second = nullptr;
+    for (Object* o : {first, second}) {
+      if (!o) continue;
+      ForEachHookTarget(*o, [&](Component& c) {
+        if (pc.kind == 0) c.OnCollisionEnter(pc.data);
+        else if (pc.kind == 1) c.OnCollisionStay(pc.data);
+        else c.OnCollisionExit(pc.data);
+      });
+    }
+  }
+  for (auto& pt : triggers) {
+    Collider* self = pt.self.Get();
+    Collider* other = pt.other.Get();
+    if (!self || !other) continue;
+    Object* first = &self->object();
+    Object* second = pt.selfBody ? &pt.selfBody->object() : nullptr;
+    if (second == first) second = nullptr;
+    for (Object* o : {first, second}) {
+      if (!o) continue;
+      ForEachHookTarget(*o, [&](Component& c) {
+        if (!pt.other) return;
+        if (pt.enter) c.OnTriggerEnter(*other);
+        else c.OnTriggerExit(*other);
+      });
+    }
+  }
+  for (auto& pb : breaks) {
+    Joint* j = pb.joint.Get();
+    if (!j) continue;
+    ForEachHookTarget(j->object(), [&](Component& c) { c.OnJointBreak(pb.force); });
+    Destroy(j);
+  }
+}
+
+// ---- queries --------------------------------------------------------------------------
+
+namespace {
+
+struct RayFilter {
+  const PhysicsWorld* world;
+  uint32_t layers;
+  const btCollisionObject* ignore;
+
+  bool Accept(const btCollisionObject* o) const {
+    return o != ignore && o->hasContactResponse();
+  }
+  Collider* Resolve(const btCollisionObject* o, const btCollisionWorld::LocalShapeInfo* info) const {
+    Collider* c = world->ColliderOf(o, info && o->getUserIndex() == kUserBody ? info->m_triangleIndex : -1);
+    if (!c || !LayerSet(layers).Contains(c->object().Layer())) return nullptr;
+    return c;
+  }
+};
+
+struct ClosestRay : btCollisionWorld::RayResultCallback {
+  RayFilter filter;
+  btVector3 from, to, normal, point;
+  Collider* collider = nullptr;
+  ClosestRay(const RayFilter& f, const btVector3& a, const btVector3& b) : filter(f), from(a), to(b) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return filter.Accept(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+    if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+    Collider* c = filter.Resolve(r.m_collisionObject, r.m_localShapeInfo);
+    if (!c) return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    m_collisionObject = r.m_collisionObject;
+    collider = c;
+    normal = normalInWorld ? r.m_hitNormalLocal : m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    point.setInterpolate3(from, to, r.m_hitFraction);
+    return r.m_hitFraction;
+  }
+};
+
+struct AllRay : btCollisionWorld::RayResultCallback {
+  RayFilter filter;
+  btVector3 from, to;
+  std::vector<std::pair<float, RaycastHit>> hits;
+  AllRay(const RayFilter& f, const btVector3& a, const btVector3& b) : filter(f), from(a), to(b) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return filter.Accept(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+    Collider* c = filter.Resolve(r.m_collisionObject, r.m_localShapeInfo);
+    if (!c) return m_closestHitFraction;
+    m_collisionObject = r.m_collisionObject;
+    RaycastHit h;
+    btVector3 p;
+    p.setInterpolate3(from, to, r.m_hitFraction);
+    h.point = FromBt(p);
+    h.normal = FromBt(normalInWorld ? r.m_hitNormalLocal
+                                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal);
+    h.collider = c;
+    h.rigidbody = c->AttachedRigidbody();
+    // One hit per collider: keep the nearest.
+    for (auto& e : hits)
+      if (e.second.collider == c) {
+        if (r.m_hitFraction < e.first) e = {r.m_hitFraction, h};
+        return m_closestHitFraction;
+      }
+    hits.push_back({r.m_hitFraction, h});
+    return m_closestHitFraction;
+  }
+};
+
+struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
+  RayFilter filter;
+  btVector3 point, normal;
+  Collider* collider = nullptr;
+  explicit ClosestSweep(const RayFilter& f) : filter(f) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return filter.Accept(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+    if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+    Collider* c = filter.Resolve(r.m_hitCollisionObject, r.m_localShapeInfo);
+    if (!c) return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    collider = c;
+    point = r.m_hitPointLocal;
+    normal = normalInWorld ? r.m_hitNormalLocal
+                           : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    return r.m_hitFraction;
+  }
+};
+
+}  // namespace
+
+bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDist, uint32_t layers, RaycastHit& hit,
+                           const btCollisionObject* ignore) const {
+  const_cast<PhysicsWorld*>(this)->PrepareForQuery();
+  const Vec3 d = dir.Normalized();
+  if (d.SqrMagnitude() == 0 || !(maxDist > 0)) return false;
+  const float len = std::isfinite(maxDist) ? maxDist : 1e5f;
+  const btVector3 from = ToBt(origin), to = ToBt(origin + d * len);
+  ClosestRay cb(RayFilter{this, layers, ignore}, from, to);
+  world_->rayTest(from, to, cb);
+  if (!cb.collider) return false;
+  hit.point = FromBt(cb.point);
+  hit.normal = FromBt(cb.normal.normalized());
+  hit.distance = cb.m_closestHitFraction * len;
+  hit.collider = cb.collider;
+  hit.rigidbody = cb.collider->AttachedRigidbody();
+  return true;
+}
+
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& dir, float maxDist,
+                                                 uint32_t layers) const {
+  const_cast<PhysicsWorld*>(this)->PrepareForQuery();
+  std::vector<RaycastHit> out;
+  const Vec3 d = dir.Normalized();
+  if (d.SqrMagnitude() == 0 || !(maxDist > 0)) return out;
+  const float len = std::isfinite(maxDist) ? maxDist : 1e5f;
+  const btVector3 from = ToBt(origin), to = ToBt(origin + d * len);
+  AllRay cb(RayFilter{this, layers, nullptr}, from, to);
+  world_->rayTest(from, to, cb);
+  std::sort(cb.hits.begin(), cb.hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [f, h] : cb.hits) {
+    h.distance = f * len;
+    h.normal = h.normal.Normalized();
+    out.push_back(h);
+  }
+  return out;
+}
+
+bool PhysicsWorld::SphereCast(const Vec3& origin, float radius, const Vec3& dir, float maxDist, uint32_t layers,
+                              RaycastHit& hit) const {
+  const_cast<PhysicsWorld*>(this)->PrepareForQuery();
+  const Vec3 d = dir.Normalized();
+  if (d.SqrMagnitude() == 0 || !(maxDist > 0) || !(radius > 0)) return false;
+  const float len = std::isfinite(maxDist) ? maxDist : 1e5f;
+  btSphereShape sphere(radius);
+  const btTransform from(btQuaternion::getIdentity(), ToBt(origin));
+  const btTransform to(btQuaternion::getIdentity(), ToBt(origin + d * len));
+  ClosestSweep cb(RayFilter{this, layers, nullptr});
+  world_->convexSweepTest(&sphere, from, to, cb, 0.0f);
+  if (!cb.collider) return false;
+  hit.point = FromBt(cb.point);
+  hit.normal = FromBt(cb.normal.normalized());
+  hit.distance = cb.m_closestHitFraction * len;
+  hit.collider = cb.collider;
+  hit.rigidbody = cb.collider->AttachedRigidbody();
+  return true;
+}
+
+std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& centre, float radius, uint32_t layers) const {
+  const_cast<PhysicsWorld*>(this)->PrepareForQuery();
+  struct Cb : btCollisionWorld::ContactResultCallback {
+    const PhysicsWorld* w;
+    const btCollisionObject* probe;
+    uint32_t layers;
+    std::vector<Collider*> out;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      return static_cast<const btCollisionObject*>(proxy->m_clientObject)->hasContactResponse();
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int ia,
+                             const btCollisionObjectWrapper* b, int, int ib) override {
+      const bool probeIsA = a->getCollisionObject() == probe;
+      const btCollisionObject* o = probeIsA ? b->getCollisionObject() : a->getCollisionObject();
+      Collider* c = w->ColliderOf(o, probeIsA ? ib : ia);
+      if (cp.getDistance() <= 0 && c && LayerSet(layers).Contains(c->object().Layer()) &&
+          std::find(out.begin(), out.end(), c) == out.end())
+        out.push_back(c);
+      return 0;
+    }
+  } cb;
+  cb.w = this;
+  cb.layers = layers;
+  btSphereShape sphere(radius);
+  btCollisionObject probe;
+  cb.probe = &probe;
+  probe.setCollisionShape(&sphere);
+  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
+  world_->contactTest(&probe, cb);
+  return cb.out;
+}
+
+// ---- access from components -----------------------------------------------------------
+
+PhysicsWorld& WorldOf(const Component& c) { return PhysicsSystem::Of(c.engine()).World(); }
+
+PhysicsWorld* ExistingWorldOf(const Component& c) {
+  if (!c.Enabled() && !c.IsActiveAndEnabled()) {
+    // still fine: look it up
+  }
+  PhysicsSystem* s = c.engine().Get<PhysicsSystem>();
+  return s ? &s->World() : nullptr;
+}
+
+}  // namespace wf

@@ -1,0 +1,217 @@
+// Internal to the physics module (included by its .cpp files only): the world over the
+// physics library and the records it keeps per collider, body, joint and wheel.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/math/quat.h"
+#include "platform/math/vec.h"
+#include "platform/physics/physics_types.h"
+#include "platform/scene/ref.h"
+
+namespace wf {
+
+class Collider;
+class RigidBody;
+class Joint;
+class PhysicsWheel;
+class Component;
+class Object;
+class Engine;
+struct BodySlot;
+class PhysicsWorld;
+
+inline btVector3 ToBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+inline btQuaternion ToBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quat FromBt(const btQuaternion& q) { return Quat(q.x(), q.y(), q.z(), q.w()); }
+
+struct ColliderSlot {
+  PhysicsWorld* world = nullptr;
+  Collider* collider = nullptr;
+  uint32_t id = 0;
+  BodySlot* owner = nullptr;  ///< body whose compound holds it; nullptr = standalone
+  std::unique_ptr<btCollisionShape> shape;
+  // Storage some shapes point into.
+  std::unique_ptr<btTriangleMesh> triangles;
+  std::vector<float> heightData;
+  std::unique_ptr<btCollisionObject> object;  ///< standalone static or trigger object
+  btTransform local = btTransform::getIdentity();  ///< pose in the owner's object frame
+  btTransform shapeOffset = btTransform::getIdentity();  ///< collider centre within its object
+  Vec3 bakedScale{1, 1, 1};
+  int childIndex = -1;
+  bool dirty = true;           ///< shape must be rebuilt
+  bool placed = false;         ///< standalone object added to the world
+  uint32_t seenVersion = ~0u;  ///< transform version last synchronised
+  bool hasShape = false;
+};
+
+struct WheelSlot {
+  PhysicsWorld* world = nullptr;
+  PhysicsWheel* wheel = nullptr;
+  BodySlot* body = nullptr;
+  float prevSteer = 0, prevMotor = 0, prevBrake = 0;
+};
+
+struct BodySlot {
+  PhysicsWorld* world = nullptr;
+  RigidBody* body = nullptr;
+  uint32_t id = 0;
+  std::unique_ptr<btRigidBody> rb;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btEmptyShape> empty;
+  std::unique_ptr<btDefaultMotionState> unusedMotion;
+  std::vector<ColliderSlot*> children;
+  std::vector<WheelSlot*> wheels;
+  Vec3 com;  ///< centre of mass in the object's frame (rotation applied, scale not)
+  bool dirty = true;
+  bool inWorld = false;
+  uint32_t seenVersion = ~0u;
+  btVector3 preVelocity{0, 0, 0}, preAngular{0, 0, 0};
+  bool hasMovePos = false, hasMoveRot = false;
+  Vec3 movePos;
+  Quat moveRot;
+  float smallestExtent = 0.1f;
+};
+
+struct JointSlot {
+  PhysicsWorld* world = nullptr;
+  Joint* joint = nullptr;
+  std::unique_ptr<btTypedConstraint> constraint;
+  btJointFeedback feedback;
+  BodySlot* bodyA = nullptr;
+  BodySlot* bodyB = nullptr;
+  bool dirty = true;
+  bool inWorld = false;
+  btTransform frameA = btTransform::getIdentity();
+};
+
+/// A pair of colliders in contact during the last step.
+struct PairState {
+  uint32_t idA = 0, idB = 0;
+  Ref<Collider> a, b;
+  bool trigger = false;
+  uint64_t stepSeen = 0;
+  bool reported = false;  ///< Enter already delivered
+};
+
+class PhysicsWorld {
+ public:
+  explicit PhysicsWorld(Engine& engine);
+  ~PhysicsWorld();
+
+  Engine& GetEngine() const { return *engine_; }
+  btDiscreteDynamicsWorld& Bullet() { return *world_; }
+
+  Vec3 gravity{0, -9.81f, 0};
+  uint32_t layerMask[32];
+
+  // Registration (from component enable / disable).
+  void AddCollider(Collider& c);
+  void RemoveCollider(Collider& c);
+  void ColliderChanged(Collider& c);
+  void AddBody(RigidBody& b);
+  void RemoveBody(RigidBody& b);
+  void BodyChanged(RigidBody& b);  ///< mass, centre of mass, kinematic flag, constraints
+  void AddJoint(Joint& j);
+  void RemoveJoint(Joint& j);
+  void AddWheel(PhysicsWheel& w);
+  void RemoveWheel(PhysicsWheel& w);
+  void ApplyLayerMatrix();
+
+  /// Brings a body's Bullet state up to date (shape, mass, pose) so it can be queried.
+  void EnsureBody(BodySlot& b);
+  /// Pose of the body's object from its Bullet transform.
+  void ObjectPoseOf(const BodySlot& b, Vec3& pos, Quat& rot) const;
+  btTransform BodyTransformFor(const BodySlot& b, const Vec3& objPos, const Quat& objRot) const;
+  void Teleport(BodySlot& b, const Vec3& pos, const Quat& rot);
+
+  void Step(float dt);
+  void Deliver();
+  /// Places colliders and bodies changed since the last step (queries call it first).
+  void Prepare();
+  void PrepareForQuery();
+
+  bool Raycast(const Vec3& origin, const Vec3& dir, float maxDist, uint32_t layers, RaycastHit& hit,
+               const btCollisionObject* ignore = nullptr) const;
+  std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& dir, float maxDist,
+                                     uint32_t layers) const;
+  bool SphereCast(const Vec3& origin, float radius, const Vec3& dir, float maxDist, uint32_t layers,
+                  RaycastHit& hit) const;
+  std::vector<Collider*> OverlapSphere(const Vec3& centre, float radius, uint32_t layers) const;
+
+  /// The collider a hit on object `o` with compound child / triangle info `childIndex` is.
+  Collider* ColliderOf(const btCollisionObject* o, int childIndex) const;
+
+  int BodyCount() const { return static_cast<int>(bodies_.size()); }
+  uint64_t StepCount() const { return stepCount_; }
+  float LastDt() const { return lastDt_; }
+
+ private:
+  void SyncHierarchy();
+  void BuildShape(ColliderSlot& s);
+  void RebuildBody(BodySlot& b);
+  void PlaceStandalone(ColliderSlot& s);
+  void RemoveStandalone(ColliderSlot& s);
+  void SyncStandalone(ColliderSlot& s, bool force);
+  void SyncChildPoses(BodySlot& b);
+  void BuildJoint(JointSlot& j);
+  void DestroyJointConstraint(JointSlot& j);
+  void CheckJoints(float dt);
+  void GatherContacts();
+  void WriteBack();
+  void SolveWheels(BodySlot& b, float dt);
+  BodySlot* FindOwner(Collider& c) const;
+  BodySlot* SlotOf(RigidBody* rb) const;
+
+  Engine* engine_;
+  std::unique_ptr<btDefaultCollisionConfiguration> config_;
+  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<btBroadphaseInterface> broadphase_;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+  std::unique_ptr<btDiscreteDynamicsWorld> world_;
+
+  std::vector<std::unique_ptr<ColliderSlot>> colliders_;
+  std::vector<std::unique_ptr<BodySlot>> bodies_;
+  std::vector<std::unique_ptr<JointSlot>> joints_;
+  std::vector<std::unique_ptr<WheelSlot>> wheels_;
+  std::unordered_map<const Object*, BodySlot*> bodyByObject_;
+  uint32_t nextId_ = 1;
+  bool hierarchyDirty_ = true;
+  bool stepping_ = false;
+  uint64_t stepCount_ = 0;
+  float lastDt_ = 0.02f;
+
+  std::unordered_map<uint64_t, PairState> pairs_;
+  struct PendingCollision {
+    int kind;  // 0 enter, 1 stay, 2 exit
+    Ref<Collider> self;
+    Ref<RigidBody> selfBody;
+    Collision data;
+  };
+  struct PendingTrigger {
+    bool enter;
+    Ref<Collider> self;
+    Ref<RigidBody> selfBody;
+    Ref<Collider> other;
+  };
+  struct PendingBreak {
+    Ref<Joint> joint;
+    float force;
+  };
+  std::vector<PendingCollision> pendingCollisions_;
+  std::vector<PendingTrigger> pendingTriggers_;
+  std::vector<PendingBreak> pendingBreaks_;
+};
+
+/// The world of the engine a component lives in (created on first use).
+PhysicsWorld& WorldOf(const Component& c);
+/// The world when one exists already, else nullptr.
+PhysicsWorld* ExistingWorldOf(const Component& c);
+
+}  // namespace wf

@@ -1,0 +1,138 @@
+// Shared fixture of the physics tests: a fresh engine, builders for grounds, boxes, spheres
+// and a four-wheeled car, and a component that records the reports it receives.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/math/quat.h"
+#include "platform/math/vec.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/joints.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/physics_wheel.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/object.h"
+#include "support/test_engine.h"
+
+namespace wf::test {
+
+/// Records contact, trigger and joint reports as "kind:other" strings.
+class ReportRecorder : public Component {
+ public:
+  std::vector<std::string> events;
+  std::vector<Collision> enters, stays;
+  std::vector<float> breaks;
+
+  void OnCollisionEnter(const Collision& c) override {
+    events.push_back("enter:" + c.object->Name());
+    enters.push_back(c);
+  }
+  void OnCollisionStay(const Collision& c) override {
+    if (events.empty() || events.back() != "stay:" + c.object->Name()) events.push_back("stay:" + c.object->Name());
+    stays.push_back(c);
+  }
+  void OnCollisionExit(const Collision& c) override { events.push_back("exit:" + c.object->Name()); }
+  void OnTriggerEnter(Collider& other) override { events.push_back("trigger-enter:" + other.object().Name()); }
+  void OnTriggerExit(Collider& other) override { events.push_back("trigger-exit:" + other.object().Name()); }
+  void OnJointBreak(float force) override { breaks.push_back(force); }
+};
+
+struct CarSpec {
+  float mass = 1500.0f;
+  Vec3 bodySize{1.8f, 0.6f, 4.2f};
+  float halfTrack = 0.8f;
+  float halfBase = 1.35f;
+  float wheelRadius = 0.35f;
+  float suspension = 0.3f;
+  /// Height of the wheels' suspension tops relative to the body origin.
+  float wheelY = 0.0f;
+};
+
+struct Car {
+  Object* root = nullptr;
+  RigidBody* body = nullptr;
+  std::vector<PhysicsWheel*> wheels;  // front left, front right, rear left, rear right
+
+  void SetBrake(float torque) {
+    for (PhysicsWheel* w : wheels) w->SetBrakeTorque(torque);
+  }
+  void SetMotor(float torque, bool frontToo = false) {
+    for (size_t i = 0; i < wheels.size(); ++i) wheels[i]->SetMotorTorque(i >= 2 || frontToo ? torque : 0.0f);
+  }
+  void SetSteer(float deg) {
+    wheels[0]->SetSteerAngle(deg);
+    wheels[1]->SetSteerAngle(deg);
+  }
+};
+
+class PhysicsTest : public EngineTest {
+ protected:
+  EngineSetup Setup() const override { return {false, false, "", 0.0f}; }
+  void SetUp() override {
+    EngineTest::SetUp();
+    physics = &PhysicsSystem::Of(*engine);
+  }
+
+  /// Runs n frames of one fixed step (0.02 s) each.
+  void Steps(int n) { Frames(n, 0.02f); }
+
+  Object* StaticBox(const std::string& name, const Vec3& pos, const Vec3& size, const Quat& rot = Quat::Identity()) {
+    Object* o = CreateObject(name);
+    o->transform().SetPositionAndRotation(pos, rot);
+    o->AddComponent<BoxCollider>()->SetSize(size);
+    return o;
+  }
+  /// A 200 m × 200 m floor whose top is at y = 0.
+  Object* Floor(const Quat& rot = Quat::Identity()) {
+    return StaticBox("Floor", rot * Vec3(0, -0.5f, 0), {200, 1, 200}, rot);
+  }
+  RigidBody* DynamicBox(const std::string& name, const Vec3& pos, const Vec3& size, float mass) {
+    Object* o = CreateObject(name);
+    o->transform().SetPosition(pos);
+    o->AddComponent<BoxCollider>()->SetSize(size);
+    RigidBody* rb = o->AddComponent<RigidBody>();
+    rb->SetMass(mass);
+    return rb;
+  }
+  RigidBody* DynamicSphere(const std::string& name, const Vec3& pos, float radius, float mass) {
+    Object* o = CreateObject(name);
+    o->transform().SetPosition(pos);
+    o->AddComponent<SphereCollider>()->SetRadius(radius);
+    RigidBody* rb = o->AddComponent<RigidBody>();
+    rb->SetMass(mass);
+    return rb;
+  }
+
+  Car MakeCar(const Vec3& pos, const CarSpec& spec = {}, const Quat& rot = Quat::Identity()) {
+    Car car;
+    car.root = CreateObject("Car");
+    car.root->transform().SetPositionAndRotation(pos, rot);
+    Object* shell = CreateObject("Shell", car.root);
+    shell->transform().SetLocalPosition({0, 0.5f, 0});
+    shell->AddComponent<BoxCollider>()->SetSize(spec.bodySize);
+    car.body = car.root->AddComponent<RigidBody>();
+    car.body->SetMass(spec.mass);
+    car.body->SetCenterOfMass({0, 0.3f, 0});
+    const Vec3 places[4] = {{-spec.halfTrack, spec.wheelY, spec.halfBase}, {spec.halfTrack, spec.wheelY, spec.halfBase},
+                            {-spec.halfTrack, spec.wheelY, -spec.halfBase}, {spec.halfTrack, spec.wheelY, -spec.halfBase}};
+    const char* names[4] = {"FL", "FR", "RL", "RR"};
+    for (int i = 0; i < 4; ++i) {
+      Object* w = CreateObject(names[i], car.root);
+      w->transform().SetLocalPosition(places[i]);
+      PhysicsWheel* pw = w->AddComponent<PhysicsWheel>();
+      pw->radius = spec.wheelRadius;
+      pw->suspensionDistance = spec.suspension;
+      pw->ConfigureSubsteps(40, 13, 8);
+      car.wheels.push_back(pw);
+    }
+    return car;
+  }
+
+  PhysicsSystem* physics = nullptr;
+};
+
+}  // namespace wf::test
