@@ -39,6 +39,7 @@ std::string UsageText() {
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
+  bool sawAt = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& v) {
@@ -96,7 +97,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       }
       if (a == "--seconds") out.seconds = f;
       else if (a == "--fixed-delta") out.fixedDelta = f;
-      else out.screenshotAt = f;
+      else {
+        out.screenshotAt = f;
+        sawAt = true;
+      }
     } else if (a == "--param") {
       if (!value(v)) return false;
       const size_t eq = v.find('=');
@@ -126,7 +130,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     error = "--frames and --seconds exclude each other";
     return false;
   }
-  if (!out.screenshot.empty() && out.screenshotAt < 0.0f) {
+  if (!out.screenshot.empty() && !sawAt) {
     error = "--screenshot needs --at S";
     return false;
   }

@@ -1,17 +1,131 @@
 // wreckfield: builds the engine, registers the game and runs the frame loop.
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/command_line.h"
 #include "core/game_types.h"
 #include "core/settings.h"
+#include "platform/audio/audition.h"
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
+#include "platform/render/quality_settings.h"
+#include "platform/render/render_system.h"
 #include "platform/scene/asset_store.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/setup/platform.h"
+
+namespace wf {
+namespace {
+
+int Audition(const CommandLine& cl, const std::string& contentDir) {
+  if (cl.audioOut.empty() || cl.seconds < 0.0f) {
+    std::fprintf(stderr, "wreckfield: --audition needs --seconds S and --audio-out FILE.wav\n");
+    return 2;
+  }
+  AuditionRequest req;
+  req.contentDir = contentDir;
+  req.eventPath = cl.audition;
+  req.outPath = cl.audioOut;
+  req.seconds = cl.seconds;
+  for (const AuditionParamArg& p : cl.params) req.params.push_back({p.name, p.from, p.to});
+  return RunAudition(req);
+}
+
+/// Sleeps out the rest of the frame when a frame-rate cap is set (never in fixed-delta runs,
+/// which go as fast as they can).
+void PaceFrame(std::chrono::steady_clock::time_point& next) {
+  const int fps = Application::TargetFrameRate();
+  if (fps <= 0) return;
+  next += std::chrono::microseconds(1000000 / fps);
+  const auto now = std::chrono::steady_clock::now();
+  if (next > now) std::this_thread::sleep_until(next);
+  else next = now;
+}
+
+int Run(const CommandLine& cl) {
+  const std::string contentDir = cl.contentDir.empty() ? std::string(WF_DEFAULT_CONTENT_DIR) : cl.contentDir;
+  if (!cl.audition.empty()) return Audition(cl, contentDir);
+
+  EngineOptions options;
+  options.headless = cl.headless;
+  options.contentDir = contentDir;
+  options.fixedDelta = cl.fixedDelta;
+  if (cl.seedSet) options.seed = cl.seed;
+  options.prefsDir = cl.prefsDir;
+  PlatformOptions platform;
+  const bool wantsShot = !cl.screenshot.empty();
+  platform.window = !cl.headless || wantsShot;
+  platform.hiddenWindow = cl.headless && wantsShot;
+  platform.audioOut = cl.audioOut;
+  auto engine = CreateEngine(options, platform);
+  RegisterGameTypes(engine->Types());
+
+  // Every part of the game reads the root settings asset; without it nothing can start.
+  std::string settingsError;
+  if (!engine->Assets().TryLoad("resources/Settings.json", settingsError) || !B::Settings()) {
+    log::Error("The settings asset \"Settings\" cannot be loaded ({0}): the game cannot start", settingsError);
+    return 1;
+  }
+
+  Scene* scene = nullptr;
+  if (!cl.scene.empty()) {
+    scene = engine->Scenes().LoadSceneFile(cl.scene);
+  } else if (!cl.level.empty()) {
+    const bool numeric = cl.level.find_first_not_of("0123456789") == std::string::npos;
+    scene = numeric ? engine->Scenes().LoadSceneNow(std::stoi(cl.level)) : engine->Scenes().LoadSceneNow(cl.level);
+  } else {
+    scene = engine->Scenes().LoadSceneNow(0);
+  }
+  if (!scene) return 1;
+
+  if (!cl.inputScript.empty()) {
+    InputSystem* input = engine->Get<InputSystem>();
+    const std::string err = input ? input->LoadScript(cl.inputScript) : "no input system";
+    if (!err.empty()) {
+      std::fprintf(stderr, "wreckfield: --input-script: %s\n", err.c_str());
+      return 2;
+    }
+  }
+
+  RenderSystem* render = engine->Get<RenderSystem>();
+  if (wantsShot && (!render || !render->HasWindow())) {
+    log::Error("--screenshot needs a GL context, and none could be created");
+    return 1;
+  }
+
+  int frames = cl.frames;
+  float seconds = cl.seconds;
+  if (cl.headless && frames < 0 && seconds < 0.0f && !wantsShot) frames = 1;
+  auto next = std::chrono::steady_clock::now();
+  for (int i = 0; !engine->QuitRequested(); ++i) {
+    if (frames >= 0 && i >= frames) break;
+    if (seconds >= 0.0f && engine->GetTime().TimeD() >= seconds - 1e-6) break;
+    if (wantsShot && engine->GetTime().TimeD() >= cl.screenshotAt - 1e-6) {
+      // The next rendered frame is the one at the asked time.
+      render->RequestScreenshot(cl.screenshot);
+      engine->RunFrame();
+      if (!render->LastScreenshotOk()) {
+        log::Error("Could not write the screenshot {0}", cl.screenshot);
+        return 1;
+      }
+      return 0;
+    }
+    engine->RunFrame();
+    if (!cl.headless && cl.fixedDelta <= 0.0f) PaceFrame(next);
+  }
+  if (wantsShot) {
+    log::Error("The run ended before game time {0} s: no screenshot", cl.screenshotAt);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace wf
 
 int main(int argc, char** argv) {
   using namespace wf;
@@ -34,50 +148,5 @@ int main(int argc, char** argv) {
     }
     log::SetMinLevel(level);
   }
-
-  EngineOptions options;
-  options.headless = cl.headless;
-  options.contentDir = cl.contentDir.empty() ? std::string(WF_DEFAULT_CONTENT_DIR) : cl.contentDir;
-  options.fixedDelta = cl.fixedDelta;
-  if (cl.seedSet) options.seed = cl.seed;
-  options.prefsDir = cl.prefsDir;
-  auto engine = CreateEngine(options);
-  RegisterGameTypes(engine->Types());
-
-  // Every part of the game reads the root settings asset; without it nothing can start.
-  std::string settingsError;
-  if (!engine->Assets().TryLoad("resources/Settings.json", settingsError) || !B::Settings()) {
-    log::Error("The settings asset \"Settings\" cannot be loaded ({0}): the game cannot start", settingsError);
-    return 1;
-  }
-
-  Scene* scene = nullptr;
-  if (!cl.scene.empty()) {
-    scene = engine->Scenes().LoadSceneFile(cl.scene);
-  } else if (!cl.level.empty()) {
-    scene = engine->Scenes().LoadSceneNow(cl.level);
-  } else {
-    scene = engine->Scenes().LoadSceneNow(0);
-  }
-  if (!scene) return 1;
-
-  if (!cl.inputScript.empty()) {
-    InputSystem* input = engine->Get<InputSystem>();
-    const std::string err = input ? input->LoadScript(cl.inputScript) : "no input system";
-    if (!err.empty()) {
-      std::fprintf(stderr, "wreckfield: --input-script: %s\n", err.c_str());
-      return 2;
-    }
-  }
-
-  if (cl.headless && cl.frames < 0 && cl.seconds < 0.0f) cl.frames = 1;
-  if (cl.frames >= 0) {
-    for (int i = 0; i < cl.frames && !engine->QuitRequested(); ++i) engine->RunFrame();
-  } else if (cl.seconds >= 0.0f) {
-    const double end = cl.seconds;
-    while (engine->GetTime().TimeD() < end - 1e-6 && !engine->QuitRequested()) engine->RunFrame();
-  } else {
-    while (!engine->QuitRequested()) engine->RunFrame();
-  }
-  return 0;
+  return Run(cl);
 }

@@ -1,7 +1,11 @@
 #include "platform/setup/platform.h"
 
+#include "platform/audio/audio_system.h"
 #include "platform/input/input_system.h"
+#include "platform/log/log.h"
+#include "platform/render/render_system.h"
 #include "platform/scene/registry.h"
+#include "platform/ui/ui_system.h"
 
 namespace wf {
 
@@ -14,12 +18,27 @@ void RegisterPlatformTypes(TypeRegistry& registry) {
   RegisterAudioTypes(registry);
 }
 
-std::unique_ptr<Engine> CreateEngine(const EngineOptions& options) {
+std::unique_ptr<Engine> CreateEngine(const EngineOptions& options, const PlatformOptions& platform) {
   auto engine = std::make_unique<Engine>(options);
   RegisterPlatformTypes(engine->Types());
   // Input first: it pumps the events every other module sees.
   engine->AddSubsystem<InputSystem>(*engine);
-  // The other subsystems join here as their modules provide them.
+
+  RenderSystemOptions render;
+  render.window = platform.window;
+  render.hidden = platform.hiddenWindow;
+  render.gles = platform.gles;
+  render.width = platform.width;
+  render.height = platform.height;
+  render.fullscreen = platform.fullscreen;
+  render.vsync = platform.vsync;
+  engine->AddSubsystem<RenderSystem>(*engine, render);
+  // The interface lays out in LateFrame and draws through the renderer's overlay.
+  engine->AddSubsystem<UiSystem>(*engine);
+
+  AudioSystem& audio = engine->AddSubsystem<AudioSystem>(*engine);
+  if (!platform.audioOut.empty() && !audio.UseWavFile(platform.audioOut))
+    log::Error("Could not open {0} for the sound", platform.audioOut);
   return engine;
 }
 
