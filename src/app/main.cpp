@@ -1,5 +1,6 @@
 // wreckfield: builds the engine, registers the game and runs the frame loop.
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -73,7 +74,10 @@ int Run(const CommandLine& cl) {
 
   Scene* scene = nullptr;
   if (!cl.scene.empty()) {
-    scene = engine->Scenes().LoadSceneFile(cl.scene);
+    // A path that exists from here is taken as it is; otherwise it is under the content folder.
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(cl.scene, ec);
+    scene = engine->Scenes().LoadSceneFile(exists ? std::filesystem::absolute(cl.scene, ec).string() : cl.scene);
   } else if (!cl.level.empty()) {
     const bool numeric = cl.level.find_first_not_of("0123456789") == std::string::npos;
     scene = numeric ? engine->Scenes().LoadSceneNow(std::stoi(cl.level)) : engine->Scenes().LoadSceneNow(cl.level);
