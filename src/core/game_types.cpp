@@ -1,6 +1,7 @@
 #include "core/game_types.h"
 
 #include "platform/scene/registry.h"
+#include "ui/ui_types.h"
 
 namespace wf {
 
@@ -8,6 +9,7 @@ void RegisterCoreGameTypes(TypeRegistry& registry);
 
 void RegisterGameTypes(TypeRegistry& registry) {
   RegisterCoreGameTypes(registry);
+  RegisterGameUiTypes(registry);
 }
 
 }  // namespace wf

@@ -251,9 +251,17 @@ class UiGlRenderer {
   std::unordered_map<uint64_t, Sprite> sprites_;
 };
 
-UiSystem::UiSystem(Engine& engine) : engine_(engine) {
-  if (RenderSystem* rs = engine.Get<RenderSystem>()) rs->SetOverlayDrawer(this);
+UiSystem::UiSystem(Engine& engine) : engine_(engine) { Attach(); }
+
+void UiSystem::Attach() {
+  RenderSystem* rs = engine_.Get<RenderSystem>();
+  if (rs && rs != attached_) {
+    rs->SetOverlayDrawer(this);
+    attached_ = rs;
+  }
 }
+
+void UiSystem::LateFrame() { Attach(); }
 
 // GL objects die with the context: at shutdown the render system may already have closed
 // it, so UiGlRenderer deliberately has no destructor that calls GL.

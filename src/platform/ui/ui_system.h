@@ -1,7 +1,7 @@
 // The interface's subsystem: draws the canvases and world-space labels through the render
-// system's overlay hook. Add it after the RenderSystem:
+// system's overlay hook. It hooks itself into the engine's RenderSystem at the first frame
+// that has one, so it can be added before or after it:
 //
-//   engine.AddSubsystem<RenderSystem>(engine, options);
 //   engine.AddSubsystem<UiSystem>(engine);
 //
 // Headless (no window) it draws nothing; layout, raycasts and clicks work without it.
@@ -22,13 +22,16 @@ class UiSystem : public Subsystem, public OverlayDrawer {
   explicit UiSystem(Engine& engine);
   ~UiSystem() override;
 
+  void LateFrame() override;
   void DrawOverlay(int widthPx, int heightPx) override;
   /// What the last overlay drew.
   const UiMesh& LastMesh() const { return mesh_; }
   int LastDrawCalls() const { return drawCalls_; }
 
  private:
+  void Attach();
   Engine& engine_;
+  RenderSystem* attached_ = nullptr;
   UiMesh mesh_;
   std::unique_ptr<UiGlRenderer> gl_;
   bool glFailed_ = false;

@@ -34,7 +34,8 @@ class UiRenderTest : public EngineTest {
     render = &engine->AddSubsystem<RenderSystem>(*engine, options);
     render->SetKeepLastFrame(true);
     ASSERT_TRUE(render->HasWindow()) << "no GL window (set SDL_VIDEODRIVER=offscreen)";
-    uiSystem = &engine->AddSubsystem<UiSystem>(*engine);
+    uiSystem = engine->Get<UiSystem>();
+    if (!uiSystem) uiSystem = &engine->AddSubsystem<UiSystem>(*engine);
 
     Object* cam = CreateObject("Camera");
     Camera* c = cam->AddComponent<Camera>();
