@@ -1,0 +1,9 @@
+// Registers the follow camera by name for authored rigs.
+#include "camera/camera_controller.h"
+#include "platform/scene/registry.h"
+
+namespace wf {
+
+void RegisterCameraTypes(TypeRegistry& registry) { registry.Component<CameraController>("CameraController"); }
+
+}  // namespace wf
