@@ -17,6 +17,21 @@ namespace wf {
 namespace {
 constexpr float kVisibilityRefreshSeconds = 0.5f;
 constexpr float kResetLift = 2.0f;
+
+// Components of type T on `o` and its descendants that are (or, while the hierarchy is still
+// waking, will be) active: every object on the way down is active by its own flag. During
+// the root's Awake the children have not been activated yet, so the platform's active-only
+// search would find nothing below the root.
+template <class T, class F>
+bool VisitActiveInChildren(Object& o, F&& f) {
+  if (!o.ActiveSelf()) return true;
+  for (const auto& c : o.Components())
+    if (T* t = dynamic_cast<T*>(c.get()))
+      if (!f(*t)) return false;
+  for (Transform* child : o.transform().Children())
+    if (!VisitActiveInChildren<T>(child->object(), f)) return false;
+  return true;
+}
 }  // namespace
 
 void VehicleController::VisitFields(FieldVisitor& f) {
@@ -50,7 +65,10 @@ void VehicleController::Awake() {
     if (v) anyView = true;
   if (!anyView) {
     BaseViews.clear();
-    if (Renderer* r = object().GetComponentInChildren<Renderer>()) BaseViews.push_back(r);
+    VisitActiveInChildren<Renderer>(object(), [this](Renderer& r) {
+      BaseViews.emplace_back(&r);
+      return false;  // the first one only
+    });
   }
 
   // 3. Centre of mass from the marker.
@@ -66,24 +84,36 @@ void VehicleController::Awake() {
   }
 
   // 5. The body's box.
-  MeasureBounds();
+  boundsPending_ = !MeasureBounds();
 }
 
-void VehicleController::MeasureBounds() {
+void VehicleController::Start() {
+  if (boundsPending_) {
+    boundsPending_ = false;
+    MeasureBounds();
+  }
+}
+
+bool VehicleController::MeasureBounds() {
   Transform& t = transform();
   const Quat saved = t.Rotation();
   t.SetRotation(Quat::Identity());
-  bool first = true;
+  bool first = true, complete = true;
   wf::Bounds box;
-  for (MeshRenderer* r : object().GetComponentsInChildren<MeshRenderer>()) {
-    const wf::Bounds b = r->WorldBounds();
+  VisitActiveInChildren<MeshRenderer>(object(), [&](MeshRenderer& r) {
+    if (!r.DrawnMesh()) {
+      complete = false;
+      return true;
+    }
+    const wf::Bounds b = r.WorldBounds();
     if (first) {
       box = b;
       first = false;
     } else {
       box.Encapsulate(b);
     }
-  }
+    return true;
+  });
   if (!first) {
     box.center = t.InverseTransformPoint(box.center);
     bounds_ = box;
@@ -91,6 +121,7 @@ void VehicleController::MeasureBounds() {
     size_ = std::fmax(s.x, std::fmax(s.y, s.z));
   }
   t.SetRotation(saved);
+  return complete;
 }
 
 float VehicleController::SignedVelocityAngle(const Vec3& forward, const Vec3& velocity) {

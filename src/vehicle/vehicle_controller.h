@@ -81,6 +81,9 @@ class VehicleController : public Component {
   void VisitFields(FieldVisitor& f) override;
   /// Set-up at creation.
   void Awake() override;
+  /// Finishes the box measurement when some of the vehicle's meshes did not exist yet at
+  /// creation (generated meshes are built when their own objects wake, after the root's).
+  void Start() override;
   /// Physics step: speed and drift angle.
   void FixedUpdate() override;
   /// Contact begin: raises CollisionAction. Public: a loose part forwards its contacts here.
@@ -105,7 +108,9 @@ class VehicleController : public Component {
   float velocityAngle_ = 0.0f;
 
  private:
-  void MeasureBounds();
+  /// Measures Bounds and Size; false when some mesh renderer had no mesh yet.
+  bool MeasureBounds();
+  bool boundsPending_ = false;
   ICarControl* carControl_ = nullptr;
   Ref<Component> carControlOwner_;  ///< liveness of a control source that is a component
   bool controlIsComponent_ = false;

@@ -8,6 +8,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/object.h"
@@ -220,7 +221,12 @@ void Wheel::DoDeath() {
   if (pw) pw->SetEnabled(false);
   transform().SetParent(nullptr, true);
   if (Object* view = WheelView.Get())
-    if (MeshCollider* mc = view->GetComponentInChildren<MeshCollider>(true)) mc->SetEnabled(true);
+    if (MeshCollider* mc = view->GetComponentInChildren<MeshCollider>(true)) {
+      // A collider authored without a mesh takes the one its object draws.
+      if (!mc->SharedMesh())
+        if (MeshFilter* mf = mc->GetComponent<MeshFilter>()) mc->SetMesh(mf->SharedMesh());
+      mc->SetEnabled(true);
+    }
   RigidBody* body = object().AddComponent<RigidBody>();
   body->SetMass(pw ? pw->mass : 20.0f);
   body->SetVelocity(velocity);
