@@ -173,7 +173,12 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
   btVector3 v = rb.getLinearVelocity();
   btVector3 av = rb.getAngularVelocity();
   const float invMass = rb.getInvMass();
-  const btMatrix3x3 invI = rb.getInvInertiaTensorWorld();
+  const btVector3 linFactor = rb.getLinearFactor(), angFactor = rb.getAngularFactor();
+  // Frozen axes take no velocity change (the world applies the same factors).
+  const btMatrix3x3 invI = btMatrix3x3(angFactor.x(), 0, 0, 0, angFactor.y(), 0, 0, 0, angFactor.z()) *
+                           rb.getInvInertiaTensorWorld() *
+                           btMatrix3x3(angFactor.x(), 0, 0, 0, angFactor.y(), 0, 0, 0, angFactor.z());
+  auto applyLin = [&](const btVector3& j) { v += j * linFactor * invMass; };
 
   // Casts and suspension.
   for (WheelSlot* ws : b.wheels) {
@@ -231,7 +236,6 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
     float force = sprung[i] * gmag + s.spring * (k.compression - s.targetPosition * travel) +
                   s.damper * compressionSpeed + s.spring * 10.0f * k.load;
     k.load = std::fmax(force, 0.0f);
-    if (passive) k.load = std::fmax(force, 0.0f);
   }
 
   // Sub-stepped tyre model on a local copy of the body's velocity.
@@ -247,18 +251,18 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
     k.impulse.setZero();
     if (k.grounded) {
       const btVector3 rf = k.arm.cross(k.fwd), rs = k.arm.cross(k.side);
-      k.kf = invMass + rf.dot(invI * rf);
-      k.ks = invMass + rs.dot(invI * rs);
+      k.kf = std::fmax(invMass * (k.fwd * k.fwd).dot(linFactor) + rf.dot(invI * rf), 1e-9f);
+      k.ks = std::fmax(invMass * (k.side * k.side).dot(linFactor) + rs.dot(invI * rs), 1e-9f);
     }
   }
 
   for (int step = 0; step < steps; ++step) {
     if (!passive) {
-      v += g * h;
+      v += g * h * linFactor;
       for (const WheelWork& k : work) {
         if (!k.grounded) continue;
         const btVector3 jn = k.up * (k.load * h);
-        v += jn * invMass;
+        applyLin(jn);
         av += invI * k.arm.cross(jn);
       }
     }
@@ -279,51 +283,66 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
       btVector3 vp = v + av.cross(k.arm);
       if (k.ground) vp -= k.ground->getVelocityInLocalPoint(k.contact - k.ground->getCenterOfMassPosition());
       const float vf = vp.dot(k.fwd), vs = vp.dot(k.side);
-      k.slipF = (omegaM * R - vf) / std::fmax(std::fabs(vf), kSlipSpeedFloor);
+      const float floorF = std::fmax(std::fabs(vf), kSlipSpeedFloor);
+      k.slipF = (omegaM * R - vf) / floorF;
       k.slipS = std::atan(vs / std::fmax(std::fabs(vf), kSlipAngleFloor));
-      const float speedT = std::sqrt(vf * vf + vs * vs);
-      const float hold = std::clamp(1.0f - speedT / kStaticSpeed, 0.0f, 1.0f);
       const WheelFrictionCurve& cf = w.forwardFriction;
       const WheelFrictionCurve& cs = w.sidewaysFriction;
-      const float limF = k.load * cf.stiffness * std::fmax(cf.Evaluate(k.slipF), hold * cf.extremumValue) * h;
+      // Static grip near standstill: while neither the body nor the tyre surface moves over
+      // the ground, the contact may hold with the curve's peak.
+      auto holdAt = [&](float slipSpeed) {
+        const float moving = std::fmax(std::sqrt(vf * vf + vs * vs), std::fabs(slipSpeed));
+        return std::clamp(1.0f - moving / kStaticSpeed, 0.0f, 1.0f);
+      };
+      auto limitF = [&](float slip, float hold) {
+        return k.load * cf.stiffness * std::fmax(cf.Evaluate(slip), hold * cf.extremumValue) * h;
+      };
+      const float hold = holdAt(omegaM * R - vf);
+      const float limF = limitF(k.slipF, hold);
       const float limS = k.load * cs.stiffness * std::fmax(cs.Evaluate(k.slipS), hold * cs.extremumValue) * h;
 
-      // Longitudinal: either the brake holds the wheel (the tyre works against a locked
-      // wheel) or the wheel turns, braked by at most the brake torque.
+      // Longitudinal: either the brake holds the wheel still (the tyre then works against a
+      // locked wheel, with the grip a locked wheel has) or the wheel turns, braked by at most
+      // the brake torque.
       bool locked = false;
       float lockP = 0;
       if (brake > 0) {
-        lockP = -vf / k.kf;
+        const float lockLimit = limitF(-vf / floorF, holdAt(-vf));
+        lockP = std::clamp(-vf / k.kf, -lockLimit, lockLimit);
         locked = std::fabs(inertia * omegaM - lockP * R) <= brake;
       }
-      float P, omegaB = omegaM;
+      float P;
+      float omegaB = omegaM;
+      const float turnSign = SignOf(inertia * omegaM - lockP * R);
       auto spin = [&](float p) {
         if (locked) {
           const float q = std::clamp(inertia * omegaM - p * R, -brake, brake);
           return omegaM - (p * R + q) / inertia;
         }
-        return omegaB - p * R / inertia;
+        const float w2 = omegaB - p * R / inertia;
+        // The brake slows the wheel; it never turns it the other way.
+        return brake > 0 && SignOf(w2) != turnSign ? 0.0f : w2;
       };
       if (locked) {
-        P = std::clamp(lockP, -limF, limF);
+        P = lockP;
+        if (limF < std::fabs(P)) P = std::clamp(P, -limF, limF);
       } else {
-        if (brake > 0) omegaB = omegaM - SignOf(inertia * omegaM - lockP * R) * brake / inertia;
+        if (brake > 0) omegaB = omegaM - turnSign * brake / inertia;
         const float u = omegaB * R - vf;
         P = std::clamp(u / (k.kf + R * R / inertia), -limF, limF);
       }
       float Ps = std::clamp(-vs / k.ks, -limS, limS);
-      // Friction circle: the two directions share one grip budget.
-      if (limF > 0 && limS > 0) {
-        const float e = (P / limF) * (P / limF) + (Ps / limS) * (Ps / limS);
-        if (e > 1.0f) {
-          const float sc = 1.0f / std::sqrt(e);
-          P *= sc;
-          Ps *= sc;
-        }
+      // Friction circle: both directions together get no more than the larger grip.
+      const float budget = std::fmax(limF, limS);
+      const float total2 = P * P + Ps * Ps;
+      if (total2 > budget * budget && total2 > 0) {
+        const float sc = budget / std::sqrt(total2);
+        P *= sc;
+        Ps *= sc;
       }
       k.omega = spin(P);
       const btVector3 j = k.fwd * P + k.side * Ps;
-      v += j * invMass;
+      applyLin(j);
       av += invI * k.arm.cross(j);
       k.impulse += j;
     }

@@ -1,6 +1,7 @@
 #include "platform/physics/physics_world.h"
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
 #include <algorithm>
@@ -1302,6 +1303,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDist, u
   const float len = std::isfinite(maxDist) ? maxDist : 1e5f;
   const btVector3 from = ToBt(origin), to = ToBt(origin + d * len);
   ClosestRay cb(RayFilter{this, layers, ignore}, from, to);
+  cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   world_->rayTest(from, to, cb);
   if (!cb.collider) return false;
   hit.point = FromBt(cb.point);
