@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "core/game_types.h"
 #include "platform/render/render_system.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
@@ -18,6 +19,7 @@ std::unique_ptr<Engine> DemoEngine(bool window, RenderSystem** rs) {
   o.headless = !window;
   auto e = std::make_unique<Engine>(o);
   RegisterPlatformTypes(e->Types());
+  RegisterGameTypes(e->Types());  // the demo's interface uses the game's widgets
   RenderSystemOptions ro;
   ro.window = window;
   ro.hidden = true;

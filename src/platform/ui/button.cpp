@@ -13,10 +13,6 @@ void Button::VisitFields(FieldVisitor& f) {
   f("DisabledColor", DisabledColor);
 }
 
-void Button::Awake() {
-  if (!TargetGraphic) TargetGraphic = object().GetComponent<Graphic>();
-}
-
 void Button::OnEnable() { ApplyTint(); }
 
 void Button::OnDisable() {

@@ -24,7 +24,6 @@ class Button : public Component, public IPointerDownHandler, public IPointerUpHa
   Color DisabledColor{0.78f, 0.78f, 0.78f, 0.5f};
 
   void VisitFields(FieldVisitor& f) override;
-  void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
 

@@ -43,6 +43,9 @@ EventSystem* EventSystem::Current() {
 }
 
 void EventSystem::Update() {
+  // Only the current event system reads the devices: a scene loaded beside another may bring
+  // its own, and two would deliver every press twice.
+  if (Current() != this) return;
   // Touches released last frame have had their up and click; forget them.
   for (int id : finishedTouches_) {
     auto it = pointers_.find(id);

@@ -9,9 +9,9 @@
 //  - click goes to the nearest click handler of the pressed element when the pointer is
 //    released over that same handler's object.
 //
-// The EventSystem component reads the mouse and the touchscreen of the input devices in its
-// Update (it runs before other components' Update); tests and other sources can feed pointer
-// input directly with Feed().
+// The current EventSystem (the one enabled last) reads the mouse and the touchscreen of the
+// input devices in its Update, which runs before other components' Update; tests and other
+// sources can feed pointer input directly with Feed().
 #pragma once
 
 #include <map>

@@ -111,7 +111,19 @@ bool FontFace::Render(int pixelSize, char32_t codepoint, Bitmap& out) {
 
 GlyphAtlas::GlyphAtlas(int size, int maxSize)
     : width_(size), height_(size), maxSize_(std::max(size, maxSize)),
-      pixels_(static_cast<size_t>(size) * static_cast<size_t>(size), 0) {}
+      pixels_(static_cast<size_t>(size) * static_cast<size_t>(size), 0) {
+  Clear();
+}
+
+void GlyphAtlas::FillWhiteBlock() {
+  for (int y = 0; y < kWhiteBlock; ++y)
+    for (int x = 0; x < kWhiteBlock; ++x) pixels_[static_cast<size_t>(y * width_ + x)] = 255;
+}
+
+Vec2 GlyphAtlas::WhiteUv() const {
+  const float c = kWhiteBlock * 0.5f;
+  return {c / static_cast<float>(width_), c / static_cast<float>(height_)};
+}
 
 GlyphAtlas::~GlyphAtlas() = default;
 
@@ -144,9 +156,12 @@ void GlyphAtlas::Grow() {
 
 void GlyphAtlas::Clear() {
   std::fill(pixels_.begin(), pixels_.end(), 0);
+  FillWhiteBlock();
   glyphs_.clear();
-  shelfX_ = shelfY_ = 1;
-  shelfHeight_ = 0;
+  // The first shelf starts beside the white block.
+  shelfX_ = kWhiteBlock + 1;
+  shelfY_ = 0;
+  shelfHeight_ = kWhiteBlock + 1;
   ++version_;
   ++generation_;
 }
@@ -258,12 +273,14 @@ TextLayout LayoutOnce(FontFace& face, GlyphAtlas& atlas, std::string_view text, 
   const FontMetrics m = face.Metrics(px);
   const float boxWidthPx = box.width * ppu;
 
-  auto advanceOf = [&](size_t i) {
+  // Pen advance of each code point including kerning with the next, computed once.
+  std::vector<float> advances(cps.size(), 0.0f);
+  for (size_t i = 0; i < cps.size(); ++i) {
     const Glyph* g = atlas.Get(face, px, cps[i]);
-    float a = g ? g->advance : 0.0f;
-    if (i + 1 < cps.size() && cps[i + 1] != U'\n') a += face.Kerning(px, cps[i], cps[i + 1]);
-    return a;
-  };
+    advances[i] = g ? g->advance : 0.0f;
+    if (i + 1 < cps.size() && cps[i + 1] != U'\n') advances[i] += face.Kerning(px, cps[i], cps[i + 1]);
+  }
+  auto advanceOf = [&](size_t i) { return advances[i]; };
 
   // Break into lines: hard breaks at '\n', soft ones at the last space that keeps the line
   // inside the box.

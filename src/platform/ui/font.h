@@ -46,19 +46,24 @@ class GlyphAtlas {
   int Height() const { return height_; }
   /// Row-major coverage, row 0 at the top, Width() * Height() bytes.
   const std::vector<uint8_t>& Pixels() const { return pixels_; }
+  /// Centre of a block of full coverage at the atlas's corner: untextured shapes sample it,
+  /// so they batch with text in one draw.
+  Vec2 WhiteUv() const;
   /// Grows whenever pixels change (upload again).
   uint32_t Version() const { return version_; }
   /// Grows whenever earlier glyph positions become invalid (lay out again).
   uint32_t Generation() const { return generation_; }
 
  private:
+  static constexpr int kWhiteBlock = 4;
+  void FillWhiteBlock();
   bool Allocate(int w, int h, int& x, int& y);
   void Grow();
   void Clear();
 
   int width_, height_, maxSize_;
   std::vector<uint8_t> pixels_;
-  int shelfX_ = 1, shelfY_ = 1, shelfHeight_ = 0;
+  int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
   uint32_t version_ = 1, generation_ = 1;
   std::map<std::tuple<const FontFace*, int, char32_t>, Glyph> glyphs_;
 };

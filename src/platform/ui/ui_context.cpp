@@ -32,11 +32,9 @@ bool UiContext::ProjectToScreen(const Vec3& world, Vec2& screen) const {
 }
 
 const std::vector<Canvas*>& UiContext::Canvases() {
-  if (!canvasesSorted_) {
-    std::stable_sort(canvases_.begin(), canvases_.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->SortOrder < b->SortOrder; });
-    canvasesSorted_ = true;
-  }
+  // Sorted on every call: sort orders may change at run time, and canvases are few.
+  std::stable_sort(canvases_.begin(), canvases_.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->SortOrder < b->SortOrder; });
   return canvases_;
 }
 
@@ -47,7 +45,6 @@ void UiContext::LayoutAll() {
 
 void UiContext::AddCanvas(Canvas* c) {
   if (std::find(canvases_.begin(), canvases_.end(), c) == canvases_.end()) canvases_.push_back(c);
-  canvasesSorted_ = false;
 }
 void UiContext::RemoveCanvas(Canvas* c) {
   canvases_.erase(std::remove(canvases_.begin(), canvases_.end(), c), canvases_.end());

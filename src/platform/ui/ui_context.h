@@ -59,7 +59,6 @@ class UiContext {
   Vec2 screenSize_{0, 0};
   FontLibrary fonts_;
   std::vector<Canvas*> canvases_;
-  bool canvasesSorted_ = true;
   std::vector<WorldText*> worldTexts_;
   WorldToScreen worldToScreen_;
 };

@@ -35,7 +35,7 @@ UiVertex Plain(Vec2 screen, const Color& c) {
   return v;
 }
 
-void AddImage(Image& img, UiMesh& out) {
+void AddImage(Image& img, const GlyphAtlas& atlas, UiMesh& out) {
   RectTransform* rt = img.rectTransform();
   if (!rt) return;
   const Color c = img.DrawColor();
@@ -70,7 +70,18 @@ void AddImage(Image& img, UiMesh& out) {
     }
   }
   const Texture* tex = img.Sprite().get();
-  out.AddQuad(q, tex ? UiTextureKind::Sprite : UiTextureKind::White, tex);
+  if (tex) {
+    out.AddQuad(q, UiTextureKind::Sprite, tex);
+    return;
+  }
+  // Plain colour samples the atlas's white block, so it shares a draw with the text.
+  const Vec2 white = atlas.WhiteUv();
+  for (UiVertex& v : q) {
+    v.u = white.x;
+    v.v = white.y;
+    v.coverageTexture = 1.0f;
+  }
+  out.AddQuad(q, UiTextureKind::GlyphAtlas, nullptr);
 }
 
 /// Glyph quads given in some local space, mapped to the screen by `toScreen`.
@@ -117,10 +128,9 @@ void AddText(Text& text, UiMesh& out) {
             out);
 }
 
-}  // namespace
-
-void BuildUiMesh(UiContext& ui, Vec2 screenPx, UiMesh& out) {
+void BuildOnce(UiContext& ui, Vec2 screenPx, UiMesh& out) {
   out.Clear();
+  const GlyphAtlas& atlas = ui.Fonts().Atlas();
   for (WorldText* t : ui.WorldTexts()) {
     if (t->GetText().empty()) continue;
     const TextLayout layout = t->LayoutOnScreen();
@@ -133,10 +143,20 @@ void BuildUiMesh(UiContext& ui, Vec2 screenPx, UiMesh& out) {
     graphics.clear();
     c->CollectGraphics(graphics);
     for (Graphic* g : graphics) {
-      if (auto* img = dynamic_cast<Image*>(g)) AddImage(*img, out);
+      if (auto* img = dynamic_cast<Image*>(g)) AddImage(*img, atlas, out);
       else if (auto* txt = dynamic_cast<Text*>(g)) AddText(*txt, out);
     }
   }
+}
+
+}  // namespace
+
+void BuildUiMesh(UiContext& ui, Vec2 screenPx, UiMesh& out) {
+  // A glyph added while building may grow or clear the atlas and move what was emitted
+  // before it; the second pass finds everything in place.
+  const uint32_t generation = ui.Fonts().Atlas().Generation();
+  BuildOnce(ui, screenPx, out);
+  if (ui.Fonts().Atlas().Generation() != generation) BuildOnce(ui, screenPx, out);
 }
 
 }  // namespace wf

@@ -18,6 +18,7 @@ namespace wf {
 class UiContext;
 class Texture;
 
+/// Plain shapes use the glyph atlas too (its white block), so only sprites break a batch.
 enum class UiTextureKind : int { White = 0, Sprite = 1, GlyphAtlas = 2 };
 
 struct UiVertex {

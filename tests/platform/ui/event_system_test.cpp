@@ -199,8 +199,10 @@ TEST_F(EventSystemTest, ReadsMouseAndTouchscreenDevicesEachFrame) {
   engine->RunFrame(0.02f);
   EXPECT_EQ(log, (Log{"down:Pad", "up:Pad", "click:Pad"}));
 
-  // A finger that taps the pad.
+  // A finger that taps the pad. A second event system (a scene loaded beside this one) must
+  // not deliver the tap twice.
   log.clear();
+  CreateObject("EventSystem (2)")->AddComponent<EventSystem>();
   input->QueueEvent([&] { input->TouchEvent(screen, 7, TouchPhase::Began, {420, 310}); });
   engine->RunFrame(0.02f);
   input->QueueEvent([&] { input->TouchEvent(screen, 7, TouchPhase::Ended, {420, 310}); });

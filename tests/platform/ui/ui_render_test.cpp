@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "platform/render/camera.h"
 #include "platform/render/render_system.h"
+#include "platform/render/texture.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
 #include "platform/ui/canvas.h"
@@ -20,7 +22,8 @@ namespace {
 
 constexpr int kW = 320, kH = 240;
 
-class UiRenderTest : public EngineTest {
+// Runs on a desktop 3.3 core context and on an ES 3.0 one (the shaders' subset).
+class UiRenderTest : public EngineTest, public testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -31,6 +34,7 @@ class UiRenderTest : public EngineTest {
     options.width = kW;
     options.height = kH;
     options.vsync = false;
+    options.gles = GetParam();
     render = &engine->AddSubsystem<RenderSystem>(*engine, options);
     render->SetKeepLastFrame(true);
     ASSERT_TRUE(render->HasWindow()) << "no GL window (set SDL_VIDEODRIVER=offscreen)";
@@ -91,7 +95,7 @@ class UiRenderTest : public EngineTest {
   std::vector<uint8_t> pixels;
 };
 
-TEST_F(UiRenderTest, HalfFilledImageCoversExactlyItsFilledHalf) {
+TEST_P(UiRenderTest, HalfFilledImageCoversExactlyItsFilledHalf) {
   Image* img = Add<Image>({20, 20}, {100, 60});
   img->SetColor(Color::Red());
   img->SetType(ImageType::Filled);
@@ -109,7 +113,27 @@ TEST_F(UiRenderTest, HalfFilledImageCoversExactlyItsFilledHalf) {
   EXPECT_EQ(Count(20, 20, 70, 80, IsBlack), 50 * 60);
 }
 
-TEST_F(UiRenderTest, RadialHalfFillOfARingDrawsOneSideOfTheBand) {
+TEST_P(UiRenderTest, SpriteIsDrawnUprightAndTintedByTheColour) {
+  auto tex = std::make_shared<Texture>();
+  // Rows from the top: red, green / blue, white.
+  tex->SetPixels(2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255});
+  Image* img = Add<Image>({100, 60}, {80, 80});
+  img->SetSprite(tex);
+  Draw();
+  auto near = [](const uint8_t* p, int r, int g, int b) {
+    return std::abs(p[0] - r) < 8 && std::abs(p[1] - g) < 8 && std::abs(p[2] - b) < 8;
+  };
+  EXPECT_TRUE(near(At(120, 120), 255, 0, 0)) << "top left";
+  EXPECT_TRUE(near(At(160, 120), 0, 255, 0)) << "top right";
+  EXPECT_TRUE(near(At(120, 80), 0, 0, 255)) << "bottom left";
+  EXPECT_TRUE(near(At(160, 80), 255, 255, 255)) << "bottom right";
+  img->SetColor({1, 0.5f, 0, 1});
+  Draw();
+  EXPECT_TRUE(near(At(160, 80), 255, 128, 0)) << "white times the colour";
+  EXPECT_TRUE(near(At(120, 80), 0, 0, 0)) << "blue times orange";
+}
+
+TEST_P(UiRenderTest, RadialHalfFillOfARingDrawsOneSideOfTheBand) {
   Image* ring = Add<Image>({100, 40}, {120, 120});
   ring->SetColor(Color::Red());
   ring->SetShape(ImageShape::Ring);
@@ -133,7 +157,7 @@ TEST_F(UiRenderTest, RadialHalfFillOfARingDrawsOneSideOfTheBand) {
   EXPECT_EQ(left, 0);
 }
 
-TEST_F(UiRenderTest, TextLabelInksInsideItsRectangleWithItsColour) {
+TEST_P(UiRenderTest, TextLabelInksInsideItsRectangleWithItsColour) {
   Text* label = Add<Text>({20, 150}, {200, 60});
   label->SetText("Wreckfield 88");
   label->SetFontSize(28);
@@ -157,7 +181,7 @@ TEST_F(UiRenderTest, TextLabelInksInsideItsRectangleWithItsColour) {
   EXPECT_GT(Count(20, 150, 220, 210, green), inside / 2) << "the text stays on top";
 }
 
-TEST_F(UiRenderTest, WorldLabelIsDrawnWhereTheCameraSeesItsObject) {
+TEST_P(UiRenderTest, WorldLabelIsDrawnWhereTheCameraSeesItsObject) {
   Object* o = CreateObject("Sign");
   o->transform().SetPosition({0, 0, 10});  // straight ahead of the camera
   WorldText* sign = o->AddComponent<WorldText>();
@@ -174,6 +198,9 @@ TEST_F(UiRenderTest, WorldLabelIsDrawnWhereTheCameraSeesItsObject) {
   Draw();
   EXPECT_EQ(Count(0, 0, kW, kH, blue), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Contexts, UiRenderTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Es" : "Desktop"; });
 
 }  // namespace
 }  // namespace wf::test
