@@ -1,0 +1,107 @@
+// CarController, transmission: the gear table, wheel torque with its governor, manual
+// shifting and the automatic gearbox.
+#include <cmath>
+
+#include "platform/math/mathf.h"
+#include "platform/scene/engine.h"
+#include "vehicle/car_controller.h"
+#include "vehicle/wheel.h"
+
+namespace wf {
+
+namespace {
+/// Share of the torque a wheel in the air still gets, so it spins up without flying off.
+constexpr float kAirborneTorqueShare = 0.05f;
+}  // namespace
+
+void CarController::InitTransmission() {
+  AllGearsRatio_ = Gearbox.BuildAllGearsRatio();
+  DriveWheels_.clear();
+  for (const Ref<Wheel>& w : Wheels)
+    if (w && w->DriveWheel) DriveWheels_.push_back(w);
+}
+
+float CarController::Governor(float allowedWheelRpm, float wheelRpm) {
+  if (wheelRpm == 0.0f) return 1.0f;
+  const bool sameWay = allowedWheelRpm == 0.0f || (wheelRpm > 0.0f) == (allowedWheelRpm > 0.0f);
+  if (!sameWay) return 1.0f;
+  return mathf::Clamp(2.0f * std::fabs(allowedWheelRpm) / std::fabs(wheelRpm), 0.0f, 2.0f) - 1.0f;
+}
+
+void CarController::NextGear() {
+  if (InChangeGear() || currentGear_ >= TopGear()) return;
+  SetCurrentGear(currentGear_ + 1);
+  changeGearTimer_ = Gearbox.ChangeUpGearTime;
+}
+
+void CarController::PrevGear() {
+  if (InChangeGear() || currentGear_ < 0) return;
+  SetCurrentGear(currentGear_ - 1);
+  changeGearTimer_ = Gearbox.ChangeDownGearTime;
+}
+
+void CarController::StepTransmission() {
+  const float dt = engine().GetTime().FixedDeltaTime();
+
+  // 1. Torque.
+  if (mathf::Approximately(CurrentAcceleration, 0.0f)) {
+    for (const Ref<Wheel>& w : DriveWheels_)
+      if (w) w->SetMotorTorque(0.0f, false);
+  } else {
+    const float share = Engine.MotorTorqueFromRpmCurve.Evaluate(engineRPM_ * 0.001f);
+    const float ratio = AllGearsRatio_[static_cast<size_t>(CurrentGearIndex())];
+    const float baseTorque = InChangeGear() ? 0.0f : CurrentAcceleration * share * maxMotorTorque_ * ratio;
+    const float allowedWheelRpm = ratio != 0.0f ? engineRPM_ / ratio : 0.0f;
+    for (const Ref<Wheel>& w : DriveWheels_) {
+      if (!w) continue;
+      float torque = baseTorque * Governor(allowedWheelRpm, w->RPM());
+      if (!w->IsGrounded()) torque *= kAirborneTorqueShare;
+      w->SetMotorTorque(torque, false);
+    }
+  }
+
+  // 2. Shift timer.
+  if (changeGearTimer_ > 0.0f) changeGearTimer_ -= dt;
+
+  // 3. Automatic gearbox.
+  if (changeGearTimer_ > 0.0f || !Gearbox.AutomaticGearBox) return;
+  AutomaticGearbox();
+}
+
+void CarController::AutomaticGearbox() {
+  bool slipping = false;
+  bool grounded = false;
+  float rpmSum = 0.0f;
+  for (const Ref<Wheel>& w : DriveWheels_) {
+    if (!w) continue;
+    if (w->CurrentForwardSlip() > Gearbox.MaxForwardSlipToBlockChangeGear) slipping = true;
+    if (w->IsGrounded()) grounded = true;
+    rpmSum += w->RPM();
+  }
+  const float direction = mathf::Sign(rpmSum);
+
+  if (grounded && !slipping && engineRPM_ > Engine.RPMToNextGear && currentGear_ >= 0 && currentGear_ < TopGear()) {
+    NextGear();
+  } else if (engineRPM_ < Engine.RPMToPrevGear && currentGear_ >= 1) {
+    // First gear drops to neutral only once the engine is down at idle.
+    if (currentGear_ > 1 || engineRPM_ + 10.0f <= Engine.MinRPM) PrevGear();
+  }
+
+  // Neutral picks a direction from the pedals; these writes start no shift timer.
+  if (currentGear_ == 0) {
+    if (CurrentBrake > 0.0f) {
+      SetCurrentGear(-1);
+      return;
+    }
+    if (CurrentAcceleration > 0.0f) {
+      SetCurrentGear(1);
+      return;
+    }
+  }
+
+  const bool accelerationReleased = mathf::Approximately(CurrentAcceleration, 0.0f);
+  if (((currentGear_ < 0 && direction > 0.0f) || CurrentSpeed() < 1.0f) && accelerationReleased)
+    SetCurrentGear(0);
+}
+
+}  // namespace wf
