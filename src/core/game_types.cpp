@@ -6,10 +6,22 @@
 namespace wf {
 
 void RegisterCoreGameTypes(TypeRegistry& registry);
+void RegisterVehicleTypes(TypeRegistry& registry);
+void RegisterDamageTypes(TypeRegistry& registry);
+void RegisterFrontendTypes(TypeRegistry& registry);
+void RegisterPlayerTypes(TypeRegistry& registry);
+void RegisterGameInputTypes(TypeRegistry& registry);
+void RegisterCameraTypes(TypeRegistry& registry);
 
 void RegisterGameTypes(TypeRegistry& registry) {
   RegisterCoreGameTypes(registry);
   RegisterGameUiTypes(registry);
+  RegisterVehicleTypes(registry);
+  RegisterDamageTypes(registry);
+  RegisterFrontendTypes(registry);
+  RegisterPlayerTypes(registry);
+  RegisterGameInputTypes(registry);
+  RegisterCameraTypes(registry);
 }
 
 }  // namespace wf
