@@ -5,6 +5,8 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/mesh.h"
+#include "platform/render/renderer.h"
+#include "platform/render/terrain.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/object.h"
 
@@ -87,9 +89,18 @@ void MeshCollider::SetMesh(std::shared_ptr<Mesh> mesh) {
   ShapeChanged();
 }
 
+bool MeshCollider::AdoptFilterMesh() {
+  if (mesh_) return true;
+  MeshFilter* filter = object().GetComponent<MeshFilter>();
+  if (!filter || !filter->SharedMesh()) return false;
+  SetMesh(filter->HasOwnCopy() ? filter->GetMesh() : filter->SharedMesh());
+  return true;
+}
+
 void MeshCollider::VisitFields(FieldVisitor& f) {
   Collider::VisitFields(f);
   f("convex", convex_);
+  f("mesh", mesh_);
 }
 
 void TerrainCollider::SetHeights(int samplesX, int samplesZ, std::vector<float> heights, const Vec3& size) {
@@ -100,19 +111,40 @@ void TerrainCollider::SetHeights(int samplesX, int samplesZ, std::vector<float> 
   ShapeChanged();
 }
 
+bool TerrainCollider::Source(int& nx, int& nz, const std::vector<float>*& heights, Vec3& size) const {
+  if (samplesX_ >= 2 && samplesZ_ >= 2 && static_cast<int>(heights_.size()) >= samplesX_ * samplesZ_) {
+    nx = samplesX_;
+    nz = samplesZ_;
+    heights = &heights_;
+    size = size_;
+    return true;
+  }
+  const Terrain* t = object().GetComponent<Terrain>();
+  if (!t) return false;
+  const int r = t->HeightmapResolution();
+  if (r < 2 || static_cast<int>(t->Heights().size()) < r * r) return false;
+  nx = nz = r;
+  heights = &t->Heights();
+  size = t->Size();
+  return true;
+}
+
 float TerrainCollider::SampleHeight(float worldX, float worldZ) const {
-  if (samplesX_ < 2 || samplesZ_ < 2) return 0.0f;
+  int nx, nz;
+  const std::vector<float>* hs;
+  Vec3 size;
+  if (!Source(nx, nz, hs, size)) return 0.0f;
   const Vec3 origin = transform().Position();
-  const float fx = (worldX - origin.x) / size_.x * (samplesX_ - 1);
-  const float fz = (worldZ - origin.z) / size_.z * (samplesZ_ - 1);
-  if (fx < 0 || fz < 0 || fx > samplesX_ - 1 || fz > samplesZ_ - 1) return 0.0f;
-  const int x0 = std::min(static_cast<int>(fx), samplesX_ - 2);
-  const int z0 = std::min(static_cast<int>(fz), samplesZ_ - 2);
+  const float fx = (worldX - origin.x) / size.x * (nx - 1);
+  const float fz = (worldZ - origin.z) / size.z * (nz - 1);
+  if (fx < 0 || fz < 0 || fx > nx - 1 || fz > nz - 1) return 0.0f;
+  const int x0 = std::min(static_cast<int>(fx), nx - 2);
+  const int z0 = std::min(static_cast<int>(fz), nz - 2);
   const float tx = fx - x0, tz = fz - z0;
-  auto h = [&](int x, int z) { return heights_[static_cast<size_t>(z * samplesX_ + x)]; };
+  auto h = [&](int x, int z) { return (*hs)[static_cast<size_t>(z * nx + x)]; };
   const float a = h(x0, z0) + (h(x0 + 1, z0) - h(x0, z0)) * tx;
   const float b = h(x0, z0 + 1) + (h(x0 + 1, z0 + 1) - h(x0, z0 + 1)) * tx;
-  return origin.y + (a + (b - a) * tz) * size_.y;
+  return origin.y + (a + (b - a) * tz) * size.y;
 }
 
 void TerrainCollider::VisitFields(FieldVisitor& f) {

@@ -118,7 +118,8 @@ class CapsuleCollider : public Collider {
 
 /// A triangle mesh (static colliders) or its convex hull (convex set, or on a moving body).
 /// The shape follows its mesh: when the mesh's version changes the shape is rebuilt before
-/// the next step. Hulls of large meshes use a reduced point set.
+/// the next step. Hulls of large meshes use a reduced point set. Without a mesh of its own
+/// it takes the mesh of a MeshFilter on the same object.
 class MeshCollider : public Collider {
  public:
   MeshCollider() : Collider(Kind::Mesh) {}
@@ -136,6 +137,8 @@ class MeshCollider : public Collider {
   void SetBuiltVersion(uint64_t v) { builtVersion_ = v; }
   const Mesh* BuiltMesh() const { return builtMesh_; }
   void SetBuiltMesh(const Mesh* m) { builtMesh_ = m; }
+  /// Takes the MeshFilter's mesh when none was set; true when a mesh is set afterwards.
+  bool AdoptFilterMesh();
 
  private:
   std::shared_ptr<Mesh> mesh_;
@@ -145,7 +148,8 @@ class MeshCollider : public Collider {
 };
 
 /// A height field over a grid whose corner is the object's position: x runs 0..size.x and
-/// z runs 0..size.z; heights are 0..1 fractions of size.y.
+/// z runs 0..size.z; heights are 0..1 fractions of size.y. Without heights of its own it uses
+/// the Terrain on the same object (and follows changes of its heights).
 class TerrainCollider : public Collider {
  public:
   TerrainCollider() : Collider(Kind::Terrain) {}
@@ -159,7 +163,14 @@ class TerrainCollider : public Collider {
   float SampleHeight(float worldX, float worldZ) const;
   void VisitFields(FieldVisitor& f) override;
 
+  // Used by the world: the terrain data the shape was built from.
+  const void* BuiltSource() const { return builtSource_; }
+  void SetBuiltSource(const void* p) { builtSource_ = p; }
+  /// The grid to build from: its own heights, else the Terrain's. False when there is none.
+  bool Source(int& samplesX, int& samplesZ, const std::vector<float>*& heights, Vec3& size) const;
+
  private:
+  const void* builtSource_ = nullptr;
   int samplesX_ = 0, samplesZ_ = 0;
   std::vector<float> heights_;
   Vec3 size_{100, 10, 100};

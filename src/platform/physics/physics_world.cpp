@@ -387,11 +387,17 @@ void PhysicsWorld::BuildShape(ColliderSlot& s) {
     }
     case Collider::Kind::Terrain: {
       auto& tc = static_cast<TerrainCollider&>(c);
-      const int nx = tc.SamplesX(), nz = tc.SamplesZ();
-      if (nx < 2 || nz < 2 || static_cast<int>(tc.Heights().size()) < nx * nz) return;
-      const Vec3 size = Vec3::Scale(tc.TerrainSize(), as);
+      int nx, nz;
+      const std::vector<float>* heights;
+      Vec3 tsize;
+      if (!tc.Source(nx, nz, heights, tsize)) {
+        tc.SetBuiltSource(nullptr);
+        return;
+      }
+      tc.SetBuiltSource(heights->data());
+      const Vec3 size = Vec3::Scale(tsize, as);
       s.heightData.resize(static_cast<size_t>(nx * nz));
-      for (size_t i = 0; i < s.heightData.size(); ++i) s.heightData[i] = tc.Heights()[i] * size.y;
+      for (size_t i = 0; i < s.heightData.size(); ++i) s.heightData[i] = (*heights)[i] * size.y;
       auto* shape = new btHeightfieldTerrainShape(nx, nz, s.heightData.data(), 1.0f, 0.0f, size.y, 1, PHY_FLOAT, false);
       shape->setLocalScaling(btVector3(size.x / (nx - 1), 1.0f, size.z / (nz - 1)));
       s.shape.reset(shape);
@@ -825,8 +831,17 @@ void PhysicsWorld::Prepare() {
   // Shapes and standalone objects.
   for (auto& sp : colliders_) {
     ColliderSlot& s = *sp;
+    if (s.collider->GetKind() == Collider::Kind::Terrain) {
+      auto& tc = static_cast<TerrainCollider&>(*s.collider);
+      int nx, nz;
+      const std::vector<float>* heights = nullptr;
+      Vec3 size;
+      const void* src = tc.Source(nx, nz, heights, size) ? heights->data() : nullptr;
+      if (src != tc.BuiltSource()) s.dirty = true;
+    }
     if (s.collider->GetKind() == Collider::Kind::Mesh) {
       auto& mc = static_cast<MeshCollider&>(*s.collider);
+      if (!mc.SharedMesh()) mc.AdoptFilterMesh();
       const Mesh* m = mc.SharedMesh().get();
       if (m != mc.BuiltMesh() || (m && m->Version() != mc.BuiltVersion())) {
         s.dirty = true;

@@ -4,6 +4,9 @@
 
 #include "physics_fixture.h"
 #include "platform/render/mesh.h"
+#include "platform/render/mesh_generators.h"
+#include "platform/render/renderer.h"
+#include "platform/render/terrain.h"
 #include "platform/scene/registry.h"
 
 namespace wf::test {
@@ -296,6 +299,31 @@ TEST_F(PhysicsTest, StaticTriangleMeshAndTerrain) {
   RigidBody* ball = DynamicSphere("Ball", {120, 12, 120}, 0.5f, 1);
   Steps(150);
   EXPECT_GT(ball->Position().y, tc->SampleHeight(ball->Position().x, ball->Position().z));
+}
+
+TEST_F(PhysicsTest, CollidersTakeShapesFromTheirRenderingSiblings) {
+  // A terrain's heights, followed when they change.
+  Object* t = CreateObject("Terrain");
+  auto* terrain = t->AddComponent<Terrain>();
+  terrain->size = {50, 10, 50};
+  terrain->heightmapResolution = 17;
+  terrain->SetHeights(std::vector<float>(17 * 17, 0.3f));
+  t->AddComponent<TerrainCollider>();
+  RaycastHit hit;
+  ASSERT_TRUE(physics->Raycast({20, 20, 20}, {0, -1, 0}, 40, LayerSet::All(), hit));
+  EXPECT_NEAR(hit.point.y, 3.0f, 1e-3f);
+  terrain->SetHeights(std::vector<float>(17 * 17, 0.6f));
+  ASSERT_TRUE(physics->Raycast({20, 20, 20}, {0, -1, 0}, 40, LayerSet::All(), hit));
+  EXPECT_NEAR(hit.point.y, 6.0f, 1e-3f);
+
+  // A mesh collider without a mesh uses the filter's.
+  Object* box = CreateObject("Box");
+  box->transform().SetPosition({100, 0, 0});
+  box->AddComponent<MeshFilter>()->SetSharedMesh(meshgen::Box({2, 4, 2}));
+  auto* mc = box->AddComponent<MeshCollider>();
+  ASSERT_TRUE(physics->Raycast({100, 10, 0}, {0, -1, 0}, 20, LayerSet::All(), hit));
+  EXPECT_NEAR(hit.point.y, 2.0f, 1e-3f);
+  EXPECT_EQ(hit.collider, mc);
 }
 
 TEST_F(PhysicsTest, KinematicBodyMovesByCodeAndPushes) {
