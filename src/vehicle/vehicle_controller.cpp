@@ -88,10 +88,15 @@ void VehicleController::Awake() {
 }
 
 void VehicleController::Start() {
-  if (boundsPending_) {
-    boundsPending_ = false;
-    MeasureBounds();
-  }
+  EnsureBounds();
+  boundsPending_ = false;  // from the first frame on, the box stays as measured
+}
+
+void VehicleController::EnsureBounds() const {
+  if (!boundsPending_) return;
+  // Measuring turns the object for a moment and restores it; logically a read.
+  auto* self = const_cast<VehicleController*>(this);
+  self->boundsPending_ = !self->MeasureBounds();
 }
 
 bool VehicleController::MeasureBounds() {

@@ -52,9 +52,15 @@ class VehicleController : public Component {
   RigidBody* RB() const { return rb_.Get(); }
   /// The body's box measured at creation: centre in the vehicle's local coordinates, size
   /// along the vehicle's own axes, metres. Never updated afterwards.
-  const wf::Bounds& Bounds() const { return bounds_; }
+  const wf::Bounds& Bounds() const {
+    EnsureBounds();
+    return bounds_;
+  }
   /// Largest edge of Bounds, metres.
-  float Size() const { return size_; }
+  float Size() const {
+    EnsureBounds();
+    return size_;
+  }
   /// Speed of the last physics step, m/s.
   float CurrentSpeed() const { return currentSpeed_; }
   /// Signed drift angle of the last physics step, degrees in -180..180, measured about the
@@ -81,8 +87,7 @@ class VehicleController : public Component {
   void VisitFields(FieldVisitor& f) override;
   /// Set-up at creation.
   void Awake() override;
-  /// Finishes the box measurement when some of the vehicle's meshes did not exist yet at
-  /// creation (generated meshes are built when their own objects wake, after the root's).
+  /// Finishes the box measurement if it is still pending (see EnsureBounds).
   void Start() override;
   /// Physics step: speed and drift angle.
   void FixedUpdate() override;
@@ -110,6 +115,9 @@ class VehicleController : public Component {
  private:
   /// Measures Bounds and Size; false when some mesh renderer had no mesh yet.
   bool MeasureBounds();
+  /// Generated meshes are built when their own objects wake, after the vehicle root's set-up;
+  /// a measurement that missed some is completed at the first read or before the first frame.
+  void EnsureBounds() const;
   bool boundsPending_ = false;
   ICarControl* carControl_ = nullptr;
   Ref<Component> carControlOwner_;  ///< liveness of a control source that is a component
