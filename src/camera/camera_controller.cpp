@@ -218,18 +218,30 @@ void CameraController::CheckObstacles() {
   Transform& camera = CameraView->transform();
   const Vec3 origin = transform().Position();
   const Vec3 toCamera = camera.Position() - origin;
-  RaycastHit hit;
-  if (toCamera.SqrMagnitude() > 1e-12f &&
-      Physics::Raycast(origin, toCamera.Normalized(), RayDistance, ObstacleMask, hit)) {
+  RayHit.reset();
+  if (toCamera.SqrMagnitude() > 1e-12f) {
     const Vec3 direction = toCamera.Normalized();
-    // Stay DistanceToObstacle in front of the hit, but never behind the rig root.
-    const float back = std::fmin(DistanceToObstacle, hit.distance);
-    camera.SetPosition(hit.point - direction * back);
-    RayHit = hit;
-  } else {
-    camera.SetLocalPosition(LocalCameraPos);
-    RayHit.reset();
+    // The ray starts inside the vehicle's own body; its colliders (and a hitched trailer's)
+    // never block the view, whatever layer they are on.
+    const Transform* own = Vehicle ? &Vehicle->transform() : nullptr;
+    const Transform* trailer = nullptr;
+    if (const CarController* car = Car.Get())
+      if (const TrailerController* t = car->ConnectedTrailer()) trailer = &t->transform();
+    for (const RaycastHit& hit : Physics::RaycastAll(origin, direction, RayDistance, ObstacleMask)) {
+      const Object* o = hit.object();
+      if (o && ((own && o->transform().IsChildOf(*own)) || (trailer && o->transform().IsChildOf(*trailer))))
+        continue;
+      RayHit = hit;
+      break;
+    }
+    if (RayHit) {
+      // Stay DistanceToObstacle in front of the hit, but never behind the rig root.
+      const float back = std::fmin(DistanceToObstacle, RayHit->distance);
+      camera.SetPosition(RayHit->point - direction * back);
+      return;
+    }
   }
+  camera.SetLocalPosition(LocalCameraPos);
 }
 
 void CameraController::SetNextCamera() {
@@ -273,7 +285,12 @@ FrameTask CameraController::DoSoftMoveCamera() {
 }
 
 void CameraController::OnResetCar() {
-  transform().SetPosition(TargetPoint());
+  // The vehicle has just jumped: the point cached for this frame is stale, and the follow
+  // must not treat the jump as target motion (it would swing the rig back toward the old
+  // place for a moment).
+  CurrentFrame = -1;
+  PrevTargetPoint = TargetPoint();
+  transform().SetPosition(PrevTargetPoint);
   if (activePreset_ && activePreset_->EnableRotation) UpdateActiveCamera(true);
 }
 
