@@ -457,12 +457,34 @@ TEST(AudioSamples, WavFilesPlayAtTheirPitchAfterResampling) {
   EXPECT_NEAR(Fundamental(Mono(out, kRate + 1000, kRate * 3 / 2), kRate, 100, 1500), 880.0, 8.0)
       << "still sounding after the file's length, at the pitch asked";
 
-  // Broken files are refused, never read past their end.
-  const uint8_t junk[] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 200, 0, 0, 0};
-  WavData bad;
-  std::string why;
-  EXPECT_FALSE(ParseWav(junk, sizeof junk, bad, &why));
-  EXPECT_FALSE(why.empty());
+  // Broken files are refused with a reason, never read past their end.
+  auto image = [](uint16_t format, uint16_t channels, uint16_t bits, uint32_t fmtLen, bool data) {
+    std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); };
+    auto u16 = [&](uint16_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); };
+    u32(fmtLen);
+    u16(format); u16(channels); u32(22050); u32(0); u16(0); u16(bits);
+    if (data) { b.insert(b.end(), {'d', 'a', 't', 'a'}); u32(1000); b.push_back(1); }
+    return b;
+  };
+  const std::vector<std::vector<uint8_t>> broken = {
+      image(1, 1, 16, 200, true),   // fmt chunk longer than the file
+      image(1, 0, 16, 16, true),    // no channels
+      image(1, 1, 12, 16, true),    // odd sample size
+      image(2, 1, 4, 16, true),     // compressed
+      image(1, 1, 16, 16, false),   // no data
+      {'R', 'I', 'F', 'F', 0, 0},   // truncated header
+  };
+  for (size_t i = 0; i < broken.size(); ++i) {
+    WavData bad;
+    std::string why;
+    EXPECT_FALSE(ParseWav(broken[i].data(), broken[i].size(), bad, &why)) << i;
+    EXPECT_FALSE(why.empty()) << i;
+  }
+  WavData shortData;
+  const auto truncated = image(1, 1, 16, 16, true);
+  ASSERT_TRUE(ParseWav(truncated.data(), truncated.size(), shortData)) << "a data size past the end is cut to the file";
+  EXPECT_EQ(shortData.samples.size(), 0u) << "one stray byte is not a 16-bit sample";
   std::filesystem::remove_all(dir);
 }
 

@@ -81,7 +81,7 @@ inline double Fundamental(const std::vector<float>& in, double rate, double minH
   mean /= std::max<size_t>(1, x.size());
   for (double& v : x) v -= mean;
   const int minLag = static_cast<int>(rate / maxHz), maxLag = static_cast<int>(rate / minHz) + 1;
-  const size_t n = x.size() > size_t(maxLag) ? x.size() - maxLag : 0;
+  const size_t n = x.size() > size_t(maxLag) + 1 ? x.size() - maxLag - 1 : 0;
   if (n < size_t(maxLag)) return 0.0;
   std::vector<double> r(maxLag + 2, 0.0);
   for (int lag = minLag - 1; lag <= maxLag + 1; ++lag) {
