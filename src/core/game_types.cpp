@@ -12,6 +12,7 @@ void RegisterFrontendTypes(TypeRegistry& registry);
 void RegisterPlayerTypes(TypeRegistry& registry);
 void RegisterGameInputTypes(TypeRegistry& registry);
 void RegisterCameraTypes(TypeRegistry& registry);
+void RegisterLightTypes(TypeRegistry& registry);
 
 void RegisterGameTypes(TypeRegistry& registry) {
   RegisterCoreGameTypes(registry);
@@ -22,6 +23,7 @@ void RegisterGameTypes(TypeRegistry& registry) {
   RegisterPlayerTypes(registry);
   RegisterGameInputTypes(registry);
   RegisterCameraTypes(registry);
+  RegisterLightTypes(registry);
 }
 
 }  // namespace wf

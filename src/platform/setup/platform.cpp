@@ -16,6 +16,7 @@ void RegisterPlatformTypes(TypeRegistry& registry) {
   RegisterUiTypes(registry);
   RegisterInputTypes(registry);
   RegisterAudioTypes(registry);
+  RegisterAnimTypes(registry);
 }
 
 std::unique_ptr<Engine> CreateEngine(const EngineOptions& options, const PlatformOptions& platform) {

@@ -17,6 +17,7 @@ void RegisterRenderTypes(TypeRegistry& registry);
 void RegisterUiTypes(TypeRegistry& registry);
 void RegisterInputTypes(TypeRegistry& registry);
 void RegisterAudioTypes(TypeRegistry& registry);
+void RegisterAnimTypes(TypeRegistry& registry);
 
 /// Registers every platform type into the engine's registry.
 void RegisterPlatformTypes(TypeRegistry& registry);

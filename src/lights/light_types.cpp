@@ -1,0 +1,13 @@
+// Registers the vehicle lights' component types by name.
+#include "lights/car_lighting.h"
+#include "lights/light_object.h"
+#include "platform/scene/registry.h"
+
+namespace wf {
+
+void RegisterLightTypes(TypeRegistry& registry) {
+  registry.Component<LightObject>("LightObject");
+  registry.Component<CarLighting>("CarLighting");
+}
+
+}  // namespace wf

@@ -1,0 +1,9 @@
+// Registers the animation module's component types by name.
+#include "platform/anim/animator.h"
+#include "platform/scene/registry.h"
+
+namespace wf {
+
+void RegisterAnimTypes(TypeRegistry& registry) { registry.Component<Animator>("Animator"); }
+
+}  // namespace wf
