@@ -91,7 +91,7 @@ class HingeJoint : public Joint {
   void SetLimits(const JointLimits& l) { limits_ = l; Changed(); }
   bool UseSpring() const { return useSpring_; }
   void SetUseSpring(bool on) { useSpring_ = on; Changed(); }
-  /// Spring torque per degree... in N·m/rad, damper in N·m·s/rad, target in degrees.
+  /// Spring N·m/rad, damper N·m·s/rad, target angle degrees.
   const JointSpring& Spring() const { return spring_; }
   void SetSpring(const JointSpring& s) { spring_ = s; Changed(); }
   /// Current angle about the axis, degrees, 0 at creation.
@@ -107,9 +107,11 @@ class HingeJoint : public Joint {
 };
 
 /// Six axes, each locked, limited or free. The joint's x axis is Axis, its y axis
-/// SecondaryAxis (made orthogonal), z their cross product. Limited linear axes share one
-/// distance limit (LinearLimit), which may be softened by LinearLimitSpring and changed
-/// every step.
+/// SecondaryAxis (made orthogonal; any perpendicular when parallel), z = x × y. Each limited
+/// linear axis keeps the anchors within ±LinearLimit along it (a box, not a sphere, when
+/// several are limited); the limit may be softened by LinearLimitSpring and changed every
+/// step. Angular x runs LowAngularXLimit..HighAngularXLimit, y and z ±their limits (y at most
+/// 90 degrees).
 class ConfigurableJoint : public Joint {
  public:
   const Vec3& SecondaryAxis() const { return secondaryAxis_; }

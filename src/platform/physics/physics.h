@@ -58,6 +58,8 @@ class PhysicsSystem : public Subsystem {
 
   void FixedStep(float dt) override;
   void AfterFixedStep() override;
+  /// Interpolating bodies show their pose between the last two steps.
+  void LateFrame() override;
 
   PhysicsWorld& World() { return *world_; }
   const PhysicsWorld& World() const { return *world_; }

@@ -74,6 +74,11 @@ void PhysicsSystem::DeliverReports() { world_->Deliver(); }
 void PhysicsSystem::FixedStep(float dt) { world_->Step(dt); }
 void PhysicsSystem::AfterFixedStep() { world_->Deliver(); }
 
+void PhysicsSystem::LateFrame() {
+  const Time& t = engine_->GetTime();
+  world_->Interpolate(static_cast<float>(t.TimeD() - t.FixedTime()), t.FixedDeltaTime());
+}
+
 // ---- queries on the current engine ----------------------------------------------------
 
 namespace {

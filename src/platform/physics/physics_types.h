@@ -22,8 +22,10 @@ enum class ForceMode {
   Acceleration = 3,    ///< m/s² (or rad/s²), applied over the next step, mass ignored
 };
 
-/// Smoothing of the object's pose between physics steps (stored; bodies write their exact
-/// pose after every step).
+/// Smoothing of the object's pose between physics steps: after each frame's updates an
+/// interpolating body shows the pose between its last two steps (one step behind), an
+/// extrapolating one its pose predicted from its velocity; every step starts from the exact
+/// pose.
 enum class RigidbodyInterpolation { None = 0, Interpolate = 1, Extrapolate = 2 };
 
 /// Degrees of freedom a rigid body may not use; combine with |.

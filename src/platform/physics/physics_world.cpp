@@ -433,6 +433,9 @@ void PhysicsWorld::PlaceStandalone(ColliderSlot& s) {
   s.object->setWorldTransform(PoseOf(t.Position(), t.Rotation()) * s.shapeOffset);
   const int layer = c.object().Layer();
   world_->addCollisionObject(s.object.get(), int(1u << layer), int(layerMask[layer]));
+  // Static shapes rest, so pairs of two static shapes are never examined; a trigger riding
+  // on a body stays awake to sense the static world.
+  s.object->forceActivationState(c.IsTrigger() && s.owner ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
   s.placed = true;
   s.seenVersion = t.Version();
 }
@@ -925,6 +928,8 @@ void PhysicsWorld::Step(float dt) {
     }
     b.preVelocity = rb.getLinearVelocity();
     b.preAngular = rb.getAngularVelocity();
+    b.prevPose = rb.getWorldTransform();
+    b.stepped = true;
   }
 
   // Joints: build pending ones, cheap limit updates, reset feedback.
@@ -969,12 +974,39 @@ void PhysicsWorld::Step(float dt) {
 void PhysicsWorld::WriteBack() {
   for (auto& bp : bodies_) {
     BodySlot& b = *bp;
-    if (!b.rb || !b.inWorld || b.body->IsKinematic() || !b.rb->isActive()) continue;
+    if (!b.rb || !b.inWorld || b.body->IsKinematic()) continue;
+    if (!b.rb->isActive() && b.body->Interpolation() == RigidbodyInterpolation::None) continue;
     Vec3 pos;
     Quat rot;
     ObjectPoseOf(b, pos, rot);
     Transform& tr = b.body->transform();
     tr.SetPositionAndRotation(pos, rot);
+    b.seenVersion = tr.Version();
+    for (ColliderSlot* c : b.children) c->seenVersion = c->collider->transform().Version();
+  }
+}
+
+void PhysicsWorld::Interpolate(float leftover, float dt) {
+  if (!(dt > 0)) return;
+  const float alpha = std::clamp(leftover / dt, 0.0f, 1.0f);
+  for (auto& bp : bodies_) {
+    BodySlot& b = *bp;
+    const RigidbodyInterpolation mode = b.body->Interpolation();
+    if (mode == RigidbodyInterpolation::None || !b.rb || !b.inWorld || !b.stepped || b.body->IsKinematic() ||
+        !Running(b.body))
+      continue;
+    Transform& tr = b.body->transform();
+    if (tr.Version() != b.seenVersion) continue;  // moved by code: the next step teleports
+    const btTransform& cur = b.rb->getWorldTransform();
+    btTransform shown;
+    if (mode == RigidbodyInterpolation::Interpolate) {
+      shown.setOrigin(b.prevPose.getOrigin().lerp(cur.getOrigin(), alpha));
+      shown.setRotation(b.prevPose.getRotation().slerp(cur.getRotation(), alpha));
+    } else {
+      btTransformUtil::integrateTransform(cur, b.rb->getLinearVelocity(), b.rb->getAngularVelocity(), leftover, shown);
+    }
+    const Quat rot = FromBt(shown.getRotation());
+    tr.SetPositionAndRotation(FromBt(shown.getOrigin()) - rot * b.com, rot);
     b.seenVersion = tr.Version();
     for (ColliderSlot* c : b.children) c->seenVersion = c->collider->transform().Version();
   }
@@ -1042,6 +1074,8 @@ void PhysicsWorld::GatherContacts() {
       Collider* ca = ColliderOf(oa, p.m_index0);
       Collider* cb = ColliderOf(ob, p.m_index1);
       if (!ca || !cb || ca == cb) continue;
+      // A trigger riding on a body does not sense that body's own colliders.
+      if (trigger && ca->Slot()->owner && ca->Slot()->owner == cb->Slot()->owner) continue;
       const uint32_t ia = ca->Slot()->id, ib = cb->Slot()->id;
       const uint64_t key = PairKey(ia, ib);
       auto it = now.find(key);
@@ -1094,6 +1128,9 @@ void PhysicsWorld::GatherContacts() {
     RigidBody* ba = BodyOfObject(g.oa);
     RigidBody* bb = BodyOfObject(g.ob);
     if (g.trigger) {
+      // A trigger riding on a body reports to that body too.
+      ba = g.a->Slot()->owner ? g.a->Slot()->owner->body : nullptr;
+      bb = g.b->Slot()->owner ? g.b->Slot()->owner->body : nullptr;
       if (isNew) {
         pendingTriggers_.push_back({true, g.a, ba, g.b});
         pendingTriggers_.push_back({true, g.b, bb, g.a});

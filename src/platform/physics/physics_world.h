@@ -77,6 +77,8 @@ struct BodySlot {
   Vec3 movePos;
   Quat moveRot;
   float smallestExtent = 0.1f;
+  btTransform prevPose = btTransform::getIdentity();  ///< before the last step
+  bool stepped = false;
 };
 
 struct JointSlot {
@@ -133,6 +135,9 @@ class PhysicsWorld {
 
   void Step(float dt);
   void Deliver();
+  /// Shows interpolating bodies between their last two poses, `leftover` seconds after the
+  /// last step (extrapolating ones ahead of it by their velocity).
+  void Interpolate(float leftover, float dt);
   /// Places colliders and bodies changed since the last step (queries call it first).
   void Prepare();
   void PrepareForQuery();

@@ -1,4 +1,5 @@
 // Rigid bodies, colliders, contact and trigger reports, joints and queries in the physics world.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -63,6 +64,25 @@ TEST_F(PhysicsTest, DropReportsImpulseOfMassTimesVelocityChange) {
   EXPECT_NEAR(floorRec->enters[0].contacts[0].normal.y, -1.0f, 1e-3f);
 }
 
+TEST_F(PhysicsTest, InterpolatedBodiesShowPosesBetweenSteps) {
+  RigidBody* plain = DynamicSphere("Plain", {0, 100, 0}, 0.5f, 1);
+  RigidBody* smooth = DynamicSphere("Smooth", {5, 100, 0}, 0.5f, 1);
+  smooth->SetInterpolation(RigidbodyInterpolation::Interpolate);
+  RigidBody* ahead = DynamicSphere("Ahead", {10, 100, 0}, 0.5f, 1);
+  ahead->SetInterpolation(RigidbodyInterpolation::Extrapolate);
+  Frames(1, 0.02f);
+  const float y1 = plain->Position().y;
+  Frames(1, 0.01f);  // half a step after the first one: no new step
+  Frames(1, 0.02f);  // the second step, again half a step behind
+  const float y2 = plain->Position().y;
+  EXPECT_EQ(plain->transform().Position().y, y2);
+  EXPECT_NEAR(smooth->Position().y, y2, 1e-5f) << "the body itself is exact";
+  EXPECT_NEAR(smooth->transform().Position().y, y1 + (y2 - y1) * 0.5f, 1e-4f);
+  EXPECT_NEAR(ahead->transform().Position().y, y2 + ahead->Velocity().y * 0.01f, 1e-4f);
+  Frames(10, 0.02f);
+  EXPECT_NEAR(smooth->Position().y, plain->Position().y, 1e-5f) << "showing a pose never changes the motion";
+}
+
 TEST_F(PhysicsTest, ContactBeginsStaysAndEndsInOrder) {
   Floor();
   RigidBody* box = DynamicBox("Box", {0, 0.6f, 0}, {1, 1, 1}, 1.0f);
@@ -125,6 +145,31 @@ TEST_F(PhysicsTest, TriggersReportEnterAndExitWithoutPushing) {
   EXPECT_NEAR(ball->Velocity().y, -9.81f * 0.02f * 75, 1e-2f) << "a trigger does not slow anything";
   RaycastHit hit;
   EXPECT_FALSE(physics->Raycast({0, 10, 0}, {0, -1, 0}, 6, LayerSet::All(), hit)) << "rays ignore triggers";
+}
+
+TEST_F(PhysicsTest, TriggerOnABodySensesOthersButNotItsOwnBody) {
+  Floor();
+  RigidBody* car = DynamicBox("Car", {0, 0.5f, 0}, {2, 1, 4}, 1000);
+  Object* zone = CreateObject("Zone", &car->object());
+  zone->transform().SetLocalPosition({0, 0, -2.5f});
+  auto* zc = zone->AddComponent<SphereCollider>();
+  zc->SetRadius(2.0f);
+  zc->SetTrigger(true);
+  auto* rec = car->object().AddComponent<ReportRecorder>();
+  Steps(10);
+  EXPECT_EQ(zc->AttachedRigidbody(), car);
+  for (const std::string& e : rec->events) EXPECT_NE(e, "trigger-enter:Car") << "its own body";
+  EXPECT_NE(std::find(rec->events.begin(), rec->events.end(), "trigger-enter:Floor"), rec->events.end())
+      << "a trigger on a body senses the static world";
+  // A trailer rolls into the zone, which follows its car.
+  RigidBody* trailer = DynamicBox("Trailer", {0, 0.5f, -8}, {1, 1, 1}, 100);
+  trailer->SetVelocity({0, 0, 12});
+  bool entered = false;
+  for (int i = 0; i < 60 && !entered; ++i) {
+    Steps(1);
+    for (const std::string& e : rec->events) entered |= e == "trigger-enter:Trailer";
+  }
+  EXPECT_TRUE(entered);
 }
 
 TEST_F(PhysicsTest, RaycastsHonourTheLayerSet) {
