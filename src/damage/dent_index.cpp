@@ -1,0 +1,234 @@
+#include "damage/dent_index.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/math/noise.h"
+
+// The plain loop and the tree must compute each vertex with the very same float operations.
+// Contracting a*b+c into one fused instruction is a per-expression choice of the compiler, so
+// it is turned off here to keep both paths (and every platform) rounding alike.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+
+namespace wf {
+
+bool DentVertex(Vec3& v, const DentParams& p) {
+  const float d2 = (v - p.point).SqrMagnitude();
+  if (!(d2 < p.radiusSq)) return false;
+  const float w = p.deformMultiplier * p.falloff->Evaluate(d2 / p.radiusSq);
+  const float n = p.useNoise ? PerlinNoise(p.noiseSize * v.x, p.noiseSize * v.y) + 0.5f : 1.0f;
+  v = v + p.force * p.scale * w * n;
+  return true;
+}
+
+bool DentAllVertices(std::vector<Vec3>& verts, const DentParams& p) {
+  bool any = false;
+  for (Vec3& v : verts) any |= DentVertex(v, p);
+  return any;
+}
+
+namespace {
+
+/// Squared distance from p to the box, rounded so that it never exceeds the squared distance
+/// DentVertex computes for any point inside the box: each axis gap is at most that point's
+/// |coordinate difference| (rounding is monotonic) and the sum runs in the same order.
+float BoxDistanceSq(const Vec3& p, const Vec3& mn, const Vec3& mx) {
+  float g[3];
+  for (int i = 0; i < 3; ++i) {
+    if (p[i] < mn[i]) g[i] = mn[i] - p[i];
+    else if (p[i] > mx[i]) g[i] = p[i] - mx[i];
+    else g[i] = 0.0f;
+  }
+  return g[0] * g[0] + g[1] * g[1] + g[2] * g[2];
+}
+
+/// Largest projection on d of any point of the box, rounded so that it is never below the
+/// projection of a point inside (same product and sum order as Vec3::Dot).
+float BoxSupport(const Vec3& d, const Vec3& mn, const Vec3& mx) {
+  const float x = d.x >= 0.0f ? mx.x : mn.x;
+  const float y = d.y >= 0.0f ? mx.y : mn.y;
+  const float z = d.z >= 0.0f ? mx.z : mn.z;
+  return x * d.x + y * d.y + z * d.z;
+}
+
+}  // namespace
+
+void DentIndex::Build(const std::vector<Vec3>& verts) {
+  nodes_.clear();
+  built_ = true;
+  vertexCount_ = verts.size();
+  order_.resize(verts.size());
+  for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
+  if (verts.empty()) return;
+  nodes_.reserve(2 * (verts.size() / (kLeafSize / 2) + 1));
+  nodes_.resize(1);
+  BuildNode(0, 0, static_cast<uint32_t>(verts.size()), ~0u, verts);
+}
+
+void DentIndex::BuildNode(uint32_t self, uint32_t begin, uint32_t end, uint32_t parent,
+                          const std::vector<Vec3>& verts) {
+  Vec3 mn = verts[order_[begin]], mx = mn;
+  for (uint32_t i = begin; i < end; ++i) {
+    mn = Vec3::Min(mn, verts[order_[i]]);
+    mx = Vec3::Max(mx, verts[order_[i]]);
+  }
+  nodes_[self].mn = mn;
+  nodes_[self].mx = mx;
+  nodes_[self].parent = parent;
+  if (end - begin <= static_cast<uint32_t>(kLeafSize)) {
+    nodes_[self].first = begin;
+    nodes_[self].count = end - begin;
+    return;
+  }
+  const Vec3 size = mx - mn;
+  const int axis = size.x >= size.y && size.x >= size.z ? 0 : (size.y >= size.z ? 1 : 2);
+  const uint32_t mid = begin + (end - begin) / 2;
+  std::nth_element(order_.begin() + begin, order_.begin() + mid, order_.begin() + end,
+                   [&](uint32_t a, uint32_t b) {
+                     const float va = verts[a][axis], vb = verts[b][axis];
+                     return va < vb || (va == vb && a < b);
+                   });
+  // The two children sit next to each other.
+  const uint32_t left = static_cast<uint32_t>(nodes_.size());
+  nodes_.resize(nodes_.size() + 2);
+  nodes_[self].first = left;
+  nodes_[self].count = 0;
+  BuildNode(left, begin, mid, self, verts);
+  BuildNode(left + 1, mid, end, self, verts);
+}
+
+void DentIndex::RefitLeaf(uint32_t node, const std::vector<Vec3>& verts) {
+  Node& n = nodes_[node];
+  Vec3 mn = verts[order_[n.first]], mx = mn;
+  for (uint32_t i = n.first; i < n.first + n.count; ++i) {
+    mn = Vec3::Min(mn, verts[order_[i]]);
+    mx = Vec3::Max(mx, verts[order_[i]]);
+  }
+  n.mn = mn;
+  n.mx = mx;
+}
+
+void DentIndex::RefitUp(uint32_t node) {
+  for (uint32_t p = nodes_[node].parent; p != ~0u; p = nodes_[p].parent) {
+    const Node& a = nodes_[nodes_[p].first];
+    const Node& b = nodes_[nodes_[p].first + 1];
+    const Vec3 mn = Vec3::Min(a.mn, b.mn), mx = Vec3::Max(a.mx, b.mx);
+    if (mn == nodes_[p].mn && mx == nodes_[p].mx) break;  // nothing changes further up
+    nodes_[p].mn = mn;
+    nodes_[p].mx = mx;
+  }
+}
+
+bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p) {
+  lastVisited_ = 0;
+  if (!IsFor(verts) || nodes_.empty()) return false;
+  bool any = false;
+  touched_.clear();
+  stack_.clear();
+  stack_.push_back(0);
+  while (!stack_.empty()) {
+    const uint32_t id = stack_.back();
+    stack_.pop_back();
+    const Node& n = nodes_[id];
+    // Skipping needs the box to be provably out of range; equality keeps it (d² < R moves).
+    if (!(BoxDistanceSq(p.point, n.mn, n.mx) < p.radiusSq)) continue;
+    if (n.count == 0) {
+      stack_.push_back(n.first);
+      stack_.push_back(n.first + 1);
+      continue;
+    }
+    bool moved = false;
+    for (uint32_t i = n.first; i < n.first + n.count; ++i) moved |= DentVertex(verts[order_[i]], p);
+    lastVisited_ += n.count;
+    if (moved) touched_.push_back(id);
+    any |= moved;
+  }
+  for (uint32_t id : touched_) RefitLeaf(id, verts);
+  for (uint32_t id : touched_) RefitUp(id);
+  return any;
+}
+
+void DentIndex::SupportVertices(const std::vector<Vec3>& verts, const std::vector<Vec3>& dirs,
+                                std::vector<uint32_t>& out) const {
+  out.clear();
+  if (!IsFor(verts) || nodes_.empty()) return;
+  std::vector<uint32_t> stack;
+  for (const Vec3& d : dirs) {
+    float best = -INFINITY;
+    uint32_t bestIndex = 0;
+    stack.clear();
+    stack.push_back(0);
+    while (!stack.empty()) {
+      const uint32_t id = stack.back();
+      stack.pop_back();
+      const Node& n = nodes_[id];
+      if (BoxSupport(d, n.mn, n.mx) < best) continue;
+      if (n.count == 0) {
+        const uint32_t a = n.first, b = n.first + 1;
+        // Visit the more promising child first (pushed last).
+        const bool aFirst = BoxSupport(d, nodes_[a].mn, nodes_[a].mx) >= BoxSupport(d, nodes_[b].mn, nodes_[b].mx);
+        stack.push_back(aFirst ? b : a);
+        stack.push_back(aFirst ? a : b);
+        continue;
+      }
+      for (uint32_t i = n.first; i < n.first + n.count; ++i) {
+        const uint32_t vi = order_[i];
+        const float dot = Vec3::Dot(verts[vi], d);
+        if (dot > best || (dot == best && vi < bestIndex)) {
+          best = dot;
+          bestIndex = vi;
+        }
+      }
+    }
+    out.push_back(bestIndex);
+  }
+}
+
+bool DentIndex::Valid(const std::vector<Vec3>& verts) const {
+  if (verts.size() != vertexCount_) return false;
+  if (nodes_.empty()) return verts.empty();
+  std::vector<uint32_t> stack{0};
+  std::vector<bool> seen(verts.size(), false);
+  while (!stack.empty()) {
+    const uint32_t id = stack.back();
+    stack.pop_back();
+    const Node& n = nodes_[id];
+    if (n.count == 0) {
+      for (uint32_t c : {n.first, n.first + 1}) {
+        const Node& k = nodes_[c];
+        if (k.parent != id) return false;
+        for (int a = 0; a < 3; ++a)
+          if (k.mn[a] < n.mn[a] || k.mx[a] > n.mx[a]) return false;
+        stack.push_back(c);
+      }
+      continue;
+    }
+    for (uint32_t i = n.first; i < n.first + n.count; ++i) {
+      const Vec3& v = verts[order_[i]];
+      for (int a = 0; a < 3; ++a)
+        if (v[a] < n.mn[a] || v[a] > n.mx[a]) return false;
+      if (seen[order_[i]]) return false;
+      seen[order_[i]] = true;
+    }
+  }
+  return std::find(seen.begin(), seen.end(), false) == seen.end();
+}
+
+std::vector<Vec3> SphereDirections(int count) {
+  std::vector<Vec3> d;
+  d.reserve(static_cast<size_t>(count));
+  const float golden = kPi * (3.0f - std::sqrt(5.0f));
+  for (int i = 0; i < count; ++i) {
+    const float y = 1.0f - (i + 0.5f) * 2.0f / count;
+    const float r = std::sqrt(std::fmax(0.0f, 1.0f - y * y));
+    const float t = golden * i;
+    d.push_back({std::cos(t) * r, y, std::sin(t) * r});
+  }
+  return d;
+}
+
+}  // namespace wf

@@ -1,0 +1,97 @@
+// The dent kernel and the vertex tree that makes it fast.
+//
+// A dent moves every vertex closer than the dent's radius along one force, by an amount that
+// falls off with the squared distance and is roughened by noise. DentAllVertices is the plain
+// loop over every vertex; DentIndex does the same through a bounding-volume tree over the
+// mesh's vertices, visiting only leaves whose box can hold a vertex in range. Both run the
+// same per-vertex code (DentVertex) on each vertex they visit, and the tree's cull is
+// conservative in float arithmetic, so the two give bit-identical vertex positions.
+//
+// The tree's boxes follow the vertices: every dent refits the leaves it moved and their
+// ancestors, so the index stays exact however many dents accumulate.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/math/curve.h"
+#include "platform/math/vec.h"
+
+namespace wf {
+
+/// One dent in the mesh's local space.
+struct DentParams {
+  /// Impact point, mesh-local, metres.
+  Vec3 point;
+  /// Squared-distance bound: vertices with |v - point|² < radiusSq move.
+  float radiusSq = 0.0f;
+  /// Force in the mesh's local axes (its length is kept).
+  Vec3 force;
+  /// Dent scale applied to the force.
+  float scale = 0.0f;
+  /// Depth factor applied to the falloff.
+  float deformMultiplier = 0.0f;
+  /// Falloff by relative squared distance, 0 (centre) .. 1 (edge).
+  const Curve* falloff = nullptr;
+  /// Roughen with 2D noise sampled at (noiseSize·x, noiseSize·y) of the vertex before moving.
+  bool useNoise = false;
+  float noiseSize = 10.0f;
+};
+
+/// Moves one vertex when it is in range; true when it was (even if the move is zero).
+bool DentVertex(Vec3& v, const DentParams& p);
+
+/// The plain loop: every vertex in order. True when any vertex was in range.
+bool DentAllVertices(std::vector<Vec3>& verts, const DentParams& p);
+
+class DentIndex {
+ public:
+  /// Most vertices in one leaf.
+  static constexpr int kLeafSize = 16;
+
+  /// Builds the tree over the current positions (median splits along the longest axis).
+  void Build(const std::vector<Vec3>& verts);
+  /// Whether the tree describes `verts` (built over an array of that size and not
+  /// invalidated since).
+  bool IsFor(const std::vector<Vec3>& verts) const { return built_ && verts.size() == vertexCount_; }
+  /// Marks the tree stale after the vertices were changed behind its back.
+  void Invalidate() { built_ = false; }
+
+  /// The dent through the tree; `verts` must be the array the tree was built over (and only
+  /// changed through this index since). True when any vertex was in range.
+  bool Dent(std::vector<Vec3>& verts, const DentParams& p);
+
+  /// For each direction, the index of a vertex whose projection on it is the largest (the
+  /// lowest such index on ties), found by branch and bound over the tree's boxes.
+  void SupportVertices(const std::vector<Vec3>& verts, const std::vector<Vec3>& dirs,
+                       std::vector<uint32_t>& out) const;
+
+  /// Vertices visited by the last Dent (in-range tests made), for benchmarks and tests.
+  size_t LastVisited() const { return lastVisited_; }
+  /// Checks that every box holds its vertices (tests).
+  bool Valid(const std::vector<Vec3>& verts) const;
+
+ private:
+  struct Node {
+    Vec3 mn, mx;
+    uint32_t first = 0;   ///< leaf: first entry of order_; inner: index of the left child
+    uint32_t count = 0;   ///< leaf: vertex count (> 0); inner: 0 (right child = first + 1)
+    uint32_t parent = ~0u;
+  };
+  void BuildNode(uint32_t self, uint32_t begin, uint32_t end, uint32_t parent, const std::vector<Vec3>& verts);
+  void RefitLeaf(uint32_t node, const std::vector<Vec3>& verts);
+  void RefitUp(uint32_t node);
+
+  std::vector<Node> nodes_;
+  std::vector<uint32_t> order_;
+  std::vector<uint32_t> stack_;
+  std::vector<uint32_t> touched_;
+  size_t vertexCount_ = 0;
+  bool built_ = false;
+  size_t lastVisited_ = 0;
+};
+
+/// Unit directions spread evenly over the sphere (a Fibonacci lattice), `count` of them.
+std::vector<Vec3> SphereDirections(int count);
+
+}  // namespace wf

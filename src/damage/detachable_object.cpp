@@ -1,0 +1,139 @@
+#include "damage/detachable_object.h"
+
+#include <limits>
+
+#include "core/transform_extensions.h"
+#include "damage/damageable_object.h"
+#include "damage/vehicle_damage_controller.h"
+#include "platform/math/random.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/joints.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/fields.h"
+#include "platform/scene/object.h"
+#include "vehicle/vehicle_controller.h"
+
+namespace wf {
+
+void DetachableObject::VisitFields(FieldVisitor& f) {
+  f("Mass", Mass);
+  f("Drag", Drag);
+  f("AngularDrag", AngularDrag);
+  f("LooseForce", LooseForce);
+  f("BreakForce", BreakForce);
+  f("Joints", Joints);
+  f("DamageCheckPoints", DamageCheckPoints);
+  f("UseLoseHealth", UseLoseHealth);
+  f("SetNewLayerAfterDetach", SetNewLayerAfterDetach);
+  f("LayerAfterDetach", LayerAfterDetach);
+}
+
+HingeJoint* DetachableObject::Hinge() const { return hinge_.Get(); }
+RigidBody* DetachableObject::RB() const { return rb_.Get(); }
+RigidBody* DetachableObject::ParentBody() const { return parentBody_.Get(); }
+
+void DetachableObject::Start() {
+  destroyableChilds_.clear();
+  for (DamageableObject* d : object().GetComponentsInChildren<DamageableObject>()) destroyableChilds_.emplace_back(d);
+  colliders_.clear();
+  for (Collider* c : object().GetComponentsInChildren<Collider>()) colliders_.emplace_back(c);
+  parentBody_ = TransformExtensions::GetTopmostParentComponent<RigidBody>(transform());
+  controller_ = object().GetComponentInParent<VehicleDamageController>();
+  if (controller_) vehicle_ = controller_->GetComponent<VehicleController>();
+  initialPos_ = transform().LocalPosition();
+  looseHealth_ = LooseForce;
+  if (LooseForce == 0.0f) SetAsLoose();
+}
+
+void DetachableObject::SetDamageForce(float force) {
+  if (isLoose_ || LooseForce <= 0.0f) return;
+  if (UseLoseHealth) {
+    looseHealth_ -= force;
+    // Forces that add up to LooseForce must wear it through even when float rounding leaves
+    // a crumb (1 - 0.4 - 0.4 - 0.2 is 1.5e-8 in floats).
+    if (looseHealth_ <= LooseForce * 1e-5f) SetAsLoose();
+  } else if (force >= LooseForce) {
+    SetAsLoose();
+  }
+}
+
+void DetachableObject::SetAsLoose() {
+  if (isLoose_) return;
+  isLoose_ = true;
+  RigidBody* rb = object().AddComponent<RigidBody>();
+  rb_ = rb;
+  rb->SetMass(Mass);
+  rb->SetDrag(Drag);
+  rb->SetAngularDrag(AngularDrag);
+  for (const Ref<Collider>& c : colliders_)
+    if (c) c->SetEnabled(true);
+
+  RigidBody* parent = parentBody_.Get();
+  if (!parent) {
+    // Nothing to hang from: off the vehicle at once; the next check detaches it for good.
+    transform().SetParent(nullptr, true);
+    return;
+  }
+  rb->SetInterpolation(parent->Interpolation());
+  parent->SetMass(parent->Mass() - Mass);
+  rb->SetVelocity(parent->GetPointVelocity(transform().Position()));
+  rb->SetAngularVelocity(parent->AngularVelocity());
+  if (Joints.empty()) return;
+
+  const PartJoint& j = Joints[static_cast<size_t>(random::Range(0, static_cast<int>(Joints.size())))];
+  HingeJoint* hinge = object().AddComponent<HingeJoint>();
+  hinge_ = hinge;
+  hinge->SetAutoConfigureConnectedAnchor(false);
+  hinge->SetConnectedBody(parent);
+  hinge->SetAnchor(j.hingeAnchor);
+  hinge->SetAxis(j.hingeAxis);
+  // The body point under the hinge, exact for a direct child of the vehicle's root placed
+  // without rotation or scale relative to it.
+  hinge->SetConnectedAnchor(j.hingeAnchor + initialPos_);
+  hinge->SetEnableCollision(false);
+  hinge->SetUseLimits(j.useLimits);
+  hinge->SetLimits({j.minLimit, j.maxLimit, j.bounciness});
+  hinge->SetUseSpring(j.useSpring);
+  hinge->SetSpring({j.springForce, j.springDamper, j.springTargetPosition});
+  hinge->SetBreakForce(BreakForce);
+  hinge->SetBreakTorque(std::numeric_limits<float>::infinity());
+  if (Transform* p = transform().Parent())
+    onStartJointPos_ = p->InverseTransformPoint(transform().TransformPoint(j.hingeAnchor));
+}
+
+void DetachableObject::Update() {
+  if (!isLoose_) return;
+  if (!childsIsDestroyed_) {
+    for (const Ref<DamageableObject>& d : destroyableChilds_)
+      if (d) d->Kill();
+    childsIsDestroyed_ = true;
+  }
+  HingeJoint* hinge = hinge_.Get();
+  if (!hinge || hinge->IsDestroying()) {
+    Detach();
+    return;
+  }
+  if (Transform* p = transform().Parent()) {
+    const Vec3 onBody = p->TransformPoint(onStartJointPos_);
+    const Vec3 onPart = transform().TransformPoint(hinge->Anchor());
+    if ((onBody - onPart).SqrMagnitude() > 0.25f) Detach();
+  }
+}
+
+void DetachableObject::Detach() {
+  SetEnabled(false);
+  isDetached_ = true;
+  if (SetNewLayerAfterDetach) object().SetLayer(LayerAfterDetach);
+  transform().SetParent(nullptr, true);
+}
+
+void DetachableObject::OnJointBreak(float) { Detach(); }
+
+void DetachableObject::OnCollisionEnter(const Collision& collision) {
+  if (isDetached_ || !isLoose_) return;
+  if (VehicleDamageController* c = controller_.Get()) c->HandleContact(collision);
+  if (VehicleController* v = vehicle_.Get()) v->OnCollisionEnter(collision);
+}
+
+}  // namespace wf

@@ -1,0 +1,132 @@
+// The vertex tree gives exactly the plain loop's dents, hit after hit, and stays valid.
+#include <cstring>
+
+#include "damage/dent_index.h"
+#include "damage/vehicle_damage_fixture.h"
+#include "platform/math/random.h"
+#include "platform/render/mesh_generators.h"
+
+namespace wf::test {
+namespace {
+
+bool SameBits(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Vec3)) == 0;
+}
+
+/// A bumpy closed surface with a dense and a sparse region, like a body panel set.
+std::vector<Vec3> BodyLikeCloud(Random& rnd, int n) {
+  std::vector<Vec3> v;
+  for (int i = 0; i < n; ++i) {
+    Vec3 d = rnd.OnUnitSphere();
+    if (i % 3 == 0) d.z = std::fabs(d.z);  // denser at the front
+    v.push_back(Vec3::Scale(d, {0.9f, 0.7f, 2.2f}) + rnd.InsideUnitSphere() * 0.01f);
+  }
+  return v;
+}
+
+TEST(DentIndexTest, TreeEqualsPlainLoopBitForBitOverRandomHits) {
+  const Curve curves[] = {Curve::Linear(0, 1, 1, 0),
+                          Curve({{0, 1, 0, 0}, {0.4f, 0.8f, -1, -1}, {1, 0, 0, 0}})};
+  Random rnd(1234);
+  for (const Curve& curve : curves) {
+    std::vector<Vec3> plain = BodyLikeCloud(rnd, 5000);
+    std::vector<Vec3> fast = plain;
+    DentIndex index;
+    index.Build(fast);
+    size_t visited = 0;
+    for (int hit = 0; hit < 300; ++hit) {
+      DentParams p;
+      p.point = Vec3::Scale(rnd.OnUnitSphere(), {0.9f, 0.7f, 2.2f}) * rnd.Range(0.8f, 1.1f);
+      // Hits from a graze to a full-strength one (√R up to 1.7 m), with a few exact zeros.
+      p.radiusSq = hit % 50 == 0 ? 0.0f : rnd.Range(0.001f, 3.0f);
+      p.force = (-p.point).Normalized() * rnd.Range(0.5f, 50.0f);
+      p.scale = rnd.Range(0.0f, 0.006f);
+      p.deformMultiplier = 0.3f;
+      p.falloff = &curve;
+      p.useNoise = hit % 2 == 0;
+      p.noiseSize = 10.0f;
+      const bool a = DentAllVertices(plain, p);
+      const bool b = index.Dent(fast, p);
+      ASSERT_EQ(a, b) << "hit " << hit;
+      ASSERT_TRUE(SameBits(plain, fast)) << "hit " << hit;
+      visited += index.LastVisited();
+    }
+    EXPECT_TRUE(index.Valid(fast)) << "boxes still hold their vertices after 300 dents";
+    EXPECT_LT(visited, 300u * 5000u / 2) << "the tree visits far fewer vertices than the plain loop";
+  }
+}
+
+TEST(DentIndexTest, SupportVerticesAreTheExtremesWithTheLowestIndexOnTies) {
+  Random rnd(7);
+  std::vector<Vec3> v = BodyLikeCloud(rnd, 3000);
+  v.push_back(v[10]);  // a duplicate of a vertex: ties go to the lower index
+  DentIndex index;
+  index.Build(v);
+  const std::vector<Vec3> dirs = SphereDirections(128);
+  std::vector<uint32_t> picks;
+  index.SupportVertices(v, dirs, picks);
+  ASSERT_EQ(picks.size(), dirs.size());
+  for (size_t k = 0; k < dirs.size(); ++k) {
+    uint32_t best = 0;
+    for (uint32_t i = 1; i < v.size(); ++i)
+      if (Vec3::Dot(v[i], dirs[k]) > Vec3::Dot(v[best], dirs[k])) best = i;
+    EXPECT_EQ(picks[k], best) << k;
+  }
+}
+
+TEST(DentIndexTest, DegenerateMeshes) {
+  DentIndex index;
+  std::vector<Vec3> none;
+  index.Build(none);
+  Curve c = Curve::Linear(0, 1, 1, 0);
+  DentParams p;
+  p.radiusSq = 1;
+  p.falloff = &c;
+  EXPECT_FALSE(index.Dent(none, p));
+  // Every vertex at one place: the median split cannot separate them, leaves still hold 16.
+  std::vector<Vec3> same(100, Vec3(1, 2, 3)), plain = same;
+  index.Build(same);
+  p.point = {1, 2, 3.5f};
+  p.force = {0, 0, -1};
+  p.scale = 0.1f;
+  p.deformMultiplier = 1;
+  EXPECT_TRUE(index.Dent(same, p));
+  DentAllVertices(plain, p);
+  EXPECT_TRUE(SameBits(same, plain));
+  EXPECT_TRUE(index.Valid(same));
+  std::vector<Vec3> other(5);
+  EXPECT_FALSE(index.IsFor(other)) << "a tree is for the array size it was built over";
+}
+
+class DentControllerTest : public VehicleDamageTest {};
+
+TEST_F(DentControllerTest, VehiclesDentIdenticallyWithAndWithoutTheTree) {
+  // Two cars with the same dense body, one denting through the plain loop; the same contacts.
+  auto body = meshgen::Sphere(1.0f, 96, 64);
+  TestVehicle fast = MakeVehicle("Fast"), plain = MakeVehicle("Plain");
+  for (TestVehicle* v : {&fast, &plain}) {
+    Object* o = AddMeshObject(v->root, "Body", body->Clone(), {0, 0.6f, 0});
+    o->transform().SetLocalScale({0.9f, 0.7f, 2.2f});
+    o->transform().SetLocalRotation(Quat::Euler(0, 5, 0));
+    v->damage->UseNoise = true;
+  }
+  plain.damage->UseVertexIndex = false;
+  RunUntil(0.2f);
+  Random rnd(99);
+  for (int i = 0; i < 60; ++i) {
+    const Vec3 p = Vec3::Scale(rnd.OnUnitSphere(), {0.9f, 0.7f, 2.2f}) + Vec3(0, 0.6f, 0);
+    const Collision c = Contact(rnd.InsideUnitSphere() * 3.0f, (Vec3(0, 0.6f, 0) - p).Normalized() * rnd.Range(2000.0f, 60000.0f),
+                                {p, p + rnd.InsideUnitSphere() * 0.2f}, rnd.OnUnitSphere());
+    fast.damage->HandleContact(c);
+    plain.damage->HandleContact(c);
+    engine->RunFrame(0.1f);
+  }
+  const auto& a = fast.damage->DamageableMeshes()[0];
+  const auto& b = plain.damage->DamageableMeshes()[0];
+  EXPECT_TRUE(SameBits(a.Verts, b.Verts));
+  EXPECT_TRUE(SameBits(a.Mesh->Vertices(), b.Mesh->Vertices()));
+  EXPECT_FALSE(SameBits(a.Verts, body->Vertices())) << "the hits dented the body";
+}
+
+}  // namespace
+}  // namespace wf::test
