@@ -141,7 +141,17 @@ void GameController::Start() {
     }
   } else {
     AssetRef<Template> source;
-    if (settings)
+    const int forced = Options(engine()).carOverride;
+    if (settings && forced >= 0) {
+      // A car asked for on the command line is taken from the game's vehicle list.
+      if (forced < static_cast<int>(settings->AvailableVehicles.size()) &&
+          settings->AvailableVehicles[static_cast<size_t>(forced)] &&
+          TemplateRootHasCar(*settings->AvailableVehicles[static_cast<size_t>(forced)]))
+        source = settings->AvailableVehicles[static_cast<size_t>(forced)];
+      else
+        log::Warning("[GameController] Vehicle {0} of the game settings is not a car; spawning the first car", forced);
+    }
+    if (settings && !source)
       for (const AssetRef<Template>& t : settings->AvailableVehicles)
         if (t && TemplateRootHasCar(*t)) {
           source = t;

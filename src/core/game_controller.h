@@ -25,6 +25,7 @@ struct GameControllerOptions {
   /// Use the phone rig on any platform (--mobile).
   bool forceMobile = false;
   /// Car index used instead of the stored "car_selected" for this run (--car N); -1 = none.
+  /// In a level without placed cars it picks the vehicle of the game settings to spawn.
   int carOverride = -1;
 };
 

@@ -44,6 +44,11 @@ class GameControllerTest : public PlayerTest {
     Frames(1);
     return GameController::Instance();
   }
+  static bool ListenerEnabled(const Object& o) {
+    for (const auto& c : o.Components())
+      if (c->TypeName() == "AudioListener") return c->Enabled();
+    return false;
+  }
   PlayerController* Rig(GameController& gc) { return dynamic_cast<PlayerController*>(gc.Player.Get()); }
 
   std::vector<AssetRef<Template>> templates;
@@ -118,6 +123,15 @@ TEST_F(GameControllerTest, LevelWithoutCarsSpawnsTheFirstCarTemplateAtTheSpawnPo
   EXPECT_EQ(gc->VehicleTemplates[0], templates[2]);
 }
 
+TEST_F(GameControllerTest, CarOverrideSpawnsThatVehicleInALevelWithoutCars) {
+  GameController::Options(*engine).carOverride = 3;
+  json spawn = {{"name", "Spawn"}, {"tag", "Respawn"}};
+  GameController* gc = LoadLevel("level_empty", json::array({spawn}));
+  ASSERT_NE(gc, nullptr);
+  ASSERT_TRUE(gc->PlayerCar);
+  EXPECT_EQ(gc->PlayerCar->object().Name(), "Car3");
+}
+
 TEST_F(GameControllerTest, NextCarWrapsAround) {
   struct Case {
     int cars;
@@ -158,6 +172,9 @@ TEST_F(GameControllerTest, SwitchingCarsBuildsANewRigAndLeavesTheOldCarDriverles
   // The new rig's input controller took over the new car; the old car keeps no driver.
   EXPECT_NE(gc->PlayerCar->CarControl(), nullptr);
   EXPECT_EQ(oldCar->CarControl(), nullptr);
+  // The sound is heard from the driven car only.
+  EXPECT_TRUE(ListenerEnabled(gc->PlayerCar->object()));
+  EXPECT_FALSE(ListenerEnabled(oldCar->object()));
 }
 
 TEST_F(GameControllerTest, TimeScaleStepsClampAndShowTheLabel) {
