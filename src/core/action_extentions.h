@@ -17,7 +17,8 @@ class CallbackList {
 
   /// Adds a callback; the id removes it again.
   Id Add(Callback cb) {
-    entries_.push_back({nextId_, std::move(cb)});
+    // Added during a raise: kept aside so the entries being called never move.
+    (raising_ > 0 ? added_ : entries_).push_back({nextId_, std::move(cb)});
     return nextId_++;
   }
   CallbackList& operator+=(Callback cb) {
@@ -25,22 +26,56 @@ class CallbackList {
     return *this;
   }
   void Remove(Id id) {
+    for (auto it = added_.begin(); it != added_.end(); ++it)
+      if (it->id == id) {
+        added_.erase(it);
+        return;
+      }
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
       if (it->id == id) {
-        entries_.erase(it);
+        if (raising_ > 0) {
+          // Removed while raising: drop it after the raise so indices stay valid.
+          it->cb = nullptr;
+          compact_ = true;
+        } else {
+          entries_.erase(it);
+        }
         return;
       }
   }
-  void Clear() { entries_.clear(); }
-  bool Empty() const { return entries_.empty(); }
-  size_t Count() const { return entries_.size(); }
+  void Clear() {
+    if (raising_ > 0) {
+      for (Entry& e : entries_) e.cb = nullptr;
+      compact_ = true;
+    } else {
+      entries_.clear();
+    }
+  }
+  bool Empty() const { return entries_.empty() && added_.empty(); }
+  size_t Count() const { return entries_.size() + added_.size(); }
 
-  /// Invokes every callback in order. A callback may add or remove callbacks: the raise
-  /// works on the list as it was when it began.
+  /// Invokes every callback in order. A callback may add or remove callbacks: those added
+  /// during a raise wait for the next one, those removed are skipped. No allocation.
   void Invoke(Args... args) const {
     if (entries_.empty()) return;
-    const std::vector<Entry> snapshot = entries_;
-    for (const Entry& e : snapshot) e.cb(args...);
+    auto* self = const_cast<CallbackList*>(this);
+    const size_t n = entries_.size();
+    ++self->raising_;
+    for (size_t i = 0; i < n; ++i)
+      if (entries_[i].cb) entries_[i].cb(args...);
+    if (--self->raising_ > 0) return;
+    auto& e = self->entries_;
+    if (self->compact_) {
+      self->compact_ = false;
+      size_t w = 0;
+      for (size_t r = 0; r < e.size(); ++r)
+        if (e[r].cb) e[w++] = std::move(e[r]);
+      e.resize(w);
+    }
+    if (!self->added_.empty()) {
+      for (Entry& a : self->added_) e.push_back(std::move(a));
+      self->added_.clear();
+    }
   }
 
  private:
@@ -49,7 +84,10 @@ class CallbackList {
     Callback cb;
   };
   std::vector<Entry> entries_;
+  std::vector<Entry> added_;
   Id nextId_ = 1;
+  int raising_ = 0;
+  bool compact_ = false;
 };
 
 struct ActionExtentions {

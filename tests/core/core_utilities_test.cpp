@@ -165,3 +165,28 @@ TEST(ActionExtentionsTest, RaisesInOrderAndEmptyIsANoOp) {
 
 }  // namespace
 }  // namespace wf
+
+namespace wf {
+namespace {
+
+TEST(ActionExtentionsTest, CallbacksAddedOrRemovedWhileRaising) {
+  CallbackList<> list;
+  std::vector<std::string> seen;
+  CallbackList<>::Id second = 0;
+  list.Add([&] {
+    seen.push_back("first");
+    list.Remove(second);
+    list.Add([&] { seen.push_back("late"); });
+  });
+  second = list.Add([&] { seen.push_back("second"); });
+  list.Invoke();
+  EXPECT_EQ(seen, (std::vector<std::string>{"first"})) << "removed is skipped, added waits";
+  seen.clear();
+  list.Clear();
+  list.Add([&] { seen.push_back("only"); });
+  list.Invoke();
+  EXPECT_EQ(seen, (std::vector<std::string>{"only"}));
+}
+
+}  // namespace
+}  // namespace wf

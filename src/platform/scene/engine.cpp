@@ -297,16 +297,37 @@ void Engine::CompactLists() {
 }
 
 void Engine::ActivateConstructed(const std::vector<Object*>& roots) {
+  // First the active flags of everything built, then the hooks: all components in tree
+  // order, those with a lower execution order first (a scene's game controller registers
+  // before the vehicles whose creation steps ask for it).
+  std::vector<Component*> woken;
   for (Object* root : roots) {
     std::vector<Object*> stack{root};
     while (!stack.empty()) {
       Object* x = stack.back();
       stack.pop_back();
       x->constructing_ = false;
-      for (Transform* t : x->transform().Children()) stack.push_back(&t->object());
+      const Transform* p = x->transform().Parent();
+      const bool parentActive = p ? p->object().activeInHierarchy_ : true;
+      x->activeInHierarchy_ = x->activeSelf_ && parentActive && !x->destroying_;
+      if (x->activeInHierarchy_)
+        for (auto& c : x->components_) woken.push_back(c.get());
+      // Reverse push keeps children in their order.
+      const auto& kids = x->transform().Children();
+      for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&(*it)->object());
     }
   }
-  for (Object* root : roots) root->RefreshActive();
+  std::stable_sort(woken.begin(), woken.end(), ComponentOrderLess);
+  std::vector<Ref<Component>> refs(woken.begin(), woken.end());
+  for (auto& r : refs) {
+    Component* c = r.Get();
+    if (!c || c->destroying_ || !c->object_->activeInHierarchy_) continue;
+    if (!c->awoken_) {
+      c->awoken_ = true;
+      c->Awake();
+    }
+    if (c->object_->activeInHierarchy_ && !c->destroying_) c->RunEnable();
+  }
 }
 
 // Free functions.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/scene/component.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
 #include "platform/scene/registry.h"
@@ -19,6 +20,7 @@ std::vector<std::string>* g_log = nullptr;
 class Recorder : public Component {
  public:
   std::string tag = "R";
+  void VisitFields(FieldVisitor& f) override { f("tag", tag); }
   void Note(const char* what) {
     if (g_log) g_log->push_back(tag + ":" + what);
   }
@@ -206,6 +208,27 @@ TEST_F(LifecycleTest, ReparentingKeepsWorldPose) {
   EXPECT_NEAR(b->transform().LocalPosition().x, -5.0f, 1e-5f);
   EXPECT_FALSE(a->transform().SetParent(&b->transform())) << "a parent inside its own subtree is refused";
   EXPECT_EQ(a->GetScene().Roots().size(), 1u);
+}
+
+}  // namespace
+}  // namespace wf
+
+namespace wf {
+namespace {
+
+class Early : public Recorder {};
+
+TEST_F(LifecycleTest, LowerExecutionOrderWakesFirstWhenBuiltTogether) {
+  engine->Types().Component<Recorder>("Recorder");
+  engine->Types().Component<Early>("Early", -100);
+  test::TempDir dir;
+  const std::string path = dir.Write("s.json", R"({"objects": [
+      {"name": "Car", "components": [{"type": "Recorder", "tag": "car"}],
+       "children": [{"name": "Wheel", "components": [{"type": "Recorder", "tag": "wheel"}]}]},
+      {"name": "Controller", "components": [{"type": "Early", "tag": "controller"}]}]})");
+  ASSERT_NE(engine->Scenes().LoadSceneFile(path), nullptr);
+  EXPECT_EQ(Take(), (Strings{"controller:Awake", "controller:OnEnable", "car:Awake", "car:OnEnable",
+                             "wheel:Awake", "wheel:OnEnable"}));
 }
 
 }  // namespace
