@@ -119,7 +119,8 @@ FontFace* FaceFor(FontLibrary& fonts, const TextLook& look) {
   if (!look.font.empty()) {
     if (FontFace* f = fonts.Face(look.font)) return f;
   }
-  return fonts.Default(look.bold);
+  if (FontFace* f = fonts.Default(look.bold)) return f;
+  return look.bold ? fonts.Default(false) : nullptr;  // bold missing: regular rather than nothing
 }
 
 const TextLayout& Text::Layout() {
