@@ -13,6 +13,7 @@ void RegisterPlayerTypes(TypeRegistry& registry);
 void RegisterGameInputTypes(TypeRegistry& registry);
 void RegisterCameraTypes(TypeRegistry& registry);
 void RegisterLightTypes(TypeRegistry& registry);
+void RegisterDashboardTypes(TypeRegistry& registry);
 
 void RegisterGameTypes(TypeRegistry& registry) {
   RegisterCoreGameTypes(registry);
@@ -24,6 +25,7 @@ void RegisterGameTypes(TypeRegistry& registry) {
   RegisterGameInputTypes(registry);
   RegisterCameraTypes(registry);
   RegisterLightTypes(registry);
+  RegisterDashboardTypes(registry);
 }
 
 }  // namespace wf
