@@ -19,7 +19,7 @@
 namespace wf {
 namespace {
 
-class WheelTest : public test::EngineTest {
+class VehicleWheelTest : public test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
@@ -63,7 +63,7 @@ class WheelTest : public test::EngineTest {
   ObjectGroundEntity* road = nullptr;
 };
 
-TEST_F(WheelTest, SmoothedSlipApproachesContactSlipGeometrically) {
+TEST_F(VehicleWheelTest, SmoothedSlipApproachesContactSlipGeometrically) {
   const float s = 0.4f;
   const float expected[] = {s / 2, 3 * s / 4, 7 * s / 8};
   for (float e : expected) {
@@ -74,7 +74,7 @@ TEST_F(WheelTest, SmoothedSlipApproachesContactSlipGeometrically) {
   EXPECT_EQ(wheel->HitPoint(), (Vec3{1, 0, 2}));
 }
 
-TEST_F(WheelTest, NormalisedSlipMeasuresSidewaysFromTheAsymptote) {
+TEST_F(VehicleWheelTest, NormalisedSlipMeasuresSidewaysFromTheAsymptote) {
   // One step from 0 with contact slip 1.2 gives smoothed slips of 0.6.
   Step(true, 1.2f, 1.2f);
   ASSERT_NEAR(wheel->CurrentForwardSlip(), 0.6f, 1e-6f);
@@ -87,7 +87,7 @@ TEST_F(WheelTest, NormalisedSlipMeasuresSidewaysFromTheAsymptote) {
   EXPECT_NEAR(wheel->CurrentMaxSlip(), wheel->CurrentSidewaysSlip(), 0);
 }
 
-TEST_F(WheelTest, StepInTheAirClearsSlipAndFallsBackToDefaultSurface) {
+TEST_F(VehicleWheelTest, StepInTheAirClearsSlipAndFallsBackToDefaultSurface) {
   for (int i = 0; i < 20; ++i) Step(true, 3.0f, 3.0f);
   EXPECT_EQ(wheel->CurrentGroundConfig(), &road->GroundConfig);
   const float hot = wheel->WheelTemperature();
@@ -99,7 +99,7 @@ TEST_F(WheelTest, StepInTheAirClearsSlipAndFallsBackToDefaultSurface) {
   EXPECT_LT(wheel->WheelTemperature(), hot);
 }
 
-TEST_F(WheelTest, TemperatureTakesTenSecondsEachWayAndResetKeepsIt) {
+TEST_F(VehicleWheelTest, TemperatureTakesTenSecondsEachWayAndResetKeepsIt) {
   const float dt = engine->GetTime().FixedDeltaTime();
   ASSERT_FLOAT_EQ(dt, 0.02f);
   for (int i = 0; i < 499; ++i) Step(true, 3.0f, 0.0f);
@@ -114,7 +114,7 @@ TEST_F(WheelTest, TemperatureTakesTenSecondsEachWayAndResetKeepsIt) {
   EXPECT_NEAR(wheel->WheelTemperature(), 0.0f, 1e-4f);
 }
 
-TEST_F(WheelTest, SurfaceChangeRewritesStiffnessAndSameSurfaceWritesNothing) {
+TEST_F(VehicleWheelTest, SurfaceChangeRewritesStiffnessAndSameSurfaceWritesNothing) {
   Step(true);
   EXPECT_FLOAT_EQ(pw->forwardFriction.stiffness, 1.3f);
   EXPECT_FLOAT_EQ(pw->sidewaysFriction.stiffness, 1.3f);
@@ -135,7 +135,7 @@ TEST_F(WheelTest, SurfaceChangeRewritesStiffnessAndSameSurfaceWritesNothing) {
   EXPECT_EQ(wheel->CurrentGroundConfig(), nullptr);
 }
 
-TEST_F(WheelTest, CommandsFollowTheWheelsRole) {
+TEST_F(VehicleWheelTest, CommandsFollowTheWheelsRole) {
   wheel->MaxBrakeTorque = 1000;
   // Steering share.
   wheel->SteerPercent = -0.5f;
@@ -165,7 +165,7 @@ TEST_F(WheelTest, CommandsFollowTheWheelsRole) {
   EXPECT_EQ(pw->BrakeTorque(), 0.0f);
 }
 
-TEST_F(WheelTest, DamageWobblesViewChildrenAndDeathDropsTheWheel) {
+TEST_F(VehicleWheelTest, DamageWobblesViewChildrenAndDeathDropsTheWheel) {
   // The visual children are gathered at creation: make a wheel whose view exists by then.
   Object* w = CreateObject("Wheel2", &vehicle->object());
   w->SetActive(false);
@@ -204,7 +204,7 @@ TEST_F(WheelTest, DamageWobblesViewChildrenAndDeathDropsTheWheel) {
   EXPECT_NEAR(tyre->transform().LocalEulerAngles().y, 7.5f, 1e-3f);
 }
 
-TEST_F(WheelTest, SetUpFailures) {
+TEST_F(VehicleWheelTest, SetUpFailures) {
   LogCapture logs;
   Object* loose = CreateObject("Loose");
   loose->AddComponent<PhysicsWheel>();
