@@ -41,7 +41,7 @@ TEST(CameraPresetTest, PoseFollowsVehicleSizeBetweenTheMarkers) {
   }
 }
 
-class CameraTest : public PlayerTest {
+class FollowCameraTest : public PlayerTest {
  protected:
   /// A car of the given size with a box body around its origin, and the shipped desktop rig
   /// bound to it, after the rig's first frames.
@@ -68,13 +68,13 @@ class CameraTest : public PlayerTest {
     return *input->lastUsedGamepad();
   }
 
-  TestCar* car = nullptr;
+  RigTestCar* car = nullptr;
   PlayerController* rig = nullptr;
   CameraController* camera = nullptr;
   UserInput* control = nullptr;
 };
 
-TEST_F(CameraTest, CameraTakesThePresetPoseForTheVehicleSize) {
+TEST_F(FollowCameraTest, CameraTakesThePresetPoseForTheVehicleSize) {
   struct Case {
     float size;
     Vec3 expected;
@@ -91,7 +91,7 @@ TEST_F(CameraTest, CameraTakesThePresetPoseForTheVehicleSize) {
   }
 }
 
-TEST_F(CameraTest, ViewChangeCyclesPresetsAndTheChoiceIsRemembered) {
+TEST_F(FollowCameraTest, ViewChangeCyclesPresetsAndTheChoiceIsRemembered) {
   engine->Prefs().SetInt("CameraIndex", 3);
   Build(3);
   EXPECT_EQ(camera->ActivePresetIndex, 3);  // the stored choice, applied once a driver binds
@@ -105,14 +105,14 @@ TEST_F(CameraTest, ViewChangeCyclesPresetsAndTheChoiceIsRemembered) {
   EXPECT_NEAR(Vec3::Distance(View().LocalPosition(), kChaseSmall), 0.0f, 1e-4f);
 }
 
-TEST_F(CameraTest, StoredIndexOutsideThePresetListFallsBackToTheFirst) {
+TEST_F(FollowCameraTest, StoredIndexOutsideThePresetListFallsBackToTheFirst) {
   engine->Prefs().SetInt("CameraIndex", 7);
   Build(3);
   EXPECT_EQ(camera->ActivePresetIndex, 0);
   EXPECT_NEAR(Vec3::Distance(View().LocalPosition(), kChaseSmall), 0.0f, 1e-4f);
 }
 
-TEST_F(CameraTest, ManualViewHoldsUntilTheCarHasTravelledOn) {
+TEST_F(FollowCameraTest, ManualViewHoldsUntilTheCarHasTravelledOn) {
   Build(3);
   Gamepad& pad = Pad();
   Set(pad, "rightStick/x", 1.0f);
@@ -138,7 +138,7 @@ TEST_F(CameraTest, ManualViewHoldsUntilTheCarHasTravelledOn) {
   EXPECT_LE(camera->CurrentDistanceAfterMouseMove, 0.0f);
 }
 
-TEST_F(CameraTest, MouseButtonDrivesTheManualRotation) {
+TEST_F(FollowCameraTest, MouseButtonDrivesTheManualRotation) {
   Build(3);
   Mouse& mouse = *input->mouse();
   Set(mouse, "leftButton", 1.0f);
@@ -151,7 +151,7 @@ TEST_F(CameraTest, MouseButtonDrivesTheManualRotation) {
   EXPECT_GT(camera->CurrentDistanceAfterMouseMove, 0.0f);
 }
 
-TEST_F(CameraTest, WallBetweenRigAndCameraPullsTheCameraIn) {
+TEST_F(FollowCameraTest, WallBetweenRigAndCameraPullsTheCameraIn) {
   Build(3);
   // A wall behind the car, between the rig root (inside the car's own box) and the camera.
   Object* wall = CreateObject("Wall");
@@ -170,7 +170,7 @@ TEST_F(CameraTest, WallBetweenRigAndCameraPullsTheCameraIn) {
   EXPECT_NEAR(Vec3::Distance(View().LocalPosition(), kChaseSmall), 0.0f, 1e-5f);
 }
 
-TEST_F(CameraTest, ResetSnapsTheRigToTheCarAndItsHeading) {
+TEST_F(FollowCameraTest, ResetSnapsTheRigToTheCarAndItsHeading) {
   Build(3);
   car->transform().SetPositionAndRotation({20, 0, 30}, Quat::Euler(0, 90, 0));
   camera->VerticalRotation->transform().SetLocalRotation(Quat::Euler(25, 0, 0));

@@ -26,7 +26,7 @@ namespace wf::test {
 /// A car without drivetrain set-up: the test sets its measured size and body box, and its
 /// physics step only keeps speed and drift angle from the body's velocity (or leaves the
 /// values the test wrote when `frozen`).
-class TestCar : public CarController {
+class RigTestCar : public CarController {
  public:
   bool frozen = false;
   int resets = 0;
@@ -52,7 +52,7 @@ class PlayerTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    engine->Types().Component<TestCar>("TestCar");
+    engine->Types().Component<RigTestCar>("RigTestCar");
     PhysicsSystem::Of(*engine).SetGravity(Vec3::Zero());
     input = InputSystem::Current();
   }
@@ -66,12 +66,12 @@ class PlayerTest : public EngineTest {
     engine->Assets().Add(path, t);
     return t;
   }
-  /// A car template: root named `name` with a body and a TestCar.
+  /// A car template: root named `name` with a body and a RigTestCar.
   std::shared_ptr<Template> AddCarTemplate(const std::string& name) {
     return AddTemplate("templates/test/" + name + ".json",
                        {{"name", name},
                         {"components", nlohmann::json::array({{{"type", "RigidBody"}, {"useGravity", false}},
-                                                              {{"type", "TestCar"}}})}});
+                                                              {{"type", "RigTestCar"}}})}});
   }
   /// Root settings naming the shipped rigs and the given vehicles, registered before the
   /// first read of the settings.
@@ -88,12 +88,12 @@ class PlayerTest : public EngineTest {
     engine->Assets().Add("resources/Settings.json", root);
   }
 
-  TestCar* MakeCar(const std::string& name, const Vec3& position = {}, const Quat& rotation = {}) {
+  RigTestCar* MakeCar(const std::string& name, const Vec3& position = {}, const Quat& rotation = {}) {
     Object* o = CreateObject(name);
     o->transform().SetPositionAndRotation(position, rotation);
     RigidBody* rb = o->AddComponent<RigidBody>();
     rb->SetUseGravity(false);
-    return o->AddComponent<TestCar>();
+    return o->AddComponent<RigTestCar>();
   }
 
   Keyboard& keyboard() { return *input->keyboard(); }

@@ -145,7 +145,7 @@ TEST_F(GameControllerTest, NextCarWrapsAround) {
     SetUp();
     GameController* gc = LoadLevel("level_setup_off", json::array(), {{"isGame", false}});
     ASSERT_NE(gc, nullptr);
-    std::vector<TestCar*> cars;
+    std::vector<RigTestCar*> cars;
     for (int i = 0; i < c.cars; ++i) {
       cars.push_back(MakeCar("Car" + std::to_string(i)));
       gc->AllCars.emplace_back(cars.back());

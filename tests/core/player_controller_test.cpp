@@ -40,7 +40,7 @@ class PlayerControllerTest : public PlayerTest {
 TEST_F(PlayerControllerTest, BindingTheRootBindsTheListedPartsInOrder) {
   std::vector<std::string> journal;
   PlayerController* rig = MakeRig(journal, {"Camera", "Input", "Dashboard"});
-  TestCar* car = MakeCar("Sedan");
+  RigTestCar* car = MakeCar("Sedan");
   EXPECT_TRUE(rig->Initialize(car));
   EXPECT_EQ(rig->Vehicle.Get(), car);
   EXPECT_EQ(rig->Car.Get(), car);

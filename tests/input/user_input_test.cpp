@@ -29,7 +29,7 @@ class UserInputTest : public PlayerTest {
     car = MakeCar("Car");
     control = CreateObject("Input")->AddComponent<UserInput>();
   }
-  TestCar* car = nullptr;
+  RigTestCar* car = nullptr;
   UserInput* control = nullptr;
 };
 
@@ -105,7 +105,7 @@ TEST_F(UserInputTest, LightCommandsWithoutLightingDoNothing) {
 }
 
 TEST_F(UserInputTest, ExtraCarTakesTheSameControlsWhileCommandsGoToTheLastCar) {
-  TestCar* extra = MakeCar("Extra");
+  RigTestCar* extra = MakeCar("Extra");
   control->Initialize(extra);
   control->Initialize(car);
   EXPECT_EQ(extra->CarControl(), control);
@@ -152,7 +152,7 @@ TEST_F(UserInputTest, DestroyedControllerLeavesNoHandlers) {
 }
 
 // Phone: no mouse, a touch screen, an on-screen button in the bottom left corner.
-class TouchTest : public UserInputTest {
+class TouchInputTest : public UserInputTest {
  protected:
   void SetUp() override {
     UserInputTest::SetUp();
@@ -184,7 +184,7 @@ class TouchTest : public UserInputTest {
   Touchscreen* screen = nullptr;
 };
 
-TEST_F(TouchTest, FingerOnFreeScreenRotatesWhileTheOtherPressesAButton) {
+TEST_F(TouchInputTest, FingerOnFreeScreenRotatesWhileTheOtherPressesAButton) {
   Touch(0, TouchPhase::Began, kOnButton);
   Frames(1);
   EXPECT_FALSE(control->ManualCameraRotation);
@@ -204,7 +204,7 @@ TEST_F(TouchTest, FingerOnFreeScreenRotatesWhileTheOtherPressesAButton) {
   EXPECT_EQ(*control->RotateTouch, rotating);
 }
 
-TEST_F(TouchTest, LiftingTheOnlyRotatingFingerStopsTheRotation) {
+TEST_F(TouchInputTest, LiftingTheOnlyRotatingFingerStopsTheRotation) {
   Touch(0, TouchPhase::Began, kOnButton);
   Frames(1);
   Touch(1, TouchPhase::Began, kFree);
@@ -216,7 +216,7 @@ TEST_F(TouchTest, LiftingTheOnlyRotatingFingerStopsTheRotation) {
   EXPECT_FALSE(control->RotateTouch.has_value());
 }
 
-TEST_F(TouchTest, WithAMouseTouchesNeverRotate) {
+TEST_F(TouchInputTest, WithAMouseTouchesNeverRotate) {
   input->context().AddDevice(DeviceKind::Mouse, "Test mouse");
   Touch(0, TouchPhase::Began, kFree);
   Frames(1);
