@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "core/game_controller.h"
 #include "core/game_types.h"
 #include "core/settings.h"
+#include "core/telemetry.h"
 #include "platform/audio/audition.h"
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
@@ -70,6 +72,18 @@ int Run(const CommandLine& cl) {
   if (!engine->Assets().TryLoad("resources/Settings.json", settingsError) || !B::Settings()) {
     log::Error("The settings asset \"Settings\" cannot be loaded ({0}): the game cannot start", settingsError);
     return 1;
+  }
+
+  // Run-only choices the game controller reads when the level starts.
+  GameControllerOptions& game = GameController::Options(*engine);
+  game.forceMobile = cl.mobile;
+  game.carOverride = cl.car;
+  if (!cl.telemetry.empty()) {
+    std::string err;
+    if (!StartTelemetry(*engine, cl.telemetry, &err)) {
+      std::fprintf(stderr, "wreckfield: --telemetry: %s\n", err.c_str());
+      return 2;
+    }
   }
 
   Scene* scene = nullptr;
