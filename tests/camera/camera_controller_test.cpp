@@ -183,5 +183,22 @@ TEST_F(FollowCameraTest, ResetSnapsTheRigToTheCarAndItsHeading) {
   EXPECT_NEAR(Vec3::Distance(camera->transform().Position(), {20, 2, 30}), 0.0f, 1e-3f);
 }
 
+TEST_F(FollowCameraTest, HitchCommandGlidesAndADestroyedRigStopsListening) {
+  Build(3);
+  car->SetSize(22.5f);
+  car->OnConnectTrailer.Invoke();
+  EXPECT_TRUE(camera->SoftMoving());
+  Frames(300);
+  EXPECT_FALSE(camera->SoftMoving());
+  EXPECT_NEAR(Vec3::Distance(View().LocalPosition(), Vec3::Lerp(kChaseSmall, kChaseLarge, 0.5f)), 0.0f, 1e-4f);
+  // The rig goes with its car's replacement; the car's lists no longer reach it.
+  Destroy(&rig->object());
+  Frames(1);
+  EXPECT_EQ(car->OnConnectTrailer.Count(), 0u);
+  EXPECT_EQ(car->ResetVehicleAction.Count(), 0u);
+  car->OnConnectTrailer.Invoke();
+  car->ResetVehicle();
+}
+
 }  // namespace
 }  // namespace wf::test
