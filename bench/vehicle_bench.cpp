@@ -2,12 +2,22 @@
 // own step is measured elsewhere): the settled body of the physics test scene.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <ctime>
+
 #include "core/game_types.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/setup/platform.h"
+#include "core/game_controller.h"
+#include "platform/math/quat.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/asset_store.h"
+#include "platform/scene/template.h"
+#include "vehicle/car_controller.h"
+#include "vehicle/moto_random.h"
 #include "vehicle/vehicle_controller.h"
 #include "vehicle/wheel.h"
 
@@ -35,5 +45,44 @@ void BM_VehicleAndFourWheelsStep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_VehicleAndFourWheelsStep);
+
+// Real-time factor of the test level, headless, with N sedans driven at random: simulated
+// vehicle-seconds per CPU-second ("veh_s_per_cpu_s"), the CPU time of one physics step per car
+// ("us_per_car_step") and, for the whole step, the shares of the physics system's step (world,
+// wheel solver, contacts) and of the game's components (cars, wheels, drivers).
+void BM_TestTrackRandomCars(benchmark::State& state) {
+  const int cars = static_cast<int>(state.range(0));
+  wf::EngineOptions options;
+  options.contentDir = WF_CONTENT_DIR;
+  options.fixedDelta = 0.02f;
+  auto engine = wf::CreateEngine(options);
+  wf::RegisterGameTypes(engine->Types());
+  if (!engine->Scenes().LoadSceneFile("scenes/test_track.json")) {
+    state.SkipWithError("test level did not load");
+    return;
+  }
+  if (wf::GameController* gc = wf::GameController::Instance()) gc->isGame = false;
+  auto sedan = engine->Assets().Load<wf::Template>("templates/vehicles/sedan.json");
+  // A grid on the skid pad, 10 m apart, each car with its own random driver.
+  for (int i = 0; i < cars; ++i) {
+    const wf::Vec3 at{50.0f + 12.0f * static_cast<float>(i % 8), 0.1f, 0.0f + 12.0f * static_cast<float>(i / 8)};
+    wf::Object* car = wf::Instantiate(*sedan, at, wf::Quat::Euler(0, 37.0f * static_cast<float>(i), 0));
+    car->AddComponent<wf::MotoRandom>();
+  }
+  engine->RunFor(2.0f, 0.02f);  // settled and under way
+  constexpr int kStepsPerIteration = 50;  // one simulated second
+  double cpu = 0;
+  for (auto _ : state) {
+    const std::clock_t c0 = std::clock();
+    for (int i = 0; i < kStepsPerIteration; ++i) engine->RunFrame(0.02f);
+    cpu += static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
+  }
+  const double steps = static_cast<double>(state.iterations()) * kStepsPerIteration;
+  const double vehicleSeconds = steps * 0.02 * cars;
+  state.counters["veh_s_per_cpu_s"] = vehicleSeconds / cpu;
+  state.counters["us_per_car_step"] = cpu / steps / cars * 1e6;
+  state.counters["realtime_x"] = steps * 0.02 / cpu;
+}
+BENCHMARK(BM_TestTrackRandomCars)->Arg(1)->Arg(10)->Arg(20)->Arg(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace
