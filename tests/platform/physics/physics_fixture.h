@@ -18,7 +18,7 @@
 #include "platform/scene/object.h"
 #include "support/test_engine.h"
 
-namespace wf::test {
+namespace wf::test::physics {
 
 /// Records contact, trigger and joint reports as "kind:other" strings.
 class ReportRecorder : public Component {
@@ -135,4 +135,4 @@ class PhysicsTest : public EngineTest {
   PhysicsSystem* physics = nullptr;
 };
 
-}  // namespace wf::test
+}  // namespace wf::test::physics

@@ -3,10 +3,10 @@
 
 #include "physics_fixture.h"
 
-namespace wf::test {
+namespace wf::test::physics {
 namespace {
 
-class WheelTest : public PhysicsTest {
+class PhysicsWheelTest : public PhysicsTest {
  protected:
   /// Largest distance the body travels and largest speed it reaches over n steps.
   void Watch(RigidBody* body, int n, float& drift, float& maxSpeed) {
@@ -21,7 +21,7 @@ class WheelTest : public PhysicsTest {
   }
 };
 
-TEST_F(WheelTest, CarSettlesOnItsSprings) {
+TEST_F(PhysicsWheelTest, CarSettlesOnItsSprings) {
   Floor();
   Car car = MakeCar({0, 0.9f, 0});
   Steps(150);
@@ -45,7 +45,7 @@ TEST_F(WheelTest, CarSettlesOnItsSprings) {
   EXPECT_NEAR(pos.y, 0.35f, 0.02f) << "the tyre's centre sits one radius above the ground";
 }
 
-TEST_F(WheelTest, LoadedWheelsAtRestNeitherCreepNorJitter) {
+TEST_F(PhysicsWheelTest, LoadedWheelsAtRestNeitherCreepNorJitter) {
   Floor();
   Car car = MakeCar({0, 0.55f, 0});
   Steps(100);
@@ -56,7 +56,7 @@ TEST_F(WheelTest, LoadedWheelsAtRestNeitherCreepNorJitter) {
   for (PhysicsWheel* w : car.wheels) EXPECT_NEAR(w->Rpm(), 0.0f, 0.5f);
 }
 
-TEST_F(WheelTest, BrakedCarHoldsOnAFifteenDegreeSlope) {
+TEST_F(PhysicsWheelTest, BrakedCarHoldsOnAFifteenDegreeSlope) {
   struct Case {
     float brake;
     float heading;  // degrees about up: 0 faces uphill, 90 across the slope
@@ -82,7 +82,7 @@ TEST_F(WheelTest, BrakedCarHoldsOnAFifteenDegreeSlope) {
   }
 }
 
-TEST_F(WheelTest, SlipSignsAndSizes) {
+TEST_F(PhysicsWheelTest, SlipSignsAndSizes) {
   Floor();
   // Spinning in place: the body is held, the driven wheels spin up.
   Car held = MakeCar({0, 0.5f, 0});
@@ -125,7 +125,7 @@ TEST_F(WheelTest, SlipSignsAndSizes) {
   }
 }
 
-TEST_F(WheelTest, DrivesBrakesAndSteersLikeACar) {
+TEST_F(PhysicsWheelTest, DrivesBrakesAndSteersLikeACar) {
   Floor();
   Car car = MakeCar({0, 0.5f, 0});
   Steps(50);
@@ -154,7 +154,7 @@ TEST_F(WheelTest, DrivesBrakesAndSteersLikeACar) {
 
 }
 
-TEST_F(WheelTest, BrakingDistanceFollowsBrakeTorqueAndGrip) {
+TEST_F(PhysicsWheelTest, BrakingDistanceFollowsBrakeTorqueAndGrip) {
   Floor();
   struct Case {
     float brakeTorque;  // per wheel, N·m
@@ -184,7 +184,7 @@ TEST_F(WheelTest, BrakingDistanceFollowsBrakeTorqueAndGrip) {
   }
 }
 
-TEST_F(WheelTest, WheelInTheAirSpinsFreelyAndBrakeStopsIt) {
+TEST_F(PhysicsWheelTest, WheelInTheAirSpinsFreelyAndBrakeStopsIt) {
   Car car = MakeCar({0, 10, 0});
   car.body->SetUseGravity(false);
   PhysicsWheel* w = car.wheels[2];
@@ -208,7 +208,7 @@ TEST_F(WheelTest, WheelInTheAirSpinsFreelyAndBrakeStopsIt) {
   EXPECT_NEAR(Vec3::SignedAngle(Vec3::Forward(), rot * Vec3::Forward(), Vec3::Up()), 30.0f, 0.5f);
 }
 
-TEST_F(WheelTest, CarOnAHeightFieldSettles) {
+TEST_F(PhysicsWheelTest, CarOnAHeightFieldSettles) {
   Object* t = CreateObject("Terrain");
   t->transform().SetPosition({-50, 0, -50});
   auto* tc = t->AddComponent<TerrainCollider>();
@@ -227,4 +227,4 @@ TEST_F(WheelTest, CarOnAHeightFieldSettles) {
 }
 
 }  // namespace
-}  // namespace wf::test
+}  // namespace wf::test::physics

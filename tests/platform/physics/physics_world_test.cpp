@@ -10,7 +10,7 @@
 #include "platform/render/terrain.h"
 #include "platform/scene/registry.h"
 
-namespace wf::test {
+namespace wf::test::physics {
 namespace {
 
 TEST_F(PhysicsTest, FreeFallFollowsGravity) {
@@ -499,4 +499,4 @@ TEST_F(PhysicsTest, RegisteredComponentsHaveAuthoredFields) {
 }
 
 }  // namespace
-}  // namespace wf::test
+}  // namespace wf::test::physics
