@@ -37,6 +37,8 @@ struct DamageMeshData {
   /// of hull points the collider is given instead, so that rebuilding the physics shape costs
   /// the same whatever the size of the render mesh. None otherwise.
   std::shared_ptr<wf::Mesh> HullMesh;
+  /// The extreme vertex per hull direction at the last rebuild (where the next search starts).
+  std::vector<uint32_t> HullPicks;
 };
 
 }  // namespace wf

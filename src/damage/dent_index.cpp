@@ -16,13 +16,34 @@
 
 namespace wf {
 
-bool DentVertex(Vec3& v, const DentParams& p) {
+namespace {
+
+/// The per-vertex dent, shared by the plain loop and the tree so both round alike. `noise`
+/// returns the raw noise of the vertex's current position (the tree may answer from a cache
+/// of exactly that value).
+template <class Noise>
+inline bool DentOne(Vec3& v, const DentParams& p, Noise&& noise) {
   const float d2 = (v - p.point).SqrMagnitude();
   if (!(d2 < p.radiusSq)) return false;
   const float w = p.deformMultiplier * p.falloff->Evaluate(d2 / p.radiusSq);
-  const float n = p.useNoise ? PerlinNoise(p.noiseSize * v.x, p.noiseSize * v.y) + 0.5f : 1.0f;
+  const float n = p.useNoise ? noise(v) + 0.5f : 1.0f;
   v = v + p.force * p.scale * w * n;
   return true;
+}
+
+float NoiseAt(const Vec3& v, float noiseSize) { return PerlinNoise(noiseSize * v.x, noiseSize * v.y); }
+
+inline Vec3 MinOf(const Vec3& a, const Vec3& b) {
+  return {a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z};
+}
+inline Vec3 MaxOf(const Vec3& a, const Vec3& b) {
+  return {a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z};
+}
+
+}  // namespace
+
+bool DentVertex(Vec3& v, const DentParams& p) {
+  return DentOne(v, p, [&](const Vec3& x) { return NoiseAt(x, p.noiseSize); });
 }
 
 bool DentAllVertices(std::vector<Vec3>& verts, const DentParams& p) {
@@ -57,7 +78,15 @@ float BoxSupport(const Vec3& d, const Vec3& mn, const Vec3& mx) {
 
 }  // namespace
 
-void DentIndex::Build(const std::vector<Vec3>& verts) {
+void DentIndex::Build(const std::vector<Vec3>& verts, float noiseSize) {
+  noiseSize_ = noiseSize;
+  noise_.clear();
+  noiseValid_.clear();
+  if (noiseSize > 0.0f) {
+    noise_.resize(verts.size());
+    noiseValid_.assign(verts.size(), 1);
+    for (size_t i = 0; i < verts.size(); ++i) noise_[i] = NoiseAt(verts[i], noiseSize);
+  }
   nodes_.clear();
   built_ = true;
   vertexCount_ = verts.size();
@@ -67,14 +96,21 @@ void DentIndex::Build(const std::vector<Vec3>& verts) {
   nodes_.reserve(2 * (verts.size() / (kLeafSize / 2) + 1));
   nodes_.resize(1);
   BuildNode(0, 0, static_cast<uint32_t>(verts.size()), ~0u, verts);
+  leafDirty_.assign(nodes_.size(), 0);
+  dirtyLeaves_.clear();
+  supportKnown_ = false;
+  leafOf_.resize(verts.size());
+  for (uint32_t id = 0; id < nodes_.size(); ++id)
+    if (nodes_[id].count > 0)
+      for (uint32_t i = nodes_[id].first; i < nodes_[id].first + nodes_[id].count; ++i) leafOf_[order_[i]] = id;
 }
 
 void DentIndex::BuildNode(uint32_t self, uint32_t begin, uint32_t end, uint32_t parent,
                           const std::vector<Vec3>& verts) {
   Vec3 mn = verts[order_[begin]], mx = mn;
   for (uint32_t i = begin; i < end; ++i) {
-    mn = Vec3::Min(mn, verts[order_[i]]);
-    mx = Vec3::Max(mx, verts[order_[i]]);
+    mn = MinOf(mn, verts[order_[i]]);
+    mx = MaxOf(mx, verts[order_[i]]);
   }
   nodes_[self].mn = mn;
   nodes_[self].mx = mx;
@@ -105,8 +141,8 @@ void DentIndex::RefitLeaf(uint32_t node, const std::vector<Vec3>& verts) {
   Node& n = nodes_[node];
   Vec3 mn = verts[order_[n.first]], mx = mn;
   for (uint32_t i = n.first; i < n.first + n.count; ++i) {
-    mn = Vec3::Min(mn, verts[order_[i]]);
-    mx = Vec3::Max(mx, verts[order_[i]]);
+    mn = MinOf(mn, verts[order_[i]]);
+    mx = MaxOf(mx, verts[order_[i]]);
   }
   n.mn = mn;
   n.mx = mx;
@@ -116,7 +152,7 @@ void DentIndex::RefitUp(uint32_t node) {
   for (uint32_t p = nodes_[node].parent; p != ~0u; p = nodes_[p].parent) {
     const Node& a = nodes_[nodes_[p].first];
     const Node& b = nodes_[nodes_[p].first + 1];
-    const Vec3 mn = Vec3::Min(a.mn, b.mn), mx = Vec3::Max(a.mx, b.mx);
+    const Vec3 mn = MinOf(a.mn, b.mn), mx = MaxOf(a.mx, b.mx);
     if (mn == nodes_[p].mn && mx == nodes_[p].mx) break;  // nothing changes further up
     nodes_[p].mn = mn;
     nodes_[p].mx = mx;
@@ -126,6 +162,7 @@ void DentIndex::RefitUp(uint32_t node) {
 bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p) {
   lastVisited_ = 0;
   if (!IsFor(verts) || nodes_.empty()) return false;
+  const bool cached = p.useNoise && p.noiseSize == noiseSize_ && !noise_.empty();
   bool any = false;
   touched_.clear();
   stack_.clear();
@@ -142,50 +179,95 @@ bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p) {
       continue;
     }
     bool moved = false;
-    for (uint32_t i = n.first; i < n.first + n.count; ++i) moved |= DentVertex(verts[order_[i]], p);
+    for (uint32_t i = n.first; i < n.first + n.count; ++i) {
+      const uint32_t vi = order_[i];
+      if (!cached) {
+        moved |= DentVertex(verts[vi], p);
+        continue;
+      }
+      // A vertex keeps the noise of its position until it moves.
+      const bool hit = DentOne(verts[vi], p, [&](const Vec3& x) {
+        return noiseValid_[vi] ? noise_[vi] : NoiseAt(x, p.noiseSize);
+      });
+      if (hit) noiseValid_[vi] = 0;
+      moved |= hit;
+    }
     lastVisited_ += n.count;
     if (moved) touched_.push_back(id);
     any |= moved;
   }
-  for (uint32_t id : touched_) RefitLeaf(id, verts);
+  for (uint32_t id : touched_) {
+    RefitLeaf(id, verts);
+    if (!leafDirty_[id]) {
+      leafDirty_[id] = 1;
+      dirtyLeaves_.push_back(id);
+    }
+  }
   for (uint32_t id : touched_) RefitUp(id);
   return any;
 }
 
 void DentIndex::SupportVertices(const std::vector<Vec3>& verts, const std::vector<Vec3>& dirs,
-                                std::vector<uint32_t>& out) const {
-  out.clear();
-  if (!IsFor(verts) || nodes_.empty()) return;
-  std::vector<uint32_t> stack;
-  for (const Vec3& d : dirs) {
+                                std::vector<uint32_t>& out) {
+  if (!IsFor(verts) || nodes_.empty()) {
+    out.clear();
+    return;
+  }
+  const bool incremental = supportKnown_ && supportDirs_ == dirs.size() && out.size() == dirs.size();
+  out.resize(dirs.size());
+  auto scanLeaf = [&](const Node& n, const Vec3& d, float& best, uint32_t& bestIndex) {
+    for (uint32_t i = n.first; i < n.first + n.count; ++i) {
+      const uint32_t vi = order_[i];
+      const float dot = Vec3::Dot(verts[vi], d);
+      if (dot > best || (dot == best && vi < bestIndex)) {
+        best = dot;
+        bestIndex = vi;
+      }
+    }
+  };
+  for (size_t k = 0; k < dirs.size(); ++k) {
+    const Vec3& d = dirs[k];
+    if (incremental && out[k] < verts.size() && !leafDirty_[leafOf_[out[k]]]) {
+      // The extreme did not move and nothing else but the dirty leaves did: the answer is
+      // the old extreme or a vertex of a dirty leaf.
+      uint32_t bestIndex = out[k];
+      float best = Vec3::Dot(verts[bestIndex], d);
+      for (uint32_t id : dirtyLeaves_) {
+        const Node& n = nodes_[id];
+        if (BoxSupport(d, n.mn, n.mx) >= best) scanLeaf(n, d, best, bestIndex);
+      }
+      out[k] = bestIndex;
+      continue;
+    }
     float best = -INFINITY;
     uint32_t bestIndex = 0;
-    stack.clear();
-    stack.push_back(0);
-    while (!stack.empty()) {
-      const uint32_t id = stack.back();
-      stack.pop_back();
+    if (out[k] < verts.size()) {  // a good first guess prunes most of the tree
+      bestIndex = out[k];
+      best = Vec3::Dot(verts[bestIndex], d);
+    }
+    stack_.clear();
+    stack_.push_back(0);
+    while (!stack_.empty()) {
+      const uint32_t id = stack_.back();
+      stack_.pop_back();
       const Node& n = nodes_[id];
       if (BoxSupport(d, n.mn, n.mx) < best) continue;
       if (n.count == 0) {
         const uint32_t a = n.first, b = n.first + 1;
         // Visit the more promising child first (pushed last).
         const bool aFirst = BoxSupport(d, nodes_[a].mn, nodes_[a].mx) >= BoxSupport(d, nodes_[b].mn, nodes_[b].mx);
-        stack.push_back(aFirst ? b : a);
-        stack.push_back(aFirst ? a : b);
+        stack_.push_back(aFirst ? b : a);
+        stack_.push_back(aFirst ? a : b);
         continue;
       }
-      for (uint32_t i = n.first; i < n.first + n.count; ++i) {
-        const uint32_t vi = order_[i];
-        const float dot = Vec3::Dot(verts[vi], d);
-        if (dot > best || (dot == best && vi < bestIndex)) {
-          best = dot;
-          bestIndex = vi;
-        }
-      }
+      scanLeaf(n, d, best, bestIndex);
     }
-    out.push_back(bestIndex);
+    out[k] = bestIndex;
   }
+  for (uint32_t id : dirtyLeaves_) leafDirty_[id] = 0;
+  dirtyLeaves_.clear();
+  supportKnown_ = true;
+  supportDirs_ = dirs.size();
 }
 
 bool DentIndex::Valid(const std::vector<Vec3>& verts) const {

@@ -50,7 +50,10 @@ class DentIndex {
   static constexpr int kLeafSize = 16;
 
   /// Builds the tree over the current positions (median splits along the longest axis).
-  void Build(const std::vector<Vec3>& verts);
+  /// With noiseSize > 0 it also keeps each vertex's noise for that size until the vertex
+  /// moves, which spares most of a first hit's work (the values are the very ones the plain
+  /// loop computes).
+  void Build(const std::vector<Vec3>& verts, float noiseSize = 0.0f);
   /// Whether the tree describes `verts` (built over an array of that size and not
   /// invalidated since).
   bool IsFor(const std::vector<Vec3>& verts) const { return built_ && verts.size() == vertexCount_; }
@@ -62,9 +65,12 @@ class DentIndex {
   bool Dent(std::vector<Vec3>& verts, const DentParams& p);
 
   /// For each direction, the index of a vertex whose projection on it is the largest (the
-  /// lowest such index on ties), found by branch and bound over the tree's boxes.
+  /// lowest such index on ties), found by branch and bound over the tree's boxes. When `out`
+  /// holds this index's previous answer for the same directions, only what the dents since
+  /// then can have changed is searched: a direction whose extreme did not move compares it
+  /// with the moved leaves alone. The answer is the same either way.
   void SupportVertices(const std::vector<Vec3>& verts, const std::vector<Vec3>& dirs,
-                       std::vector<uint32_t>& out) const;
+                       std::vector<uint32_t>& out);
 
   /// Vertices visited by the last Dent (in-range tests made), for benchmarks and tests.
   size_t LastVisited() const { return lastVisited_; }
@@ -86,6 +92,15 @@ class DentIndex {
   std::vector<uint32_t> order_;
   std::vector<uint32_t> stack_;
   std::vector<uint32_t> touched_;
+  /// Leaves whose vertices moved since the last SupportVertices, and each vertex's leaf.
+  std::vector<uint32_t> dirtyLeaves_;
+  std::vector<uint8_t> leafDirty_;
+  std::vector<uint32_t> leafOf_;
+  bool supportKnown_ = false;
+  size_t supportDirs_ = 0;
+  std::vector<float> noise_;
+  std::vector<uint8_t> noiseValid_;
+  float noiseSize_ = 0.0f;
   size_t vertexCount_ = 0;
   bool built_ = false;
   size_t lastVisited_ = 0;

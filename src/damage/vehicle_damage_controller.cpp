@@ -104,7 +104,7 @@ void VehicleDamageController::Start() {
     PrepareHull(meshes_.back());
   }
   for (DamageMeshData& r : meshes_)
-    if (!r.Index.IsFor(r.Verts)) r.Index.Build(r.Verts);
+    if (!r.Index.IsFor(r.Verts)) r.Index.Build(r.Verts, IndexNoiseSize());
 
   detachables_.clear();
   for (DetachableObject* d : object().GetComponentsInChildren<DetachableObject>()) detachables_.emplace_back(d);
@@ -154,8 +154,9 @@ void VehicleDamageController::RefreshCollider(DamageMeshData& record) {
   MeshCollider* mc = record.MeshCollider.Get();
   if (!mc) return;
   if (record.HullMesh) {
-    if (!record.Index.IsFor(record.Verts)) record.Index.Build(record.Verts);
-    record.Index.SupportVertices(record.Verts, HullDirections(), hullPicks_);
+    if (!record.Index.IsFor(record.Verts)) record.Index.Build(record.Verts, IndexNoiseSize());
+    record.Index.SupportVertices(record.Verts, HullDirections(), record.HullPicks);
+    hullPicks_ = record.HullPicks;
     std::sort(hullPicks_.begin(), hullPicks_.end());
     hullPicks_.erase(std::unique(hullPicks_.begin(), hullPicks_.end()), hullPicks_.end());
     std::vector<Vec3> pts;
@@ -271,7 +272,7 @@ void VehicleDamageController::SetDamage(const DamageData& data) {
     dent.force = t.InverseTransformDirection(F);
     bool moved;
     if (UseVertexIndex) {
-      if (!r.Index.IsFor(r.Verts)) r.Index.Build(r.Verts);
+      if (!r.Index.IsFor(r.Verts)) r.Index.Build(r.Verts, IndexNoiseSize());
       moved = r.Index.Dent(r.Verts, dent);
     } else {
       moved = DentAllVertices(r.Verts, dent);

@@ -111,6 +111,7 @@ class VehicleDamageController : public Component {
 
  private:
   bool IsIgnoredBelow(const Object& o) const;
+  float IndexNoiseSize() const { return UseNoise ? static_cast<float>(NoiseSize) : 0.0f; }
   void PrepareHull(DamageMeshData& record);
 
   Ref<RigidBody> rb_;

@@ -63,14 +63,28 @@ TEST(DentIndexTest, SupportVerticesAreTheExtremesWithTheLowestIndexOnTies) {
   DentIndex index;
   index.Build(v);
   const std::vector<Vec3> dirs = SphereDirections(128);
+  const Curve falloff = Curve::Linear(0, 1, 1, 0);
   std::vector<uint32_t> picks;
-  index.SupportVertices(v, dirs, picks);
-  ASSERT_EQ(picks.size(), dirs.size());
-  for (size_t k = 0; k < dirs.size(); ++k) {
-    uint32_t best = 0;
-    for (uint32_t i = 1; i < v.size(); ++i)
-      if (Vec3::Dot(v[i], dirs[k]) > Vec3::Dot(v[best], dirs[k])) best = i;
-    EXPECT_EQ(picks[k], best) << k;
+  // The first answer searches the tree; later ones only what the dents in between moved.
+  for (int round = 0; round < 25; ++round) {
+    index.SupportVertices(v, dirs, picks);
+    ASSERT_EQ(picks.size(), dirs.size());
+    for (size_t k = 0; k < dirs.size(); ++k) {
+      uint32_t best = 0;
+      for (uint32_t i = 1; i < v.size(); ++i)
+        if (Vec3::Dot(v[i], dirs[k]) > Vec3::Dot(v[best], dirs[k])) best = i;
+      ASSERT_EQ(picks[k], best) << "round " << round << ", direction " << k;
+    }
+    for (int hit = 0; hit < round % 3; ++hit) {
+      DentParams p;
+      p.point = Vec3::Scale(rnd.OnUnitSphere(), {0.9f, 0.7f, 2.2f});
+      p.radiusSq = rnd.Range(0.01f, 1.0f);
+      p.force = (-p.point).Normalized() * rnd.Range(1.0f, 50.0f) * (hit == 1 ? -1.0f : 1.0f);
+      p.scale = 0.006f;
+      p.deformMultiplier = 0.3f;
+      p.falloff = &falloff;
+      index.Dent(v, p);
+    }
   }
 }
 

@@ -1,0 +1,213 @@
+// Costs of one crash hit on a 20,000-vertex body: the dent through the plain loop over every
+// vertex (the reference) and through the vertex tree, for hits from a graze to a full-strength
+// hit; the rebuild of the body's convex hull; and the whole FinalizeDamage.
+//
+// The body is a car-sized ellipsoid (1.8 × 1.4 × 4.4 m) of 20,100 vertices. Hits land on its
+// front corner with the force towards the centre; R is the squared-distance bound (the reach
+// is √R metres): 0.06 (the weakest contact that counts, E just above 1: scrapes, kerbs and
+// the repeated reports of a lasting contact; 0.24 m), 0.3 (E 5, a firm knock; 0.55 m),
+// 1 (E 17, a crash at about 60 km/h; 1 m) and 3 (the largest a full-strength hit makes,
+// 1.73 m).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "core/game_controller.h"
+#include "damage/dent_index.h"
+#include "damage/vehicle_damage_controller.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/render/mesh_generators.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/object.h"
+
+namespace wf {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::shared_ptr<Mesh> BodyMesh() {
+  auto m = meshgen::Sphere(1.0f, 200, 99);  // 201 × 100 vertices
+  std::vector<Vec3> v = m->Vertices();
+  for (Vec3& p : v) p = Vec3::Scale(p, {0.9f, 0.7f, 2.2f});
+  m->SetVertices(v);
+  m->RecalculateNormals();
+  m->RecalculateBounds();
+  return m;
+}
+
+const Curve& Falloff() {
+  static const Curve c = Curve::Linear(0, 1, 1, 0);
+  return c;
+}
+
+/// A hit on the front corner; successive hits alternate the force so the body stays put.
+DentParams Hit(float radiusSq, int n) {
+  DentParams p;
+  p.point = Vec3::Scale(Vec3(0.5f, 0.2f, 0.84f).Normalized(), {0.9f, 0.7f, 2.2f});
+  p.radiusSq = radiusSq;
+  p.force = (-p.point).Normalized() * 20.0f * ((n & 1) ? -1.0f : 1.0f);
+  p.scale = 0.006f;
+  p.deformMultiplier = 0.3f;
+  p.falloff = &Falloff();
+  p.useNoise = true;
+  p.noiseSize = 10.0f;
+  return p;
+}
+
+// Each iteration dents the undamaged body once (restored outside the timed part), so the
+// figures are those of a first hit; later hits on dented areas cost the tree a little more
+// (the noise of a moved vertex is computed again, as the plain loop always does).
+void BM_DentPlainLoop(benchmark::State& state) {
+  const std::vector<Vec3> pristine = BodyMesh()->Vertices();
+  std::vector<Vec3> v = pristine;
+  const float r = static_cast<float>(state.range(0)) / 100.0f;
+  const DentParams hit = Hit(r, 0);
+  for (auto _ : state) {
+    v = pristine;
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(DentAllVertices(v, hit));
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  state.SetLabel("R = " + std::to_string(r).substr(0, 4) + ", " + std::to_string(v.size()) + " vertices");
+}
+BENCHMARK(BM_DentPlainLoop)->Arg(6)->Arg(30)->Arg(100)->Arg(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_DentTree(benchmark::State& state) {
+  const std::vector<Vec3> pristine = BodyMesh()->Vertices();
+  std::vector<Vec3> v = pristine;
+  DentIndex built;
+  built.Build(v, 10.0f);
+  DentIndex index = built;
+  const float r = static_cast<float>(state.range(0)) / 100.0f;
+  size_t visited = 0;
+  const DentParams hit = Hit(r, 0);
+  for (auto _ : state) {
+    v = pristine;
+    index = built;
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(index.Dent(v, hit));
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    visited += index.LastVisited();
+  }
+  int inRange = 0;
+  const DentParams p = Hit(r, 0);
+  for (const Vec3& x : pristine) inRange += (x - p.point).SqrMagnitude() < r;
+  state.counters["visited"] = static_cast<double>(visited) / static_cast<double>(state.iterations());
+  state.counters["in_range"] = inRange;
+  state.SetLabel("R = " + std::to_string(r).substr(0, 4));
+}
+BENCHMARK(BM_DentTree)->Arg(6)->Arg(30)->Arg(100)->Arg(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_DentTreeBuild(benchmark::State& state) {
+  const std::vector<Vec3> v = BodyMesh()->Vertices();
+  for (auto _ : state) {
+    DentIndex index;
+    index.Build(v, 10.0f);
+    benchmark::DoNotOptimize(index.IsFor(v));
+  }
+  state.SetLabel("once per mesh, at set-up");
+}
+BENCHMARK(BM_DentTreeBuild)->Unit(benchmark::kMillisecond);
+
+/// A driving-level engine with one vehicle whose body is the 20,000-vertex mesh with a
+/// convex mesh collider on the moving body.
+struct Rig {
+  std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+  VehicleDamageController* damage = nullptr;
+  MeshCollider* collider = nullptr;
+  PhysicsSystem* physics = nullptr;
+
+  Rig() {
+    CreateObject("GameController")->AddComponent<GameController>()->isGame = false;
+    physics = &PhysicsSystem::Of(*engine);
+    physics->SetGravity({0, 0, 0});
+    Object* root = CreateObject("Car");
+    root->AddComponent<RigidBody>()->SetMass(1400);
+    damage = root->AddComponent<VehicleDamageController>();
+    Object* body = CreateObject("Body", root);
+    body->AddComponent<MeshFilter>()->SetSharedMesh(BodyMesh());
+    body->AddComponent<MeshRenderer>();
+    collider = body->AddComponent<MeshCollider>();
+    engine->RunFrame(0.02f);
+  }
+  DamageMeshData& Record() { return damage->DamageableMeshes()[0]; }
+};
+
+void BM_HullRebuild(benchmark::State& state) {
+  Rig rig;
+  DamageMeshData& r = rig.Record();
+  int n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    r.Index.Dent(r.Verts, Hit(0.3f, n++));
+    state.ResumeTiming();
+    rig.damage->RefreshCollider(r);  // the reduced point set and the collider re-pointed
+    rig.physics->Step(0.02f);        // the physics world rebuilds the shape before stepping
+  }
+  state.counters["hull_points"] = r.HullMesh ? r.HullMesh->VertexCount() : 0;
+  state.SetLabel("point set + physics rebuild + one step");
+}
+BENCHMARK(BM_HullRebuild)->Unit(benchmark::kMicrosecond);
+
+void BM_HullRebuildFromFullMesh(benchmark::State& state) {
+  Rig rig;
+  DamageMeshData& r = rig.Record();
+  int n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    r.Index.Dent(r.Verts, Hit(0.3f, n++));
+    r.Mesh->SetVertices(r.Verts);
+    state.ResumeTiming();
+    rig.collider->SetMesh(nullptr);
+    rig.collider->SetMesh(r.Mesh);  // the physics world reduces the 20,000 vertices itself
+    rig.physics->Step(0.02f);
+  }
+  state.SetLabel("for comparison: the render mesh handed to the physics world");
+}
+BENCHMARK(BM_HullRebuildFromFullMesh)->Unit(benchmark::kMicrosecond);
+
+void BM_PhysicsStepIdle(benchmark::State& state) {
+  Rig rig;
+  for (auto _ : state) rig.physics->Step(0.02f);
+  state.SetLabel("the same step without a rebuild");
+}
+BENCHMARK(BM_PhysicsStepIdle)->Unit(benchmark::kMicrosecond);
+
+void BM_SetDamage(benchmark::State& state) {
+  Rig rig;
+  const Vec3 p = Hit(0.3f, 0).point;
+  int n = 0;
+  for (auto _ : state) {
+    DamageData d;
+    d.DamagePoint = p;
+    d.DamageForce = (-p).Normalized() * 5.0f * ((n++ & 1) ? -1.0f : 1.0f);
+    d.SurfaceNormal = d.DamageForce.Normalized();
+    rig.damage->SetDamage(d);
+  }
+  rig.Record().Damaged = false;
+  state.SetLabel("one point of a typical contact (E 5, R 0.3): mesh, parts");
+}
+BENCHMARK(BM_SetDamage)->Unit(benchmark::kMicrosecond);
+
+void BM_FinalizeDamage(benchmark::State& state) {
+  Rig rig;
+  DamageMeshData& r = rig.Record();
+  int n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    r.Index.Dent(r.Verts, Hit(0.3f, n++));
+    r.Damaged = true;
+    state.ResumeTiming();
+    rig.damage->FinalizeDamage();
+  }
+  state.SetLabel("20,000-vertex mesh: vertices, normals, bounds, hull point set");
+}
+BENCHMARK(BM_FinalizeDamage)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace wf
