@@ -112,26 +112,35 @@ void RenderSystem::SetVsync(bool on) {
 }
 
 void RenderSystem::UpdateVisibility() {
+  // Only the cameras are taken here; each renderer tests itself when first asked, so a
+  // headless run with many vehicles pays only for the renderers someone asks about.
   RenderWorld& w = WorldOf(engine_);
-  struct CamPlanes { Plane p[6]; uint32_t mask; };
-  std::vector<CamPlanes> cams;
+  w.visibilityCameras.clear();
   for (Camera* c : w.cameras) {
-    CamPlanes cp;
-    FrustumPlanes(c->ProjectionMatrix() * c->WorldToCameraMatrix(), cp.p);
-    cp.mask = c->cullingMask.bits;
-    cams.push_back(cp);
+    VisibilityCamera vc;
+    Plane p[6];
+    FrustumPlanes(c->ProjectionMatrix() * c->WorldToCameraMatrix(), p);
+    for (int i = 0; i < 6; ++i) vc.planes[i] = {p[i].n, p[i].d};
+    vc.cullingMask = c->cullingMask.bits;
+    w.visibilityCameras.push_back(vc);
   }
-  for (Renderer* r : w.renderers) {
-    bool vis = false;
-    const int layer = r->object().Layer();
-    const Bounds b = r->WorldBounds();
-    for (const CamPlanes& cp : cams) {
-      if (!((cp.mask >> (layer & 31)) & 1u)) continue;
-      if (BoxInFrustum(b, cp.p)) { vis = true; break; }
-    }
-    r->visible_ = vis;
-  }
+  ++w.visibilityPass;
   lastVisibilityFrame_ = engine_.GetTime().FrameCount();
+}
+
+bool VisibleToAnyCamera(const RenderWorld& w, const Bounds& box, int layer) {
+  for (const VisibilityCamera& vc : w.visibilityCameras) {
+    if (!((vc.cullingMask >> (layer & 31)) & 1u)) continue;
+    bool inside = true;
+    for (int i = 0; i < 6 && inside; ++i) {
+      const VisibilityPlane& p = vc.planes[i];
+      const float r = std::fabs(p.n.x) * box.extents.x + std::fabs(p.n.y) * box.extents.y +
+                      std::fabs(p.n.z) * box.extents.z;
+      inside = Vec3::Dot(p.n, box.center) + p.d >= -r;
+    }
+    if (inside) return true;
+  }
+  return false;
 }
 
 void RenderSystem::LateFrame() { UpdateVisibility(); }

@@ -3,6 +3,10 @@
 // the raw pointers here are always alive. Internal to the render module.
 #pragma once
 
+#include <cstdint>
+
+#include "platform/math/bounds.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -27,6 +31,16 @@ void ListRemove(std::vector<T*>& v, T* p) {
   v.erase(std::remove(v.begin(), v.end(), p), v.end());
 }
 
+/// A camera's frustum as seen by the visibility pass: planes with inward normals.
+struct VisibilityPlane {
+  Vec3 n;
+  float d;
+};
+struct VisibilityCamera {
+  VisibilityPlane planes[6];
+  uint32_t cullingMask;
+};
+
 struct RenderWorld {
   std::vector<Renderer*> renderers;
   std::vector<Camera*> cameras;
@@ -35,7 +49,14 @@ struct RenderWorld {
   std::vector<ParticleSystem*> particles;
   std::vector<TrailRenderer*> trails;
   std::vector<Terrain*> terrains;
+  /// The cameras of the latest visibility pass; a renderer tests itself against them the
+  /// first time it is asked in that pass (most renderers are never asked in a headless run).
+  std::vector<VisibilityCamera> visibilityCameras;
+  uint64_t visibilityPass = 0;
 };
+
+/// True when the box is inside (or crosses) a camera frustum of the pass that may see layer.
+bool VisibleToAnyCamera(const RenderWorld& w, const Bounds& box, int layer);
 
 inline RenderWorld& WorldOf(Engine& e) { return e.Statics<RenderWorld>(); }
 

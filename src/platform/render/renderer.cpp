@@ -44,6 +44,17 @@ void Renderer::OnEnable() { ListAdd(WorldOf(engine()).renderers, this); }
 void Renderer::OnDisable() {
   ListRemove(WorldOf(engine()).renderers, this);
   visible_ = false;
+  visiblePass_ = 0;
+}
+
+bool Renderer::IsVisible() const {
+  if (!IsActiveAndEnabled()) return false;
+  const RenderWorld& w = WorldOf(engine());
+  if (visiblePass_ != w.visibilityPass) {
+    visible_ = w.visibilityPass != 0 && VisibleToAnyCamera(w, WorldBounds(), object().Layer());
+    visiblePass_ = w.visibilityPass;
+  }
+  return visible_;
 }
 
 AssetRef<Mesh> MeshFilter::GetMesh() {

@@ -34,9 +34,9 @@ class Renderer : public Component {
 
   /// World-space box of what the renderer draws.
   virtual Bounds WorldBounds() const = 0;
-  /// Visible to any active camera during the last frame's visibility pass; false while
-  /// disabled or inactive.
-  bool IsVisible() const { return visible_; }
+  /// Visible to any active camera in this frame's visibility pass; false while disabled or
+  /// inactive. Tested on first ask in each pass, from the world bounds at that moment.
+  bool IsVisible() const;
 
   bool castShadows = true;
   bool receiveShadows = true;
@@ -50,7 +50,8 @@ class Renderer : public Component {
   std::vector<AssetRef<Material>> materials_;
   MaterialPropertyBlock block_;
   bool ownCopies_ = false;
-  bool visible_ = false;
+  mutable bool visible_ = false;
+  mutable uint64_t visiblePass_ = 0;
 };
 
 /// Holds the mesh a MeshRenderer on the same object draws.
