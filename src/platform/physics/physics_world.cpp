@@ -972,17 +972,43 @@ void PhysicsWorld::Step(float dt) {
 }
 
 void PhysicsWorld::WriteBack() {
+  // Bodies under other bodies: writing a parent's pose moves its children's transforms. A
+  // body that code did not move keeps the pose the world gives it, so resting (or kinematic)
+  // children are put back after their parents were written.
+  static thread_local std::vector<BodySlot*> clean;
+  clean.clear();
   for (auto& bp : bodies_) {
     BodySlot& b = *bp;
-    if (!b.rb || !b.inWorld || b.body->IsKinematic()) continue;
+    if (b.rb && b.inWorld && b.body->transform().Parent() && b.body->transform().Version() == b.seenVersion)
+      clean.push_back(&b);
+  }
+  for (auto& bp : bodies_) {
+    BodySlot& b = *bp;
+    if (!b.rb || !b.inWorld) continue;
+    Transform& tr = b.body->transform();
+    if (b.body->IsKinematic()) continue;
     if (!b.rb->isActive() && b.body->Interpolation() == RigidbodyInterpolation::None) continue;
     Vec3 pos;
     Quat rot;
     ObjectPoseOf(b, pos, rot);
-    Transform& tr = b.body->transform();
     tr.SetPositionAndRotation(pos, rot);
     b.seenVersion = tr.Version();
     for (ColliderSlot* c : b.children) c->seenVersion = c->collider->transform().Version();
+  }
+  for (int pass = 0; pass < 4 && !clean.empty(); ++pass) {
+    bool moved = false;
+    for (BodySlot* b : clean) {
+      Transform& tr = b->body->transform();
+      if (tr.Version() == b->seenVersion) continue;
+      Vec3 pos;
+      Quat rot;
+      ObjectPoseOf(*b, pos, rot);
+      tr.SetPositionAndRotation(pos, rot);
+      b->seenVersion = tr.Version();
+      for (ColliderSlot* c : b->children) c->seenVersion = c->collider->transform().Version();
+      moved = true;
+    }
+    if (!moved) break;
   }
 }
 

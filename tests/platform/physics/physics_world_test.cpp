@@ -1,6 +1,7 @@
 // Rigid bodies, colliders, contact and trigger reports, joints and queries in the physics world.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "physics_fixture.h"
@@ -485,6 +486,109 @@ TEST_F(PhysicsTest, SoftLinearLimitCanShrinkEveryStep) {
   const float gap = (trailer->object().transform().TransformPoint({0, 0, 0.5f}) -
                      car->object().transform().TransformPoint({0, 0, -0.5f})).Magnitude();
   EXPECT_LT(gap, 0.05f);
+}
+
+/// Turns its object's "Door" child into a loose part hanging on a hinge when something hits.
+class LooseOnHit : public Component {
+ public:
+  Object* door = nullptr;
+  RigidBody* doorBody = nullptr;
+  HingeJoint* hinge = nullptr;
+  void OnCollisionEnter(const Collision& c) override {
+    if (doorBody || c.object->Name() != "Hammer") return;
+    RigidBody* car = GetComponent<RigidBody>();
+    doorBody = door->AddComponent<RigidBody>();
+    doorBody->SetMass(10);
+    doorBody->SetVelocity(car->GetPointVelocity(door->transform().Position()));
+    car->SetMass(car->Mass() - 10);
+    hinge = door->AddComponent<HingeJoint>();
+    hinge->SetAutoConfigureConnectedAnchor(false);
+    hinge->SetConnectedBody(car);
+    hinge->SetAnchor({0, 0, 0.5f});
+    hinge->SetAxis({0, 1, 0});
+    hinge->SetConnectedAnchor(Vec3(0, 0, 0.5f) + door->transform().LocalPosition());
+    hinge->SetBreakForce(2000);
+    hinge->SetBreakTorque(std::numeric_limits<float>::infinity());
+  }
+};
+
+TEST_F(PhysicsTest, PartComesLooseInAContactHookAndItsHingeBreaks) {
+  Floor();
+  RigidBody* car = DynamicBox("Car", {0, 0.5f, 0}, {2, 1, 4}, 1000);
+  Object* door = CreateObject("Door", &car->object());
+  door->transform().SetLocalPosition({1.1f, 0, 0});
+  auto* doorCollider = door->AddComponent<BoxCollider>();
+  doorCollider->SetSize({0.1f, 0.8f, 1.0f});
+  auto* loose = car->object().AddComponent<LooseOnHit>();
+  loose->door = door;
+  auto* doorRec = door->AddComponent<ReportRecorder>();
+  Steps(5);
+  EXPECT_EQ(doorCollider->AttachedRigidbody(), car);
+  DynamicSphere("Hammer", {0, 3, 0}, 0.3f, 5);
+  Steps(60);
+  ASSERT_NE(loose->doorBody, nullptr) << "the hammer hit";
+  EXPECT_EQ(doorCollider->AttachedRigidbody(), loose->doorBody);
+  EXPECT_NEAR(car->Mass(), 990.0f, 1e-3f);
+  // It hangs on its hinge: the hinge point stays on the car.
+  const Vec3 hingeOnDoor = door->transform().TransformPoint({0, 0, 0.5f});
+  const Vec3 hingeOnCar = car->object().transform().TransformPoint({1.1f, 0, 0.5f});
+  EXPECT_LT((hingeOnDoor - hingeOnCar).Magnitude(), 0.05f);
+  EXPECT_TRUE(doorRec->breaks.empty());
+  // Pull the door outwards harder than the hinge holds: the hinge breaks, the door flies off.
+  Ref<HingeJoint> hinge(loose->hinge);
+  for (int i = 0; i < 10 && hinge; ++i) {
+    loose->doorBody->AddForce({3000, 0, 0});
+    Steps(1);
+  }
+  ASSERT_EQ(doorRec->breaks.size(), 1u);
+  EXPECT_EQ(doorRec->breaks[0], 2000.0f);
+  EXPECT_FALSE(hinge);
+  Steps(20);
+  EXPECT_GT(loose->doorBody->Position().x - car->Position().x, 2.0f);
+}
+
+TEST_F(PhysicsTest, ChildBodiesKeepTheirOwnPoseWhenTheirParentMoves) {
+  physics->SetGravity({0, 0, 0});
+  RigidBody* parent = DynamicBox("Parent", {0, 0, 0}, {1, 1, 1}, 10);
+  Object* childObject = CreateObject("Child", &parent->object());
+  childObject->transform().SetLocalPosition({3, 0, 0});
+  childObject->AddComponent<BoxCollider>()->SetSize({0.5f, 0.5f, 0.5f});
+  RigidBody* child = childObject->AddComponent<RigidBody>();
+  Steps(2);
+  child->Sleep();
+  parent->SetVelocity({0, 0, 5});
+  Steps(25);
+  EXPECT_NEAR(parent->Position().z, 2.5f, 0.05f);
+  EXPECT_NEAR(childObject->transform().Position().z, 0.0f, 1e-4f) << "a resting child stays where it rests";
+  EXPECT_NEAR(child->Position().z, 0.0f, 1e-4f);
+  // Code moving the parent carries the child along.
+  parent->transform().SetPosition({0, 0, 10});
+  Steps(1);
+  EXPECT_NEAR(child->Position().z, 10.0f - 2.5f, 0.1f);
+}
+
+TEST_F(PhysicsTest, SameScriptGivesTheSameMotion) {
+  auto run = [this] {
+    SetUp();
+    Floor();
+    std::vector<RigidBody*> bodies;
+    for (int i = 0; i < 6; ++i) bodies.push_back(DynamicBox("B", {i * 0.3f, 1.0f + i * 1.1f, i * 0.2f}, {1, 1, 1}, 1 + i));
+    Car car = MakeCar({-6, 0.6f, 0});
+    car.SetMotor(800);
+    car.SetSteer(10);
+    Steps(150);
+    std::vector<float> out;
+    for (RigidBody* b : bodies) {
+      const Vec3 p = b->Position();
+      out.insert(out.end(), {p.x, p.y, p.z});
+    }
+    const Vec3 c = car.body->Position();
+    out.insert(out.end(), {c.x, c.y, c.z, car.wheels[2]->Rpm()});
+    TearDown();
+    return out;
+  };
+  const std::vector<float> a = run(), b = run();
+  EXPECT_EQ(a, b);
 }
 
 TEST_F(PhysicsTest, RegisteredComponentsHaveAuthoredFields) {
