@@ -198,6 +198,9 @@ void RenderSystem::Render() {
     screen.height = std::max(1, window_->Height());
   }
   if (lastVisibilityFrame_ != engine_.GetTime().FrameCount()) UpdateVisibility();
+  // Without a window there is nothing to draw: no draw lists, no culling, no counting (the
+  // renderers answer visibility questions themselves).
+  if (!window_) return;
   int visible = 0;
   for (Renderer* r : WorldOf(engine_).renderers) visible += r->IsVisible() ? 1 : 0;
 

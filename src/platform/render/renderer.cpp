@@ -79,14 +79,25 @@ void MeshFilter::Awake() {
 }
 
 Mesh* MeshRenderer::DrawnMesh() const {
-  MeshFilter* mf = object().GetComponent<MeshFilter>();
+  // The filter is looked up once; the lookup repeats only while there is none.
+  if (!filter_) filter_ = object().GetComponent<MeshFilter>();
+  MeshFilter* mf = filter_.Get();
   return mf ? mf->SharedMesh().get() : nullptr;
 }
 
 Bounds MeshRenderer::WorldBounds() const {
   const Mesh* m = DrawnMesh();
+  const uint64_t mv = m ? m->Version() : 0;
+  const uint32_t tv = transform().Version();
+  if (boundsValid_ && m == boundsMesh_ && mv == boundsMeshVersion_ && tv == boundsTransformVersion_)
+    return worldBounds_;
   const Bounds local = m ? m->GetBounds() : Bounds();
-  return transform().LocalToWorldMatrix().TransformBounds(local);
+  worldBounds_ = transform().LocalToWorldMatrix().TransformBounds(local);
+  boundsMesh_ = m;
+  boundsMeshVersion_ = mv;
+  boundsTransformVersion_ = tv;
+  boundsValid_ = true;
+  return worldBounds_;
 }
 
 }  // namespace wf

@@ -80,9 +80,18 @@ class MeshFilter : public Component {
 
 class MeshRenderer : public Renderer {
  public:
+  /// World box, kept until the transform or the mesh changes.
   Bounds WorldBounds() const override;
   /// The mesh drawn: the MeshFilter's on the same object, or nullptr.
   Mesh* DrawnMesh() const;
+
+ private:
+  mutable Ref<MeshFilter> filter_;
+  mutable const Mesh* boundsMesh_ = nullptr;
+  mutable uint64_t boundsMeshVersion_ = 0;
+  mutable uint32_t boundsTransformVersion_ = 0;
+  mutable bool boundsValid_ = false;
+  mutable Bounds worldBounds_;
 };
 
 }  // namespace wf

@@ -27,6 +27,11 @@ bool ComponentOrderLess(const Component* a, const Component* b) { return a->exec
 
 Engine* Engine::Current() { return g_current; }
 
+size_t Engine::NextStaticsIndex() {
+  static size_t next = 0;
+  return next++;
+}
+
 Random& random::Current() {
   static Random fallback;
   return g_current ? g_current->Rand() : fallback;
@@ -55,7 +60,8 @@ Engine::~Engine() {
   assets_.reset();
   subsystemIndex_.clear();
   while (!subsystems_.empty()) subsystems_.pop_back();
-  statics_.clear();
+  // Later statics may refer to earlier ones: release newest first.
+  while (!statics_.empty()) statics_.pop_back();
   if (prefs_) prefs_->Flush();
   g_current = saved == this ? previousCurrent_ : saved;
 }

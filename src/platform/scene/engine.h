@@ -111,7 +111,11 @@ class Engine {
   /// Class-wide state of game code, kept per engine so every test starts clean.
   template <class T>
   T& Statics() {
-    auto& slot = statics_[std::type_index(typeid(T))];
+    // Each type gets a small index once per process, so the lookup is a vector read (it sits
+    // on hot paths: singletons, per-engine registries).
+    static const size_t index = NextStaticsIndex();
+    if (index >= statics_.size()) statics_.resize(index + 1);
+    auto& slot = statics_[index];
     if (!slot) slot = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
     return *static_cast<T*>(slot.get());
   }
@@ -151,7 +155,8 @@ class Engine {
   std::unique_ptr<SceneManager> scenes_;
   std::vector<std::unique_ptr<Subsystem>> subsystems_;
   std::unordered_map<std::type_index, Subsystem*> subsystemIndex_;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> statics_;
+  static size_t NextStaticsIndex();
+  std::vector<std::shared_ptr<void>> statics_;
 
   std::vector<Component*> update_, fixed_, late_;
   std::vector<Ref<Component>> pendingStart_;
