@@ -21,7 +21,10 @@ void Joint::OnDisable() {
 }
 
 void Joint::Changed() {
-  if (slot_) slot_->dirty = true;
+  if (slot_) {
+    slot_->dirty = true;
+    slot_->framesValid = false;
+  }
 }
 
 void Joint::SetConnectedBody(RigidBody* body) {

@@ -724,31 +724,33 @@ void PhysicsWorld::BuildJoint(JointSlot& j) {
   if (j.bodyB) EnsureBody(*j.bodyB);
   if (j.bodyB == j.bodyA) j.bodyB = nullptr;
 
-  const Transform& t = joint.transform();
-  const Vec3 anchorWorld = t.TransformPoint(joint.Anchor());
-  const Quat rot = t.Rotation();
-  Vec3 axisX = rot * joint.Axis();
-  Vec3 axisY = rot * Vec3::Up();
-  if (auto* cj = dynamic_cast<ConfigurableJoint*>(&joint)) axisY = rot * cj->SecondaryAxis();
-  const btMatrix3x3 basis = BasisXY(axisX, axisY);
-
-  Vec3 connectedWorld;
-  if (joint.AutoConfigureConnectedAnchor()) {
-    connectedWorld = anchorWorld;
-    // Remember the anchor in the connected body's space, as a user would read it back.
-    const Vec3 local = j.bodyB ? j.bodyB->body->transform().InverseTransformPoint(anchorWorld) : anchorWorld;
-    joint.SetMeasured(Vec3(), Vec3());
-    (void)local;
-  } else {
-    connectedWorld = j.bodyB ? j.bodyB->body->transform().TransformPoint(joint.ConnectedAnchor())
-                             : joint.ConnectedAnchor();
-  }
-  const btTransform worldA(basis, ToBt(anchorWorld));
-  const btTransform worldB(basis, ToBt(connectedWorld));
   btRigidBody& rbA = *j.bodyA->rb;
   btRigidBody& rbB = j.bodyB ? *j.bodyB->rb : btTypedConstraint::getFixedBody();
-  const btTransform frameA = rbA.getCenterOfMassTransform().inverse() * worldA;
-  const btTransform frameB = j.bodyB ? rbB.getCenterOfMassTransform().inverse() * worldB : worldB;
+  auto objectPose = [](const BodySlot& b) {
+    return b.rb->getCenterOfMassTransform() * btTransform(btQuaternion::getIdentity(), -ToBt(b.com));
+  };
+  if (!j.framesValid || (j.bodyB == nullptr) != (j.objFrameBWorld)) {
+    const Transform& t = joint.transform();
+    const Vec3 anchorWorld = t.TransformPoint(joint.Anchor());
+    const Quat rot = t.Rotation();
+    Vec3 axisX = rot * joint.Axis();
+    Vec3 axisY = rot * Vec3::Up();
+    if (auto* cj = dynamic_cast<ConfigurableJoint*>(&joint)) axisY = rot * cj->SecondaryAxis();
+    const btMatrix3x3 basis = BasisXY(axisX, axisY);
+    Vec3 connectedWorld = anchorWorld;
+    if (!joint.AutoConfigureConnectedAnchor())
+      connectedWorld = j.bodyB ? j.bodyB->body->transform().TransformPoint(joint.ConnectedAnchor())
+                               : joint.ConnectedAnchor();
+    const btTransform worldA(basis, ToBt(anchorWorld));
+    const btTransform worldB(basis, ToBt(connectedWorld));
+    j.objFrameA = objectPose(*j.bodyA).inverse() * worldA;
+    j.objFrameB = j.bodyB ? objectPose(*j.bodyB).inverse() * worldB : worldB;
+    j.objFrameBWorld = j.bodyB == nullptr;
+    j.framesValid = true;
+  }
+  const btTransform frameA = btTransform(btQuaternion::getIdentity(), -ToBt(j.bodyA->com)) * j.objFrameA;
+  const btTransform frameB =
+      j.bodyB ? btTransform(btQuaternion::getIdentity(), -ToBt(j.bodyB->com)) * j.objFrameB : j.objFrameB;
   j.frameA = frameA;
 
   auto c = std::make_unique<btGeneric6DofSpring2Constraint>(rbA, rbB, frameA, frameB, RO_XYZ);

@@ -90,7 +90,12 @@ struct JointSlot {
   BodySlot* bodyB = nullptr;
   bool dirty = true;
   bool inWorld = false;
-  btTransform frameA = btTransform::getIdentity();
+  btTransform frameA = btTransform::getIdentity();  ///< in body A's centre-of-mass frame
+  /// Joint frames in the bodies' object frames (world for a world anchor), fixed when the
+  /// joint is configured; rebuilding a body (a new shape) keeps them.
+  btTransform objFrameA = btTransform::getIdentity(), objFrameB = btTransform::getIdentity();
+  bool framesValid = false;
+  bool objFrameBWorld = false;
 };
 
 /// A pair of colliders in contact during the last step.

@@ -460,6 +460,31 @@ TEST_F(PhysicsTest, HingeSwingsWithinItsLimits) {
   EXPECT_NEAR(std::fabs(hinge->Angle()), 20.0f, 2.0f);
 }
 
+TEST_F(PhysicsTest, JointKeepsItsFramesWhenABodyGetsANewShape) {
+  // A pendulum held out at 40 degrees by a spring; a dent (new shape) must not move its zero.
+  Object* bob = CreateObject("Bob");
+  bob->transform().SetPosition({0, 5, 0});
+  auto* box = bob->AddComponent<BoxCollider>();
+  box->SetSize({0.4f, 2, 0.4f});
+  RigidBody* rb = bob->AddComponent<RigidBody>();
+  rb->SetMass(5);
+  auto* hinge = bob->AddComponent<HingeJoint>();
+  hinge->SetAnchor({0, 1, 0});
+  hinge->SetAxis({0, 0, 1});
+  hinge->SetUseSpring(true);
+  hinge->SetSpring({2000, 200, 40});
+  Steps(150);
+  const float before = hinge->Angle();
+  EXPECT_GT(std::fabs(before), 30.0f);
+  const Vec3 pivot = bob->transform().TransformPoint({0, 1, 0});
+  box->SetSize({0.6f, 2.2f, 0.4f});  // the body is rebuilt with a new centre of mass
+  Steps(1);
+  EXPECT_NEAR(hinge->Angle(), before, 2.0f);
+  Steps(100);
+  EXPECT_NEAR(hinge->Angle(), before, 3.0f);
+  EXPECT_LT((bob->transform().TransformPoint({0, 1, 0}) - pivot).Magnitude(), 0.02f);
+}
+
 TEST_F(PhysicsTest, SoftLinearLimitCanShrinkEveryStep) {
   physics->SetGravity({0, 0, 0});
   RigidBody* car = DynamicBox("Car", {0, 0, 0}, {1, 1, 1}, 1000);
