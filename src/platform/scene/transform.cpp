@@ -9,9 +9,16 @@
 namespace wf {
 
 void Transform::MarkDirty() {
-  dirty_ = true;
   ++version_;
-  for (Transform* c : children_) c->MarkDirty();
+  MarkSubtreeDirty();
+}
+
+void Transform::MarkSubtreeDirty() {
+  // A dirty transform's descendants are all dirty already (one becomes clean only after its
+  // parent did), so the walk stops at the first dirty child.
+  dirty_ = true;
+  for (Transform* c : children_)
+    if (!c->dirty_) c->MarkSubtreeDirty();
 }
 
 void Transform::UpdateWorld() const {
@@ -148,7 +155,11 @@ bool Transform::SetParent(Transform* parent, bool keepWorldPose) {
     sib.erase(std::find(sib.begin(), sib.end(), this));
   }
   Transform* old = parent_;
+  // The version is a sum along the parent chain: lift the own count past the old total so
+  // the new total cannot repeat a value seen before the move.
+  const uint32_t before = Version();
   parent_ = parent;
+  version_ += before + 1;
   if (parent_) parent_->children_.push_back(this);
   if (keepWorldPose) {
     if (parent_) {

@@ -89,13 +89,15 @@ class Transform {
   std::string Path() const;
 
   /// Grows whenever the world pose of this transform may have changed; physics and
-  /// renderers compare it with the value they last saw.
-  uint32_t Version() const { return version_; }
+  /// renderers compare it with the value they last saw. It is the sum of the change counts
+  /// along the parent chain, so moving a parent need not visit its whole subtree.
+  uint32_t Version() const { return parent_ ? version_ + parent_->Version() : version_; }
 
  private:
   friend class Object;
   friend class Engine;
   void MarkDirty();
+  void MarkSubtreeDirty();
   void UpdateWorld() const;
 
   Object* object_;
