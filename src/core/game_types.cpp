@@ -14,6 +14,8 @@ void RegisterGameInputTypes(TypeRegistry& registry);
 void RegisterCameraTypes(TypeRegistry& registry);
 void RegisterLightTypes(TypeRegistry& registry);
 void RegisterDashboardTypes(TypeRegistry& registry);
+void RegisterGameAudioTypes(TypeRegistry& registry);
+void RegisterEffectsTypes(TypeRegistry& registry);
 
 void RegisterGameTypes(TypeRegistry& registry) {
   RegisterCoreGameTypes(registry);
@@ -26,6 +28,8 @@ void RegisterGameTypes(TypeRegistry& registry) {
   RegisterCameraTypes(registry);
   RegisterLightTypes(registry);
   RegisterDashboardTypes(registry);
+  RegisterGameAudioTypes(registry);
+  RegisterEffectsTypes(registry);
 }
 
 }  // namespace wf

@@ -1,0 +1,12 @@
+// Registers the vehicle sound components by name.
+#include "audio/vehicle_sfx.h"
+#include "platform/scene/registry.h"
+
+namespace wf {
+
+void RegisterGameAudioTypes(TypeRegistry& registry) {
+  registry.Component<VehicleSFX>("VehicleSFX");
+  registry.Component<CarSFX>("CarSFX");
+}
+
+}  // namespace wf
