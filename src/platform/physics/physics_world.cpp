@@ -62,6 +62,32 @@ const std::vector<Vec3>& HullDirections() {
   return dirs;
 }
 
+/// For each of the kMaxHullPoints directions, the index of the vertex farthest along it.
+/// One pass over the vertices with all directions at once; written so that the compiler
+/// vectorises the inner loop (a 20,000-vertex mesh takes a fraction of a millisecond).
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("O3")))
+#endif
+void ExtremePoints(const std::vector<Vec3>& verts, const float* dx, const float* dy, const float* dz,
+                   int* bestIndex) {
+  constexpr int kDirs = MeshCollider::kMaxHullPoints;
+  alignas(32) float best[kDirs];
+  alignas(32) int index[kDirs];
+  for (int k = 0; k < kDirs; ++k) best[k] = -1e30f, index[k] = 0;
+  for (size_t i = 0; i < verts.size(); ++i) {
+    const float x = verts[i].x, y = verts[i].y, z = verts[i].z;
+    const int vi = static_cast<int>(i);
+    for (int k = 0; k < kDirs; ++k) {
+      const float dot = x * dx[k] + y * dy[k] + z * dz[k];
+      // Branch-free select so the loop vectorises.
+      const int mask = -static_cast<int>(dot > best[k]);
+      best[k] = dot > best[k] ? dot : best[k];
+      index[k] = (index[k] & ~mask) | (vi & mask);
+    }
+  }
+  for (int k = 0; k < kDirs; ++k) bestIndex[k] = index[k];
+}
+
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(&engine) {
@@ -347,16 +373,18 @@ void PhysicsWorld::BuildShape(ColliderSlot& s) {
           for (const Vec3& v : verts) shape->addPoint(ToBt(Vec3::Scale(v, scale)), false);
         } else {
           // Reduced point set: the extreme vertex along each of a fixed set of directions.
-          std::vector<int> picked;
-          for (const Vec3& d : HullDirections()) {
-            int best = 0;
-            float bestDot = -1e30f;
-            for (size_t i = 0; i < verts.size(); ++i) {
-              const float dot = Vec3::Dot(Vec3::Scale(verts[i], scale), d);
-              if (dot > bestDot) bestDot = dot, best = static_cast<int>(i);
-            }
-            picked.push_back(best);
+          // One pass over the vertices, all directions at once (the inner loop vectorises).
+          const std::vector<Vec3>& dirs = HullDirections();
+          constexpr int kDirs = MeshCollider::kMaxHullPoints;
+          alignas(32) float dx[kDirs], dy[kDirs], dz[kDirs];
+          int bestIndex[kDirs];
+          for (int k = 0; k < kDirs; ++k) {
+            // Directions in the mesh's own space, so the scale need not touch every vertex.
+            const Vec3 d = Vec3::Scale(dirs[static_cast<size_t>(k)], scale);
+            dx[k] = d.x, dy[k] = d.y, dz[k] = d.z;
           }
+          ExtremePoints(verts, dx, dy, dz, bestIndex);
+          std::vector<int> picked(bestIndex, bestIndex + kDirs);
           std::sort(picked.begin(), picked.end());
           picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
           for (int i : picked) shape->addPoint(ToBt(Vec3::Scale(verts[static_cast<size_t>(i)], scale)), false);
