@@ -21,6 +21,15 @@
 #include "platform/scene/scene_manager.h"
 #include "platform/setup/platform.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "core/constants.h"
+#include "platform/setup/web_page_state.h"
+#include "platform/store/prefs_store.h"
+#include "vehicle/car_controller.h"
+#endif
+
 namespace wf {
 namespace {
 
@@ -49,6 +58,25 @@ void PaceFrame(std::chrono::steady_clock::time_point& next) {
   else next = now;
 }
 
+#ifdef __EMSCRIPTEN__
+/// The browser calls one engine frame per animation frame; main() returns and the page keeps
+/// the program alive, so the engine lives here.
+std::unique_ptr<Engine> g_browserEngine;
+
+void BrowserFrame() {
+  if (!g_browserEngine || g_browserEngine->QuitRequested()) {
+    emscripten_cancel_main_loop();
+    return;
+  }
+  g_browserEngine->RunFrame();
+}
+
+/// Phones and tablets: the browser reports a touch screen.
+EM_JS(int, wf_browser_has_touch_screen, (), {
+  return ((typeof navigator !== 'undefined' && navigator.maxTouchPoints > 0) || ('ontouchstart' in window)) ? 1 : 0;
+});
+#endif
+
 int Run(const CommandLine& cl) {
   const std::string contentDir = cl.contentDir.empty() ? std::string(WF_DEFAULT_CONTENT_DIR) : cl.contentDir;
   if (!cl.audition.empty()) return Audition(cl, contentDir);
@@ -64,6 +92,9 @@ int Run(const CommandLine& cl) {
   platform.window = !cl.headless || wantsShot;
   platform.hiddenWindow = cl.headless && wantsShot;
   platform.audioOut = cl.audioOut;
+#ifdef __EMSCRIPTEN__
+  platform.gles = true;  // WebGL2
+#endif
   auto engine = CreateEngine(options, platform);
   RegisterGameTypes(engine->Types());
 
@@ -78,6 +109,18 @@ int Run(const CommandLine& cl) {
   GameControllerOptions& game = GameController::Options(*engine);
   game.forceMobile = cl.mobile;
   game.carOverride = cl.car;
+#ifdef __EMSCRIPTEN__
+  if (wf_browser_has_touch_screen()) game.forceMobile = true;
+  // The page watches the game through window.gameState; the player's car adds its speed.
+  engine->AddSubsystem<WebPageState>(*engine).AddProvider([e = engine.get()](PageStateWriter& w) {
+    GameController* gc = GameController::Instance();
+    CarController* car = gc && gc->PlayerCar ? gc->PlayerCar.Get() : nullptr;
+    w.Flag("mobileRig", GameController::IsMobilePlatform());
+    w.Flag("car", car != nullptr);
+    if (car) w.Number("speed", car->CurrentSpeed());
+    w.Number("cameraIndex", e->Prefs().GetInt(C::CameraIndex, 0));
+  });
+#endif
   if (!cl.telemetry.empty()) {
     std::string err;
     if (!StartTelemetry(*engine, cl.telemetry, &err)) {
@@ -114,6 +157,14 @@ int Run(const CommandLine& cl) {
     log::Error("--screenshot needs a GL context, and none could be created");
     return 1;
   }
+
+#ifdef __EMSCRIPTEN__
+  if (render && render->HasWindow()) {
+    g_browserEngine = std::move(engine);
+    emscripten_set_main_loop(BrowserFrame, 0, 0);
+    return 0;
+  }
+#endif
 
   int frames = cl.frames;
   float seconds = cl.seconds;

@@ -183,7 +183,10 @@ bool InputProcessor::ParseList(std::string_view text, std::vector<InputProcessor
     } else {
       return fail("unknown processor");
     }
-    for (auto& [key, value] : params) {
+    for (const auto& param : params) {
+      // Named copies: lambdas cannot capture structured bindings in every compiler we build with.
+      const auto& key = param.first;
+      const auto& value = param.second;
       float v = 0.0f;
       if (!ParseNumber(value, v)) return fail(fmt::format("parameter {0}: not a number", key));
       const auto at = std::find_if(allowed.begin(), allowed.end(), [&](std::string_view a) { return EqualsNoCase(a, key); });

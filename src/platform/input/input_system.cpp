@@ -7,6 +7,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "platform/input/input_web.h"
 #include "platform/input/sdl_event_hook.h"
 #include "platform/log/log.h"
 
@@ -136,6 +137,8 @@ struct InputSystem::Sdl {
     Accelerometer* device = nullptr;
   };
   std::vector<Sensor> sensors;
+  /// The browser's device motion (web build), fed like an SDL sensor.
+  Accelerometer* webMotion = nullptr;
 };
 
 InputSystem::InputSystem(Engine& engine, InputSystemOptions options)
@@ -156,6 +159,10 @@ InputSystem::InputSystem(Engine& engine, InputSystemOptions options)
         if (SDL_GetTouchDeviceType(id) != SDL_TOUCH_DEVICE_DIRECT) continue;  // touchpads are mice
         sdl_->screens[id] = static_cast<Touchscreen*>(&context_.AddDevice(DeviceKind::Touchscreen, "Touchscreen"));
       }
+#ifdef __EMSCRIPTEN__
+      if (sdl_->sensors.empty() && web::MotionAvailable())
+        sdl_->webMotion = static_cast<Accelerometer*>(&context_.AddDevice(DeviceKind::Accelerometer, "Accelerometer"));
+#endif
       // Controllers already plugged in arrive as "device added" events in the first update.
     } else {
       log::Warning("[Input] SDL input is unavailable ({0}); only scripts and on-screen controls drive input",
@@ -168,6 +175,9 @@ InputSystem::InputSystem(Engine& engine, InputSystemOptions options)
 
 InputSystem::~InputSystem() {
   if (sdl_) {
+#ifdef __EMSCRIPTEN__
+    if (sdl_->webMotion) web::ListenMotion(false);
+#endif
     for (auto& [id, pad] : sdl_->pads) SDL_GameControllerClose(pad.controller);
     for (auto& s : sdl_->sensors) {
       if (s.open) SDL_SensorClose(s.open);
@@ -240,6 +250,14 @@ void InputSystem::PumpSdl() {
       sensor.open = nullptr;
     }
   }
+#ifdef __EMSCRIPTEN__
+  if (Accelerometer* m = s.webMotion) {
+    const bool want = m->connected() && m->enabled();
+    web::ListenMotion(want);
+    Vec3 g;
+    if (want && web::TakeMotion(g)) context_.SetAcceleration(*m, g);
+  }
+#endif
 
   auto windowHeight = [&](Uint32 windowId) {
     if (SDL_Window* w = SDL_GetWindowFromID(windowId)) {

@@ -2,7 +2,7 @@
 // of point and spot lights, sky, fog, tone mapping; sprites and ribbons for particles and
 // trails. GPU copies of meshes and textures are keyed by their ids and re-uploaded when
 // their version changes; copies unused for a while are released.
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 
 #include <algorithm>
 #include <cmath>

@@ -16,10 +16,14 @@
 #endif
 
 #include "platform/log/log.h"
+#include "platform/store/prefs_web.h"
 
 namespace wf {
 
 std::string PrefsStore::DefaultFolder() {
+#ifdef __EMSCRIPTEN__
+  return web::kPrefsFolder;
+#endif
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return std::string(xdg) + "/wreckfield";
   if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config/wreckfield";
   return ".wreckfield";
@@ -128,6 +132,10 @@ bool PrefsStore::Flush() {
   }
   dirty_ = false;
   lastWriteFailed_ = false;
+#ifdef __EMSCRIPTEN__
+  // The file lives in memory until the page copies the folder to IndexedDB.
+  if (folder_ == web::kPrefsFolder) web::SyncPrefsToBrowserStorage();
+#endif
   return true;
 }
 

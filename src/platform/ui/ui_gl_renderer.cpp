@@ -1,7 +1,7 @@
 // GL side of the interface: one program, one streamed vertex buffer, the glyph atlas as a
 // single-channel texture and sprite textures uploaded when their version changes. Shaders
 // stay inside the GLSL ES 3.00 subset; the version line comes from the render module.
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 
 #include <cstddef>
 #include <unordered_map>
