@@ -42,7 +42,7 @@ enum RigidbodyConstraints : uint32_t {
   kFreezeAll = kFreezePosition | kFreezeRotation,
 };
 
-/// Surface response of a collider.
+/// Surface response of a collider. A contact uses the average of the two colliders' values.
 struct PhysicsMaterial {
   /// Coulomb friction coefficient, 0 = ice.
   float friction = 0.6f;

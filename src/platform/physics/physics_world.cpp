@@ -88,6 +88,11 @@ void ExtremePoints(const std::vector<Vec3>& verts, const float* dx, const float*
   for (int k = 0; k < kDirs; ++k) bestIndex[k] = index[k];
 }
 
+/// Friction and bounciness of a contact: the average of the two colliders' materials, taken
+/// per collider (also for the children of a compound).
+bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                      const btCollisionObjectWrapper* w1, int, int index1);
+
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(&engine) {
@@ -100,6 +105,7 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(&engine) {
                                                      config_.get());
   world_->setGravity(ToBt(gravity));
   world_->getSolverInfo().m_numIterations = 10;
+  gContactAddedCallback = CombineMaterials;  // stateless, so shared by every world
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -452,7 +458,7 @@ void PhysicsWorld::PlaceStandalone(ColliderSlot& s) {
   }
   if (s.placed) world_->removeCollisionObject(s.object.get());
   s.object->setCollisionShape(s.shape.get());
-  int flags = btCollisionObject::CF_STATIC_OBJECT;
+  int flags = btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
   if (c.IsTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   s.object->setCollisionFlags(flags);
   s.object->setFriction(c.Material().friction);
@@ -597,7 +603,7 @@ void PhysicsWorld::RebuildBody(BodySlot& b) {
   b.rb->setCenterOfMassTransform(pose);
   int flags = b.rb->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
   if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
-  b.rb->setCollisionFlags(flags);
+  b.rb->setCollisionFlags(flags | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
   b.rb->setFlags(b.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
   b.rb->setActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
   if (!kinematic && b.rb->getActivationState() == DISABLE_DEACTIVATION) b.rb->forceActivationState(ACTIVE_TAG);
@@ -1105,6 +1111,29 @@ btVector3 PreVelocityAt(const btCollisionObject* o, const btVector3& p) {
   const auto* b = static_cast<const BodySlot*>(o->getUserPointer());
   const btVector3 com = b->rb->getCenterOfMassPosition();
   return b->preVelocity + b->preAngular.cross(p - com);
+}
+
+const PhysicsMaterial* MaterialOf(const btCollisionObject* o, int childIndex) {
+  if (!o) return nullptr;
+  if (o->getUserIndex() == kUserCollider) return &static_cast<ColliderSlot*>(o->getUserPointer())->collider->Material();
+  if (o->getUserIndex() == kUserBody) {
+    const auto* b = static_cast<const BodySlot*>(o->getUserPointer());
+    if (childIndex >= 0 && childIndex < static_cast<int>(b->children.size()))
+      return &b->children[static_cast<size_t>(childIndex)]->collider->Material();
+    if (!b->children.empty()) return &b->children.front()->collider->Material();
+  }
+  return nullptr;
+}
+
+bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                      const btCollisionObjectWrapper* w1, int, int index1) {
+  const PhysicsMaterial* a = MaterialOf(w0->getCollisionObject(), index0);
+  const PhysicsMaterial* b = MaterialOf(w1->getCollisionObject(), index1);
+  if (a && b) {
+    cp.m_combinedFriction = 0.5f * (a->friction + b->friction);
+    cp.m_combinedRestitution = 0.5f * (a->bounciness + b->bounciness);
+  }
+  return true;
 }
 
 RigidBody* BodyOfObject(const btCollisionObject* o) {

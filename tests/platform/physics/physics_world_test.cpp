@@ -230,6 +230,40 @@ TEST_F(PhysicsTest, CollisionMatrixSeparatesLayers) {
   EXPECT_NEAR(solid->Position().y, 0.5f, 0.05f);
 }
 
+TEST_F(PhysicsTest, ContactsAverageTheTwoMaterials) {
+  Object* floor = Floor();
+  floor->GetComponent<BoxCollider>()->SetMaterial({0.6f, 0.0f});
+  struct Case {
+    float friction;  // of the sliding box
+    float expectedDecel;  // m/s²: average friction × g
+  };
+  const Case cases[] = {{0.6f, 0.6f * 9.81f}, {0.2f, 0.4f * 9.81f}};
+  float x = 0;
+  for (const Case& c : cases) {
+    RigidBody* box = DynamicBox("Slider", {x, 0.5f, 0}, {1, 1, 1}, 10);
+    box->object().GetComponent<BoxCollider>()->SetMaterial({c.friction, 0.0f});
+    x += 5;
+    Steps(10);
+    box->SetVelocity({0, 0, 5});
+    Steps(1);
+    const float v0 = box->Velocity().z;
+    Steps(10);
+    EXPECT_NEAR((v0 - box->Velocity().z) / 0.2f, c.expectedDecel, 0.1f * c.expectedDecel) << c.friction;
+  }
+  // Bounciness averages too: 1 on 0 gives 0.5, a rebound to about a quarter of the height.
+  RigidBody* ball = DynamicSphere("Ball", {20, 4.5f, 0}, 0.5f, 1);
+  ball->object().GetComponent<SphereCollider>()->SetMaterial({0.6f, 1.0f});
+  float peak = 0;
+  bool bounced = false;
+  for (int i = 0; i < 150; ++i) {
+    const float vy = ball->Velocity().y;
+    Steps(1);
+    if (vy < 0 && ball->Velocity().y > 0) bounced = true;
+    if (bounced) peak = std::fmax(peak, ball->Position().y - 0.5f);
+  }
+  EXPECT_NEAR(peak, 4.0f * 0.25f, 0.25f);
+}
+
 TEST_F(PhysicsTest, ForceModesChangeVelocityAsDocumented) {
   physics->SetGravity({0, 0, 0});
   struct Case {
