@@ -45,6 +45,54 @@ TEST_F(PhysicsWheelTest, CarSettlesOnItsSprings) {
   EXPECT_NEAR(pos.y, 0.35f, 0.02f) << "the tyre's centre sits one radius above the ground";
 }
 
+TEST_F(PhysicsWheelTest, DroppedCarLandsOnItsWheelsAndSettles) {
+  Floor();
+  for (float height : {2.0f, 5.0f}) {
+    Car car = MakeCar({height * 10, 0.5f + height, 0});
+    float highest = 0, lowest = 1e9f;
+    bool landed = false;
+    for (int i = 0; i < 200; ++i) {
+      Steps(1);
+      landed |= car.wheels[0]->IsGrounded();
+      if (landed) {
+        highest = std::fmax(highest, car.body->Position().y);
+        lowest = std::fmin(lowest, car.body->Position().y);
+      }
+    }
+    EXPECT_LT(highest, 0.5f + 0.3f * height) << "no bounce high into the air from " << height;
+    EXPECT_GT(lowest, 0.1f) << "the body stays above the ground";
+    EXPECT_NEAR(car.body->Position().y, 0.5f, 0.02f);
+    EXPECT_LT(car.body->Velocity().Magnitude(), 0.02f);
+    EXPECT_GT(car.body->Rotation().w, 0.999f) << "lands level";
+  }
+}
+
+TEST_F(PhysicsWheelTest, CarHittingAWallAtSpeedStopsThereInOnePiece) {
+  Floor();
+  StaticBox("Wall", {0, 1.5f, 30}, {20, 3, 0.3f});
+  Car car = MakeCar({0, 0.5f, 0});
+  auto* rec = car.root->AddComponent<ReportRecorder>();
+  Steps(30);
+  car.body->SetVelocity({0, 0, 40});
+  for (PhysicsWheel* w : car.wheels) w->SetAngularVelocity(40 / w->radius);
+  float maxSpin = 0;
+  for (int i = 0; i < 150; ++i) {
+    Steps(1);
+    maxSpin = std::fmax(maxSpin, car.body->AngularVelocity().Magnitude());
+  }
+  EXPECT_LT(car.body->Position().z, 30.0f - 2.0f) << "front of the car stops at the wall";
+  EXPECT_LT(car.body->Velocity().Magnitude(), 5.0f);
+  EXPECT_LT(maxSpin, 15.0f) << "no explosion";
+  ASSERT_FALSE(rec->enters.empty());
+  const Collision* wallHit = nullptr;
+  for (const Collision& c : rec->enters)
+    if (c.object->Name() == "Wall") wallHit = &c;
+  ASSERT_NE(wallHit, nullptr);
+  EXPECT_LT(wallHit->relativeVelocity.z, -30.0f) << "the wall comes at the car";
+  EXPECT_LT(wallHit->impulse.z, -1500 * 20.0f) << "a big stopping impulse";
+  EXPECT_EQ(wallHit->thisCollider->object().Name(), "Shell");
+}
+
 TEST_F(PhysicsWheelTest, LoadedWheelsAtRestNeitherCreepNorJitter) {
   Floor();
   Car car = MakeCar({0, 0.55f, 0});
