@@ -13,11 +13,38 @@
 
 #include "platform/math/vec.h"
 #include "platform/physics/physics_types.h"
+#include "platform/scene/asset.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/fields.h"
 
 namespace wf {
 
 class PhysicsWorld;
+
+/// Project-wide physics settings, read from content/resources/PhysicsSettings.json when the
+/// world is made (absent file: defaults).
+class PhysicsSettings : public Asset {
+ public:
+  /// m/s².
+  Vec3 gravity{0, -9.81f, 0};
+  /// Layer pairs that never collide ({"a": 8, "b": 9}); every other pair collides.
+  struct LayerPair {
+    int a = 0, b = 0;
+    void VisitFields(FieldVisitor& f) {
+      f("a", a);
+      f("b", b);
+    }
+  };
+  std::vector<LayerPair> ignoredLayerPairs;
+  /// Solver iterations per step (more: stiffer stacks and joints, slower).
+  int solverIterations = 10;
+
+  void VisitFields(FieldVisitor& f) override {
+    f("gravity", gravity);
+    f("ignoredLayerPairs", ignoredLayerPairs);
+    f("solverIterations", solverIterations);
+  }
+};
 
 class PhysicsSystem : public Subsystem {
  public:
@@ -26,6 +53,9 @@ class PhysicsSystem : public Subsystem {
 
   /// The engine's physics system, added when it has none.
   static PhysicsSystem& Of(Engine& engine);
+
+  /// Gravity, collision matrix and solver from a settings asset.
+  void Apply(const PhysicsSettings& settings);
 
   /// m/s², default (0, -9.81, 0).
   Vec3 Gravity() const;

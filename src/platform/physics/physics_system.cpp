@@ -1,4 +1,9 @@
+#include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "platform/log/log.h"
+#include "platform/scene/asset_store.h"
 
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
@@ -7,7 +12,27 @@
 
 namespace wf {
 
-PhysicsSystem::PhysicsSystem(Engine& engine) : engine_(&engine), world_(std::make_unique<PhysicsWorld>(engine)) {}
+PhysicsSystem::PhysicsSystem(Engine& engine) : engine_(&engine), world_(std::make_unique<PhysicsWorld>(engine)) {
+  std::string text;
+  const std::string path = "resources/PhysicsSettings.json";
+  if (!engine.Assets().ReadText(path, text)) return;  // no project settings: defaults
+  if (auto settings = engine.Assets().Load<PhysicsSettings>(path)) Apply(*settings);
+}
+
+void PhysicsSystem::Apply(const PhysicsSettings& settings) {
+  world_->gravity = settings.gravity;
+  for (auto& m : world_->layerMask) m = 0xffffffffu;
+  for (const auto& p : settings.ignoredLayerPairs) {
+    if (p.a < 0 || p.a > 31 || p.b < 0 || p.b > 31) {
+      log::Warning("[PhysicsSettings] layer pair ({0}, {1}) out of 0..31 ignored", p.a, p.b);
+      continue;
+    }
+    world_->layerMask[p.a] &= ~(1u << p.b);
+    world_->layerMask[p.b] &= ~(1u << p.a);
+  }
+  world_->ApplyLayerMatrix();
+  world_->Bullet().getSolverInfo().m_numIterations = std::max(1, settings.solverIterations);
+}
 
 PhysicsSystem::~PhysicsSystem() = default;
 

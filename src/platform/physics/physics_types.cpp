@@ -17,6 +17,7 @@ void RegisterPhysicsTypes(TypeRegistry& r) {
   r.Component<HingeJoint>("HingeJoint");
   r.Component<ConfigurableJoint>("ConfigurableJoint");
   r.Component<PhysicsWheel>("PhysicsWheel");
+  r.Asset<PhysicsSettings>("PhysicsSettings");
 }
 
 }  // namespace wf

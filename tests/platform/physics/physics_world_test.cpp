@@ -650,6 +650,23 @@ TEST_F(PhysicsTest, SameScriptGivesTheSameMotion) {
   EXPECT_EQ(a, b);
 }
 
+TEST(PhysicsSettingsTest, ProjectSettingsSetGravityAndTheCollisionMatrix) {
+  TempDir content;
+  content.Write("resources/PhysicsSettings.json",
+                R"({"type": "PhysicsSettings", "gravity": [0, -3, 0],
+                    "ignoredLayerPairs": [{"a": 8, "b": 9}, {"a": 40, "b": 1}], "solverIterations": 12})");
+  TempDir prefs;
+  EngineSetup setup;
+  setup.game = false;
+  setup.contentDir = content.Path();
+  auto engine = MakeTestEngine(prefs, setup);
+  PhysicsSystem& physics = PhysicsSystem::Of(*engine);
+  EXPECT_EQ(physics.Gravity(), Vec3(0, -3, 0));
+  EXPECT_FALSE(physics.GetLayerCollision(9, 8));
+  EXPECT_TRUE(physics.GetLayerCollision(8, 8));
+  EXPECT_TRUE(physics.GetLayerCollision(1, 8));
+}
+
 TEST_F(PhysicsTest, RegisteredComponentsHaveAuthoredFields) {
   TypeRegistry& types = engine->Types();
   RegisterPhysicsTypes(types);
