@@ -1526,12 +1526,5 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& centre, float rad
 
 PhysicsWorld& WorldOf(const Component& c) { return PhysicsSystem::Of(c.engine()).World(); }
 
-PhysicsWorld* ExistingWorldOf(const Component& c) {
-  if (!c.Enabled() && !c.IsActiveAndEnabled()) {
-    // still fine: look it up
-  }
-  PhysicsSystem* s = c.engine().Get<PhysicsSystem>();
-  return s ? &s->World() : nullptr;
-}
 
 }  // namespace wf

@@ -65,7 +65,6 @@ struct BodySlot {
   std::unique_ptr<btRigidBody> rb;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btEmptyShape> empty;
-  std::unique_ptr<btDefaultMotionState> unusedMotion;
   std::vector<ColliderSlot*> children;
   std::vector<WheelSlot*> wheels;
   Vec3 com;  ///< centre of mass in the object's frame (rotation applied, scale not)
@@ -104,7 +103,6 @@ struct PairState {
   Ref<Collider> a, b;
   bool trigger = false;
   uint64_t stepSeen = 0;
-  bool reported = false;  ///< Enter already delivered
 };
 
 class PhysicsWorld {
@@ -221,7 +219,5 @@ class PhysicsWorld {
 
 /// The world of the engine a component lives in (created on first use).
 PhysicsWorld& WorldOf(const Component& c);
-/// The world when one exists already, else nullptr.
-PhysicsWorld* ExistingWorldOf(const Component& c);
 
 }  // namespace wf
