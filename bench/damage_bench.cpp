@@ -200,12 +200,12 @@ void BM_FinalizeDamage(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    r.Index.Dent(r.Verts, Hit(0.3f, n++));
+    r.Index.Dent(r.Verts, Hit(0.3f, n++), &r.Moved);
     r.Damaged = true;
     state.ResumeTiming();
     rig.damage->FinalizeDamage();
   }
-  state.SetLabel("20,000-vertex mesh: vertices, normals, bounds, hull point set");
+  state.SetLabel("after a hit of R 0.3: vertices, normals of the dent, bounds, hull point set");
 }
 BENCHMARK(BM_FinalizeDamage)->Unit(benchmark::kMicrosecond);
 

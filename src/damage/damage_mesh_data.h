@@ -39,6 +39,20 @@ struct DamageMeshData {
   std::shared_ptr<wf::Mesh> HullMesh;
   /// The extreme vertex per hull direction at the last rebuild (where the next search starts).
   std::vector<uint32_t> HullPicks;
+
+  // Normals of the dented area only: a vertex's normal changes only when a triangle around it
+  // moved, and it is summed over its triangles in the mesh's order, as a full recalculation
+  // would, so the result is the same as recalculating the whole mesh.
+  /// Triangles (3 indices each, all submeshes in order) and, per vertex, the triangles
+  /// around it: TriList[TriStart[v] .. TriStart[v + 1]).
+  std::vector<uint32_t> Tris, TriStart, TriList;
+  /// Working normals, as the mesh has them.
+  std::vector<Vec3> Normals;
+  /// Vertices moved since the last rebuild, when known (the plain loop does not list them).
+  std::vector<uint32_t> Moved;
+  bool MovedUnknown = true;
+  std::vector<uint32_t> Stamp;
+  uint32_t StampValue = 0;
 };
 
 }  // namespace wf

@@ -159,7 +159,7 @@ void DentIndex::RefitUp(uint32_t node) {
   }
 }
 
-bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p) {
+bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p, std::vector<uint32_t>* inRange) {
   lastVisited_ = 0;
   if (!IsFor(verts) || nodes_.empty()) return false;
   const bool cached = p.useNoise && p.noiseSize == noiseSize_ && !noise_.empty();
@@ -181,15 +181,17 @@ bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p) {
     bool moved = false;
     for (uint32_t i = n.first; i < n.first + n.count; ++i) {
       const uint32_t vi = order_[i];
+      bool hit;
       if (!cached) {
-        moved |= DentVertex(verts[vi], p);
-        continue;
+        hit = DentVertex(verts[vi], p);
+      } else {
+        // A vertex keeps the noise of its position until it moves.
+        hit = DentOne(verts[vi], p, [&](const Vec3& x) {
+          return noiseValid_[vi] ? noise_[vi] : NoiseAt(x, p.noiseSize);
+        });
+        if (hit) noiseValid_[vi] = 0;
       }
-      // A vertex keeps the noise of its position until it moves.
-      const bool hit = DentOne(verts[vi], p, [&](const Vec3& x) {
-        return noiseValid_[vi] ? noise_[vi] : NoiseAt(x, p.noiseSize);
-      });
-      if (hit) noiseValid_[vi] = 0;
+      if (hit && inRange) inRange->push_back(vi);
       moved |= hit;
     }
     lastVisited_ += n.count;

@@ -61,8 +61,9 @@ class DentIndex {
   void Invalidate() { built_ = false; }
 
   /// The dent through the tree; `verts` must be the array the tree was built over (and only
-  /// changed through this index since). True when any vertex was in range.
-  bool Dent(std::vector<Vec3>& verts, const DentParams& p);
+  /// changed through this index since). True when any vertex was in range; the indices of
+  /// the vertices in range are appended to `inRange` when given.
+  bool Dent(std::vector<Vec3>& verts, const DentParams& p, std::vector<uint32_t>* inRange = nullptr);
 
   /// For each direction, the index of a vertex whose projection on it is the largest (the
   /// lowest such index on ties), found by branch and bound over the tree's boxes. When `out`
@@ -71,6 +72,15 @@ class DentIndex {
   /// with the moved leaves alone. The answer is the same either way.
   void SupportVertices(const std::vector<Vec3>& verts, const std::vector<Vec3>& dirs,
                        std::vector<uint32_t>& out);
+
+  /// The box of all vertices (the root's, kept exact by the refits); false for an empty or
+  /// stale tree.
+  bool BoundsOf(const std::vector<Vec3>& verts, Vec3& mn, Vec3& mx) const {
+    if (!IsFor(verts) || nodes_.empty()) return false;
+    mn = nodes_[0].mn;
+    mx = nodes_[0].mx;
+    return true;
+  }
 
   /// Vertices visited by the last Dent (in-range tests made), for benchmarks and tests.
   size_t LastVisited() const { return lastVisited_; }

@@ -103,8 +103,10 @@ void VehicleDamageController::Start() {
     // The collider keeps its mesh asset until the record is first rebuilt.
     PrepareHull(meshes_.back());
   }
-  for (DamageMeshData& r : meshes_)
+  for (DamageMeshData& r : meshes_) {
     if (!r.Index.IsFor(r.Verts)) r.Index.Build(r.Verts, IndexNoiseSize());
+    if (CalculateNormals) PrepareNormals(r);
+  }
 
   detachables_.clear();
   for (DetachableObject* d : object().GetComponentsInChildren<DetachableObject>()) detachables_.emplace_back(d);
@@ -148,6 +150,57 @@ void VehicleDamageController::PrepareHull(DamageMeshData& record) {
   if (!hull) return;
   record.HullMesh = std::make_shared<Mesh>();
   record.HullMesh->SetName(record.Mesh->Name() + " (Hull)");
+}
+
+void VehicleDamageController::PrepareNormals(DamageMeshData& r) {
+  const Mesh& m = *r.Mesh;
+  const uint32_t n = static_cast<uint32_t>(r.Verts.size());
+  r.Tris.clear();
+  for (int sm = 0; sm < m.SubMeshCount(); ++sm) {
+    const auto& idx = m.Indices(sm);
+    for (size_t i = 0; i + 2 < idx.size(); i += 3)
+      if (idx[i] < n && idx[i + 1] < n && idx[i + 2] < n) r.Tris.insert(r.Tris.end(), {idx[i], idx[i + 1], idx[i + 2]});
+  }
+  r.TriStart.assign(n + 1, 0);
+  for (uint32_t v : r.Tris) ++r.TriStart[v + 1];
+  for (uint32_t v = 0; v < n; ++v) r.TriStart[v + 1] += r.TriStart[v];
+  r.TriList.resize(r.Tris.size());
+  std::vector<uint32_t> fill(r.TriStart.begin(), r.TriStart.end() - 1);
+  for (uint32_t t = 0; t < r.Tris.size() / 3; ++t)
+    for (int k = 0; k < 3; ++k) r.TriList[fill[r.Tris[t * 3 + k]]++] = t;
+  r.Stamp.assign(n, 0);
+  r.StampValue = 0;
+  // The first rebuild recalculates the whole mesh (the authored normals may be of another
+  // kind); from then on only the dented area.
+  r.MovedUnknown = true;
+  r.Moved.clear();
+}
+
+void VehicleDamageController::UpdateNormals(DamageMeshData& r) {
+  if (++r.StampValue == 0) {  // wrapped: clear the stamps once every 4 billion rebuilds
+    std::fill(r.Stamp.begin(), r.Stamp.end(), 0u);
+    r.StampValue = 1;
+  }
+  const uint32_t stamp = r.StampValue;
+  const auto& v = r.Verts;
+  auto face = [&](uint32_t t) {
+    const Vec3& a = v[r.Tris[t * 3]];
+    return Vec3::Cross(v[r.Tris[t * 3 + 1]] - a, v[r.Tris[t * 3 + 2]] - a);
+  };
+  for (uint32_t m : r.Moved)
+    for (uint32_t i = r.TriStart[m]; i < r.TriStart[m + 1]; ++i) {
+      const uint32_t t = r.TriList[i];
+      for (int k = 0; k < 3; ++k) {
+        const uint32_t w = r.Tris[t * 3 + k];
+        if (r.Stamp[w] == stamp) continue;
+        r.Stamp[w] = stamp;
+        Vec3 sum;
+        for (uint32_t j = r.TriStart[w]; j < r.TriStart[w + 1]; ++j) sum += face(r.TriList[j]);
+        const Vec3 u = sum.Normalized();
+        r.Normals[w] = u == Vec3{} ? Vec3::Up() : u;
+      }
+    }
+  r.Mesh->SetNormals(r.Normals);
 }
 
 void VehicleDamageController::RefreshCollider(DamageMeshData& record) {
@@ -273,10 +326,13 @@ void VehicleDamageController::SetDamage(const DamageData& data) {
     bool moved;
     if (UseVertexIndex) {
       if (!r.Index.IsFor(r.Verts)) r.Index.Build(r.Verts, IndexNoiseSize());
-      moved = r.Index.Dent(r.Verts, dent);
+      moved = r.Index.Dent(r.Verts, dent, &r.Moved);
     } else {
       moved = DentAllVertices(r.Verts, dent);
-      if (moved) r.Index.Invalidate();
+      if (moved) {
+        r.Index.Invalidate();
+        r.MovedUnknown = true;
+      }
     }
     if (moved) r.Damaged = true;
   }
@@ -316,8 +372,21 @@ void VehicleDamageController::FinalizeDamage() {
     if (!r.Damaged) continue;
     if (r.Mesh) {
       r.Mesh->SetVertices(r.Verts);
-      if (CalculateNormals) r.Mesh->RecalculateNormals();
-      r.Mesh->RecalculateBounds();
+      if (CalculateNormals) {
+        if (!r.MovedUnknown && r.Normals.size() == r.Verts.size() && r.TriStart.size() == r.Verts.size() + 1) {
+          UpdateNormals(r);
+        } else {
+          r.Mesh->RecalculateNormals();
+          r.Normals = r.Mesh->Normals();
+          if (r.TriStart.size() != r.Verts.size() + 1) PrepareNormals(r);
+          r.MovedUnknown = false;
+        }
+      }
+      r.Moved.clear();
+      // The vertex tree's root box is the mesh's bounds, so they need no pass over the mesh.
+      Vec3 mn, mx;
+      if (r.Index.BoundsOf(r.Verts, mn, mx)) r.Mesh->SetBounds(Bounds::FromMinMax(mn, mx));
+      else r.Mesh->RecalculateBounds();
     }
     if (r.MeshCollider) RefreshCollider(r);
     r.Damaged = false;

@@ -113,6 +113,8 @@ class VehicleDamageController : public Component {
   bool IsIgnoredBelow(const Object& o) const;
   float IndexNoiseSize() const { return UseNoise ? static_cast<float>(NoiseSize) : 0.0f; }
   void PrepareHull(DamageMeshData& record);
+  void PrepareNormals(DamageMeshData& record);
+  void UpdateNormals(DamageMeshData& record);
 
   Ref<RigidBody> rb_;
   std::vector<DamageMeshData> meshes_;

@@ -142,5 +142,22 @@ TEST_F(DentControllerTest, VehiclesDentIdenticallyWithAndWithoutTheTree) {
   EXPECT_FALSE(SameBits(a.Verts, body->Vertices())) << "the hits dented the body";
 }
 
+TEST_F(DentControllerTest, NormalsOfTheDentedAreaMatchAFullRecalculation) {
+  TestVehicle v = MakeVehicle("Car");
+  auto body = meshgen::Sphere(1.0f, 64, 40);
+  AddMeshObject(v.root, "Body", body);
+  RunUntil(0.2f);
+  Random rnd(5);
+  const DamageMeshData& r = v.damage->DamageableMeshes()[0];
+  for (int i = 0; i < 12; ++i) {
+    const Vec3 p = rnd.OnUnitSphere();
+    v.damage->HandleContact(Contact({}, -p * rnd.Range(3000.0f, 40000.0f), {p}, -p));
+    engine->RunFrame(0.1f);
+    Mesh full = *r.Mesh;
+    full.RecalculateNormals();
+    ASSERT_TRUE(SameBits(r.Mesh->Normals(), full.Normals())) << "after hit " << i;
+  }
+}
+
 }  // namespace
 }  // namespace wf::test

@@ -300,8 +300,8 @@ TEST_F(DeformTest, FinalizeRebuildsOnlyTouchedMeshesAndTheirColliders) {
   Mesh expected;
   expected.SetVertices(records[0].Verts);
   expected.RecalculateBounds();
-  EXPECT_EQ(records[0].Mesh->GetBounds().Min(), expected.GetBounds().Min()) << "bounds follow the dent";
-  EXPECT_EQ(records[0].Mesh->GetBounds().Max(), expected.GetBounds().Max());
+  EXPECT_EQ(records[0].Mesh->GetBounds().center, expected.GetBounds().center) << "bounds follow the dent";
+  EXPECT_EQ(records[0].Mesh->GetBounds().extents, expected.GetBounds().extents);
   EXPECT_EQ(far->GetComponent<MeshFilter>()->SharedMesh()->Version(), farVersion);
   EXPECT_EQ(collider->SharedMesh().get(), records[0].Mesh.get());
 }
