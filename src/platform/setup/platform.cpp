@@ -3,6 +3,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
+#include "platform/physics/physics.h"
 #include "platform/render/render_system.h"
 #include "platform/scene/registry.h"
 #include "platform/ui/ui_system.h"
@@ -24,6 +25,8 @@ std::unique_ptr<Engine> CreateEngine(const EngineOptions& options, const Platfor
   RegisterPlatformTypes(engine->Types());
   // Input first: it pumps the events every other module sees.
   engine->AddSubsystem<InputSystem>(*engine);
+  // Physics steps in every fixed step and reports contacts right after.
+  engine->AddSubsystem<PhysicsSystem>(*engine);
 
   RenderSystemOptions render;
   render.window = platform.window;
