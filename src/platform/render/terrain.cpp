@@ -61,7 +61,9 @@ void Terrain::Awake() {
         if (L > 1) wt[1] = mathf::Clamp01((1.0f - n.y) * 6.0f);
         if (L > 2) wt[2] = mathf::Clamp01((h - 0.5f) * 4.0f);
         wt[0] = std::max(0.0f, 1.0f - wt[1] - wt[2]);
-        for (int l = 0; l < std::min(L, 3); ++l) alphamaps[(z * alphamapResolution + x) * L + l] = wt[l];
+        // Steep and high ground can ask for more than all of the cell: share it out.
+        const float sum = wt[0] + wt[1] + wt[2];
+        for (int l = 0; l < std::min(L, 3); ++l) alphamaps[(z * alphamapResolution + x) * L + l] = wt[l] / sum;
       }
   }
   Rebuild();
@@ -98,9 +100,16 @@ float Terrain::SampleHeight(const Vec3& world) const {
 
 Vec3 Terrain::NormalAt(const Vec3& world) const {
   const float dx = size.x / (heightmapResolution - 1), dz = size.z / (heightmapResolution - 1);
-  const float hl = SampleHeight(world - Vec3{dx, 0, 0}), hr = SampleHeight(world + Vec3{dx, 0, 0});
-  const float hd = SampleHeight(world - Vec3{0, 0, dz}), hu = SampleHeight(world + Vec3{0, 0, dz});
-  return Vec3{(hl - hr) / (2 * dx), 1.0f, (hd - hu) / (2 * dz)}.Normalized();
+  // Central differences, one-sided at the edges: heights beyond the edge are clamped, so a
+  // sample taken there would halve the slope of the border cells.
+  const Vec3 o = transform().Position();
+  const float lx = world.x - o.x, lz = world.z - o.z;
+  const float x0 = mathf::Clamp(lx - dx, 0.0f, size.x), x1 = mathf::Clamp(lx + dx, 0.0f, size.x);
+  const float z0 = mathf::Clamp(lz - dz, 0.0f, size.z), z1 = mathf::Clamp(lz + dz, 0.0f, size.z);
+  auto at = [&](float x, float z) { return SampleHeight({o.x + x, 0, o.z + z}); };
+  const float sx = x1 > x0 ? (at(x1, lz) - at(x0, lz)) / (x1 - x0) : 0.0f;
+  const float sz = z1 > z0 ? (at(lx, z1) - at(lx, z0)) / (z1 - z0) : 0.0f;
+  return Vec3{-sx, 1.0f, -sz}.Normalized();
 }
 
 std::vector<float> Terrain::GetAlphamap(int x, int z) const {
