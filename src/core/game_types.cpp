@@ -8,6 +8,7 @@ namespace wf {
 void RegisterCoreGameTypes(TypeRegistry& registry);
 void RegisterVehicleTypes(TypeRegistry& registry);
 void RegisterDamageTypes(TypeRegistry& registry);
+void RegisterDentTypes(TypeRegistry& registry);
 void RegisterFrontendTypes(TypeRegistry& registry);
 void RegisterPlayerTypes(TypeRegistry& registry);
 void RegisterGameInputTypes(TypeRegistry& registry);
@@ -22,6 +23,7 @@ void RegisterGameTypes(TypeRegistry& registry) {
   RegisterGameUiTypes(registry);
   RegisterVehicleTypes(registry);
   RegisterDamageTypes(registry);
+  RegisterDentTypes(registry);
   RegisterFrontendTypes(registry);
   RegisterPlayerTypes(registry);
   RegisterGameInputTypes(registry);
