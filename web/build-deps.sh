@@ -10,7 +10,7 @@ stamp=$prefix/.complete-1
 [ -f "$stamp" ] && exit 0
 
 export NODE_PATH=/usr/share/nodejs
-jobs=$(nproc)
+jobs=${WF_WEB_JOBS:-$(nproc)}
 mkdir -p "$cache/src"
 cd "$cache/src"
 # The same archive as the machine's own packages; apt-get source needs no root.

@@ -192,7 +192,7 @@ def start_chromium(exe, profile):
     args = [exe, "--headless=new", "--enable-unsafe-swiftshader", "--disable-background-networking",
             "--disable-component-update", "--disable-sync", "--no-first-run", "--disable-quic",
             "--no-default-browser-check", "--disable-extensions", "--mute-audio",
-            "--autoplay-policy=no-user-gesture-required", f"--user-data-dir={profile}",
+            f"--user-data-dir={profile}",
             "--remote-debugging-port=0", "--remote-debugging-address=127.0.0.1", "about:blank"]
     if os.geteuid() == 0:
         args.insert(1, "--no-sandbox")
@@ -232,6 +232,25 @@ def sensor(cdp, x, y, z):
              {"type": "accelerometer", "reading": {"xyz": {"x": x, "y": y, "z": z}}})
 
 
+def tilt(cdp, gx):
+    """Tilts the phone sideways by gx (in g, held upright otherwise) and waits for the game's
+    accelerometer to read it. Chromium sends device motion when a reading changes, so the
+    reading is sent again, nudged, until the game has it."""
+    import math
+    x = gx * 9.80665
+    y = math.sqrt(max(0.0, 9.80665 ** 2 - x * x))
+    end = time.time() + 10
+    nudge = 0.0
+    while time.time() < end:
+        sensor(cdp, x, y + nudge, 0.0)
+        nudge = 1e-3 - nudge
+        try:
+            return cdp.wait_for(f"a tilt of {gx:+.1f} g", lambda s: abs(s["input"]["accel"][0] - gx) < 0.02, 0.5)
+        except Failure:
+            pass
+    raise Failure(f"the game's accelerometer never read a tilt of {gx:+.1f} g: {cdp.state()['input']}")
+
+
 def run(cdp, url, out, summary):
     cdp.send("Runtime.enable")
     cdp.send("Log.enable")
@@ -259,7 +278,8 @@ def run(cdp, url, out, summary):
     summary["work_ms_idle"] = round(st["workMs"], 2)
     log(f"frame time (standing): {st['frameMs']:.1f} ms between frames, {st['workMs']:.1f} ms of work")
 
-    # Throttle: hold W.
+    # Throttle: hold W. The key press is also the page's first gesture, which starts the sound.
+    audio_before = cdp.eval("Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'")
     v0 = st.get("speed", 0.0)
     cdp.key("keyDown", "w", "KeyW", 87)
     try:
@@ -268,6 +288,11 @@ def run(cdp, url, out, summary):
         st = cdp.state()
     finally:
         cdp.key("keyUp", "w", "KeyW", 87)
+    audio_after = cdp.eval("Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'")
+    summary["audio"] = [audio_before, audio_after]
+    log(f"audio context: {audio_before} before the first gesture, {audio_after} after it")
+    if audio_after != "running":
+        raise Failure(f"the sound did not start with the first gesture (audio context {audio_after})")
     summary["speed_after_throttle"] = round(st.get("speed", 0.0), 2)
     summary["frame_ms_driving"] = round(st["frameMs"], 2)
     summary["work_ms_driving"] = round(st["workMs"], 2)
@@ -278,10 +303,11 @@ def run(cdp, url, out, summary):
         raise Failure("no accelerometer device in a browser with device motion")
     if cdp.eval("Module._wf_web_enable_accelerometer(1)") != 1:
         raise Failure("the accelerometer could not be enabled")
-    sensor(cdp, -4.903325, 8.49, 0.0)   # -0.5 g sideways
-    st = cdp.wait_for("a tilt of -0.5 g", lambda s: abs(s["input"]["accel"][0] + 0.5) < 0.02, 10)
-    sensor(cdp, 2.94, 9.35, 0.0)         # +0.3 g
-    st = cdp.wait_for("the tilt to change to +0.3 g", lambda s: abs(s["input"]["accel"][0] - 0.3) < 0.02, 10)
+    # The game starts listening at its next input update; then the readings it sees follow.
+    f0 = st["frame"]
+    cdp.wait_for("the sensor to be listened to", lambda s: s["frame"] >= f0 + 2 and s["input"]["accelEnabled"], 10)
+    st = tilt(cdp, -0.5)
+    st = tilt(cdp, 0.3)
     summary["tilt_seen"] = st["input"]["accel"]
     log(f"tilt: accelerometer reads {st['input']['accel']} after {st['input'].get('motionEvents')} motion events")
 

@@ -160,8 +160,12 @@ InputSystem::InputSystem(Engine& engine, InputSystemOptions options)
         sdl_->screens[id] = static_cast<Touchscreen*>(&context_.AddDevice(DeviceKind::Touchscreen, "Touchscreen"));
       }
 #ifdef __EMSCRIPTEN__
-      if (sdl_->sensors.empty() && web::MotionAvailable())
+      if (sdl_->sensors.empty() && web::MotionAvailable()) {
         sdl_->webMotion = static_cast<Accelerometer*>(&context_.AddDevice(DeviceKind::Accelerometer, "Accelerometer"));
+        // Listened to from the start: some browsers never start a sensor for a listener
+        // added later. Readings reach the device only while it is enabled.
+        web::ListenMotion(true);
+      }
 #endif
       // Controllers already plugged in arrive as "device added" events in the first update.
     } else {
@@ -251,11 +255,9 @@ void InputSystem::PumpSdl() {
     }
   }
 #ifdef __EMSCRIPTEN__
-  if (Accelerometer* m = s.webMotion) {
-    const bool want = m->connected() && m->enabled();
-    web::ListenMotion(want);
+  if (Accelerometer* m = s.webMotion; m && m->connected() && m->enabled()) {
     Vec3 g;
-    if (want && web::TakeMotion(g)) context_.SetAcceleration(*m, g);
+    if (web::TakeMotion(g)) context_.SetAcceleration(*m, g);
   }
 #endif
 

@@ -22,7 +22,10 @@ struct MotionState {
 MotionState g_motion;
 
 EM_BOOL OnMotion(int, const EmscriptenDeviceMotionEvent* e, void*) {
-  if (!(e->supportedFields & EMSCRIPTEN_DEVICE_MOTION_EVENT_SUPPORTS_ACCELERATION_INCLUDING_GRAVITY)) return 0;
+  // Emscripten 3.1.6 never fills supportedFields; a missing reading arrives as NaN.
+  if (!std::isfinite(e->accelerationIncludingGravityX) || !std::isfinite(e->accelerationIncludingGravityY) ||
+      !std::isfinite(e->accelerationIncludingGravityZ))
+    return 0;
   g_motion.device = {float(e->accelerationIncludingGravityX), float(e->accelerationIncludingGravityY),
                      float(e->accelerationIncludingGravityZ)};
   g_motion.fresh = true;
