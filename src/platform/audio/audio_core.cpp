@@ -438,6 +438,20 @@ void AudioCore::RenderBlock(float* out, int n) {
     }
     for (size_t i = 0; i < d.voiceInputs.size(); ++i)
       if (d.voiceInputs[i] >= 0) s.inputs[i] = s.current[d.voiceInputs[i]];
+    // Unheard looping voices (a silent output) need no samples: they never end by
+    // themselves, so only their parameters and fades advance. One-shots still run to their
+    // end so they free themselves on time.
+    if (!synthesize_ && !d.oneShot) {
+      const float fadeEndQuiet = mathf::MoveTowards(s.fade, s.fadeTarget, s.fadeRate * blockSeconds);
+      s.fade = fadeEndQuiet;
+      s.gainL = s.gainR = 0.0f;
+      if (s.state == SlotState::Stopping && s.fade <= 0.0f) {
+        s.state = SlotState::Stopped;
+        s.voice.reset();
+        if (s.released) FreeSlot(index);
+      }
+      continue;
+    }
     s.voice->Render(voiceBuf_.data(), n, s.inputs.data());
 
     // Distance roll-off and equal-power panning in the listener's frame.

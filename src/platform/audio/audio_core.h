@@ -87,6 +87,9 @@ class EventInstance {
 
 class AudioCore : public std::enable_shared_from_this<AudioCore> {
  public:
+  /// Off when nobody hears the mix (no sound device): looping voices skip their synthesis.
+  void SetSynthesis(bool on) { synthesize_ = on; }
+  bool Synthesis() const { return synthesize_; }
   static constexpr int kBlock = 64;
 
   static std::shared_ptr<AudioCore> Create(int sampleRate = 48000);
@@ -133,6 +136,7 @@ class AudioCore : public std::enable_shared_from_this<AudioCore> {
   int SoundingInstances() const;
 
  private:
+  bool synthesize_ = true;
   friend class EventInstance;
   friend class EventDescription;
   struct Slot;

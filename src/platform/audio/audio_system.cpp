@@ -1,5 +1,7 @@
 #include "platform/audio/audio_system.h"
 
+#include <string_view>
+
 #include <algorithm>
 
 #include "platform/audio/audio_emitter.h"
@@ -81,6 +83,7 @@ void AudioSystem::EndFrame() {
                   emitters_.end());
   for (const auto& e : emitters_) e->FollowObject();
 
+  core_->SetSynthesis(std::string_view(output_->Name()) != "silent");
   int frames = output_->FramesFor(engine_.GetTime().UnscaledDeltaTime());
   const int chunk = static_cast<int>(buffer_.size() / 2);
   while (frames > 0) {

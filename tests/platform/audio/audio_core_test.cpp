@@ -490,3 +490,25 @@ TEST(AudioSamples, WavFilesPlayAtTheirPitchAfterResampling) {
 
 }  // namespace
 }  // namespace wf
+
+namespace wf {
+namespace {
+
+// With no one listening, loops skip their synthesis but keep their life cycle: they play,
+// stop after their fade and free themselves; one-shots still end on time.
+TEST_F(AudioCoreTest, UnheardMixKeepsTheLifeCycleOfLoopsAndOneShots) {
+  core->SetSynthesis(false);
+  EventInstance e = Engine(2000, 0.0f);
+  ASSERT_EQ(core->PlayOneShot("event:/Collisions/ImpactMedium", Vec3{0, 0, 1}, 1.0f), AudioResult::Ok);
+  Render(0.5f);
+  EXPECT_EQ(core->SoundingInstances(), 2);
+  Render(3.0f);
+  EXPECT_EQ(core->SoundingInstances(), 1) << "the one-shot ended";
+  e.Stop();
+  e.Release();
+  Render(0.5f);
+  EXPECT_EQ(core->LiveInstances(), 0) << "the stopped loop faded out and freed itself";
+}
+
+}  // namespace
+}  // namespace wf
