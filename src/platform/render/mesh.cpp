@@ -76,9 +76,11 @@ void Mesh::RecalculateNormals() {
       n[c] += face;
     }
   }
+  // Divided by the length directly: the sums are twice the areas, far below the cut-off of
+  // Normalized() on finely tessellated small parts (a centimetre-sized trim strip).
   for (auto& v : n) {
-    const Vec3 u = v.Normalized();
-    v = u == Vec3{} ? Vec3::Up() : u;
+    const float len = v.Magnitude();
+    v = len > 1e-30f ? v / len : Vec3::Up();
   }
   normals_ = std::move(n);
   ++version_;

@@ -47,11 +47,15 @@ struct Builder {
           const float s0 = std::max(0.0f, s - e), s1 = std::min(1.0f, s + e);
           const float t0 = std::max(0.0f, tt - e), t1 = std::min(1.0f, tt + e);
           const Vec3 ds = p(s1, tt) - p(s0, tt), dt = p(s, t1) - p(s, t0);
-          return Vec3::Cross(dt, ds);
+          // The differences are tiny (about e times the patch size), so they are made unit
+          // before crossing; a direction that vanishes next to the other one is a pole.
+          const float ls = ds.Magnitude(), lt = dt.Magnitude();
+          if (ls <= 1e-4f * lt || lt <= 1e-4f * ls) return Vec3{};
+          return Vec3::Cross(dt / lt, ds / ls);
         };
         Vec3 n = normalAt(t);
         // Degenerate at poles: look just inside the patch.
-        if (n.SqrMagnitude() < 1e-14f) n = normalAt(t < 0.5f ? t + 0.01f : t - 0.01f);
+        if (n.SqrMagnitude() < 1e-8f) n = normalAt(t < 0.5f ? t + 0.01f : t - 0.01f);
         Add(p(s, t), n.Normalized(), tex ? tex(s, t) : Vec2{s, t});
       }
     const uint32_t row = ns + 1;
@@ -330,7 +334,9 @@ std::shared_ptr<Mesh> Loft(const std::vector<Vec2>& profileIn, const std::vector
       const LoftStation& rp = rings[std::max(0, r - 1)];
       const Vec3 along = at(rn, pa) + at(rn, pb) - at(rp, pa) - at(rp, pb);
       // s along the profile (clockwise), t along +z: front normal = along x edge.
-      const Vec3 n = Vec3::Cross(along, c - a).Normalized();
+      const Vec3 cross = Vec3::Cross(along, c - a);
+      const float len = cross.Magnitude();  // small lofts fall under Normalized()'s cut-off
+      const Vec3 n = len > 1e-30f ? cross / len : Vec3{};
       b.Add(a, n, {pu[e], rings[r].z});
       b.Add(c, n, {pu[e + 1], rings[r].z});
     }
