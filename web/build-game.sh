@@ -28,6 +28,7 @@ case "$mode" in
   serve)
     port=${WF_WEB_PORT:-8080}
     echo "Serving the game at http://127.0.0.1:$port/ (Ctrl-C stops)"
+    echo "  the test level: http://127.0.0.1:$port/?level=test_track   phone rig: add &mobile"
     exec python3 "$root/web/serve.py" --dir "$build" --port "$port"
     ;;
   check)

@@ -107,14 +107,21 @@ class Cdp:
     def state(self):
         return self.eval("window.gameState || null")
 
-    def wait_for(self, what, predicate, timeout=60.0):
+    def wait_for(self, what, predicate, timeout=60.0, expr="window.gameState || null"):
         end = time.time() + timeout
         last = None
         while time.time() < end:
-            last = self.state()
+            try:
+                last = self.eval(expr)
+                err = self.eval("window.gameError || window.gameExit || null")
+            except Failure as e:
+                # The page is between documents (a reload in progress): ask again.
+                if "navigated" in str(e) or "context" in str(e).lower():
+                    self.pump(0.2)
+                    continue
+                raise
             if last is not None and predicate(last):
                 return last
-            err = self.eval("window.gameError || window.gameExit || null")
             if err:
                 raise Failure(f"the game stopped while waiting for {what}: {err}")
             self.pump(0.1)
@@ -356,8 +363,13 @@ def run(cdp, url, out, summary):
     if colours < 8 or lit < 0.2:
         raise Failure("the screenshot is blank")
 
+    # A mark on the old document tells its state apart from the new one's.
+    cdp.eval("window.wfBeforeReload = true")
     cdp.send("Page.reload", {"ignoreCache": True})
-    st = cdp.wait_for("the level after the reload", lambda s: s.get("car") and s["frame"] >= 10, 90)
+    cdp.pump(1.0)
+    st = cdp.wait_for("the level after the reload",
+                      lambda s: not s.get("oldPage") and s.get("car") and s["frame"] >= 10, 90,
+                      expr="window.gameState ? Object.assign({oldPage: !!window.wfBeforeReload}, window.gameState) : null")
     if st["cameraIndex"] != cam1:
         raise Failure(f"after the reload the game reads camera view {st['cameraIndex']}, stored {cam1}")
     summary["pref_after_reload"] = st["cameraIndex"]
