@@ -80,9 +80,9 @@ void BM_FxComponents(benchmark::State& state) {
       s.vfx[i]->Update();
     }
   }
-  state.counters["us_per_car"] = benchmark::Counter(static_cast<double>(state.iterations()) * kCars,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["us_per_car"] = state.counters["us_per_car"].value * 1e6;
+  // Seconds of CPU per car and frame (printed with an SI prefix, e.g. 2.8u).
+  state.counters["per_car"] = benchmark::Counter(static_cast<double>(state.iterations()) * kCars,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FxComponents)->Unit(benchmark::kMicrosecond);
 

@@ -8,6 +8,7 @@
 
 #include "audio/sound_extentions.h"
 #include "audio/vehicle_sfx.h"
+#include "effects/vehicle_vfx.h"
 #include "platform/log/log.h"
 #include "support/test_engine.h"
 #include "audio/sfx_fixture.h"
@@ -383,6 +384,27 @@ TEST_F(CarSfxTest, EngineStartsAtIdleFullLoadAndFollowsTheCar) {
   EXPECT_GT(car->EngineRPM(), car->MinRPM() + 500);
   EXPECT_FLOAT_EQ(Param(engineEmitter, CarSFX::RPMID()), car->EngineRPM());
   EXPECT_FLOAT_EQ(Param(engineEmitter, CarSFX::LoadID()), std::fmin(1.0f, std::fmax(-1.0f, car->EngineLoad())));
+}
+
+TEST_F(CarSfxTest, ShippedCarsCarryWorkingSoundAndEffects) {
+  for (const char* path : {"templates/vehicles/sedan.json", "templates/vehicles/truck.json"}) {
+    LogCapture logs;
+    CarController* car = SpawnCar(path, {0, 0.1f, -150}, 0);
+    ASSERT_NE(car, nullptr) << path;
+    Steps(2);
+    auto* sfx = car->object().GetComponentInChildren<CarSFX>();
+    auto* vfx = car->object().GetComponentInChildren<CarVFX>();
+    ASSERT_TRUE(sfx && vfx) << path;
+    EXPECT_TRUE(sfx->Enabled() && vfx->Enabled()) << path;
+    EXPECT_EQ(sfx->Car.Get(), car) << path;
+    EXPECT_EQ(vfx->Car.Get(), car) << path;
+    EXPECT_TRUE(sfx->EngineEmitter && sfx->EngineEmitter->IsPlaying()) << path;
+    EXPECT_TRUE(vfx->TrailRef && vfx->DefaultCollisionParticles && !vfx->ExhaustParticles.empty()) << path;
+    EXPECT_FALSE(logs.Contains(LogLevel::Warning, "Event not found")) << path;
+    EXPECT_FALSE(logs.Contains(LogLevel::Error, "")) << path;
+    Destroy(&car->object());
+    Steps(1);
+  }
 }
 
 TEST_F(CarSfxTest, EngineLoadIsClampedBeforeTheEventSeesIt) {
