@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "core/game_controller.h"
@@ -59,14 +60,16 @@ const char* TargetName(CrashTestOptions::Target t) {
   return "?";
 }
 
-/// Pedals off: the car coasts once the run-up releases it; after the impact it brakes, as a
-/// driver would, so the cars come apart and the damage can be seen.
+/// Pedals off: the car coasts once the run-up releases it. A parked car, and the crashing car
+/// after the impact, hold the hand brake (the brake pedal would engage reverse at a stop).
 struct Coast : ICarControl {
-  float brake = 0.0f;
+  bool handBrake = false;
+  /// Backing away from the car it hit, so the dent can be seen.
+  bool reverse = false;
   float Acceleration() const override { return 0.0f; }
-  float BrakeReverse() const override { return brake; }
+  float BrakeReverse() const override { return reverse ? 1.0f : 0.0f; }
   float Horizontal() const override { return 0.0f; }
-  bool HandBrake() const override { return brake > 0.0f; }
+  bool HandBrake() const override { return handBrake; }
 };
 
 Object* StaticBlock(const std::string& name, const Vec3& pos, const Vec3& size, const char* material) {
@@ -273,7 +276,7 @@ CrashReport RunCrashScenario(Engine& engine, const CrashTestOptions& opt) {
   Object* target = nullptr;
   float targetFace = 0.0f;
   Coast coast, parkedControl;
-  parkedControl.brake = 1.0f;
+  parkedControl.handBrake = true;
   std::string error;
   Object* parked = nullptr;
   switch (opt.target) {
@@ -326,7 +329,7 @@ CrashReport RunCrashScenario(Engine& engine, const CrashTestOptions& opt) {
   auto* crashCam = camObject->AddComponent<CrashCamera>();
   crashCam->car = vehicle;
   if (parked) {
-    camObject->transform().SetPosition({4.2f, 3.4f, -3.2f});
+    camObject->transform().SetPosition({3.4f, 1.8f, -3.0f});
     crashCam->focus = parked;
   } else {
     camObject->transform().SetPosition({-4.2f, 1.9f, -1.2f});
@@ -374,7 +377,9 @@ CrashReport RunCrashScenario(Engine& engine, const CrashTestOptions& opt) {
     carWatch.Poll(now, report, report.car);
     if (parked) targetWatch.Poll(now, report, report.targetCar);
     if (rig->impactTime >= 0) {
-      coast.brake = 1.0f;
+      const bool backOff = parked && now >= rig->impactTime + 0.5;
+      coast.handBrake = !backOff;
+      coast.reverse = backOff;
       if (!shotTaken && now >= rig->impactTime + opt.screenshotAfter) {
         if (render && render->RequestScreenshot(opt.screenshotPath)) frame();
         shotTaken = true;
@@ -383,7 +388,9 @@ CrashReport RunCrashScenario(Engine& engine, const CrashTestOptions& opt) {
       }
       if (now >= rig->impactTime + opt.afterImpact && shotTaken) break;
     } else if (now > timeLimit) {
-      report.error = "the vehicle never reached the target";
+      const Vec3 at = carObject->transform().Position();
+      report.error = fmt::format("the vehicle never reached the target (it is at {0:.2f} {1:.2f} {2:.2f}, {3:.1f} km/h)",
+                                 at.x, at.y, at.z, vehicle->CurrentSpeed() * 3.6f);
       break;
     }
   }

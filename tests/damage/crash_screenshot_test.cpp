@@ -1,7 +1,7 @@
 // Pictures of crash tests for a person to judge: runs only when WF_CRASH_SHOTS names a folder
 // (it needs a GL context: SDL_VIDEODRIVER=offscreen or a display). Writes
 // sedan_wall_64.png (the sedan 1.5 s after hitting a wall at 64 km/h) and
-// truck_into_sedan_side.png (the truck into the side of the parked sedan at 50 km/h, 1 s on).
+// truck_into_sedan_side.png (the truck into the side of the parked sedan at 50 km/h; the truck backs off after 0.5 s, the picture is 3 s on).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -50,7 +50,7 @@ TEST(CrashScreenshots, SedanIntoWallAndTruckIntoSedanSide) {
   side.speedKmh = 50;
   side.car = 1;
   side.targetCar = 0;
-  side.screenshotAfter = 1.0f;  // the truck has braked, the sedan slid on: the side can be seen
+  side.screenshotAfter = 3.0f;  // the truck has backed away from the dent
   Shoot(side, std::string(dir) + "/truck_into_sedan_side.png");
 }
 

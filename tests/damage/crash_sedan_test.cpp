@@ -63,5 +63,27 @@ TEST_F(CrashSedanTest, WallAt100KmhAlsoTearsPartsLoose) {
   EXPECT_TRUE(Has(r.car.lampsBroken, "HeadlampLeft"));
 }
 
+TEST_F(CrashSedanTest, TruckIntoTheSideOfTheSedanDentsItsSide) {
+  std::string error;
+  ASSERT_TRUE(engine->Assets().TryLoad("resources/Settings.json", error)) << error;
+  CrashTestOptions o;
+  o.target = CrashTestOptions::Target::Car;
+  o.speedKmh = 50;
+  o.car = 1;
+  o.targetCar = 0;
+  const CrashReport r = RunCrashScenario(*engine, o);
+  ASSERT_TRUE(r.ok) << r.error;
+  std::printf("%s\n", CrashReportJson(r).c_str());
+  EXPECT_NEAR(r.impactSpeedKmh, 50.0f, 3.0f);
+  EXPECT_GT(r.targetCar.maxVertexDisplacement, 0.1f) << "the sedan's side is pushed in";
+  EXPECT_GT(r.car.maxVertexDisplacement, 0.02f) << "and the truck's front";
+}
+
+TEST_F(CrashSedanTest, PoleAt50KmhDentsTheFrontLocally) {
+  const CrashReport r = Crash(CrashTestOptions::Target::Pole, 50);
+  EXPECT_NEAR(r.impactSpeedKmh, 50.0f, 3.0f);
+  EXPECT_GT(r.car.maxVertexDisplacement, 0.1f);
+}
+
 }  // namespace
 }  // namespace wf::test
