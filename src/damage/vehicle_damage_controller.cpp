@@ -196,8 +196,10 @@ void VehicleDamageController::UpdateNormals(DamageMeshData& r) {
         r.Stamp[w] = stamp;
         Vec3 sum;
         for (uint32_t j = r.TriStart[w]; j < r.TriStart[w + 1]; ++j) sum += face(r.TriList[j]);
-        const Vec3 u = sum.Normalized();
-        r.Normals[w] = u == Vec3{} ? Vec3::Up() : u;
+        // As Mesh::RecalculateNormals: divided by the length, since small faces fall below
+        // Normalized()'s cut-off.
+        const float len = sum.Magnitude();
+        r.Normals[w] = len > 1e-30f ? sum / len : Vec3::Up();
       }
     }
   r.Mesh->SetNormals(r.Normals);

@@ -172,6 +172,16 @@ TEST(MeshNormals, RecalculatedNormalsPointOutOfTheFrontFaces) {
   }
 }
 
+TEST(MeshNormals, SmallGeneratedPartsKeepTheirShadingWhenRecalculated) {
+  // A trim strip as the cars carry it (millimetre cells in its rounded edges): a dent
+  // recalculates its normals, which must still agree with the generator's.
+  const MeshPtr strip = meshgen::RoundedBox({1.66f, 0.04f, 1.3f}, 0.015f, 8);
+  const std::vector<Vec3> authored = strip->Normals();
+  strip->RecalculateNormals();
+  for (size_t i = 0; i < authored.size(); ++i)
+    ASSERT_GT(Vec3::Dot(strip->Normals()[i], authored[i]), 0.5f) << "vertex " << i;
+}
+
 TEST(MeshNormals, LargerFacesWeighMoreAndStrayVerticesFaceUp) {
   // Vertex 0 is shared by a large floor triangle and a small wall triangle facing -z.
   Mesh m;
