@@ -61,6 +61,8 @@ TEST_F(CrashSedanTest, WallAt100KmhAlsoTearsPartsLoose) {
   EXPECT_GE(r.car.crushDepth, 0.20f);
   EXPECT_FALSE(r.car.partsLoose.empty());
   EXPECT_TRUE(Has(r.car.lampsBroken, "HeadlampLeft"));
+  EXPECT_TRUE(Has(r.car.wheelsLost, "WheelFL")) << "the front wheels are knocked off";
+  EXPECT_FALSE(Has(r.car.wheelsLost, "WheelRL"));
 }
 
 TEST_F(CrashSedanTest, TruckIntoTheSideOfTheSedanDentsItsSide) {
