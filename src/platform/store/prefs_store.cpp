@@ -89,7 +89,13 @@ bool PrefsStore::Flush() {
   const std::string text = j.dump(2) + "\n";
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
+  // A name of this process's own: two running games writing at once must not rename each
+  // other's half-written file.
+#ifndef _WIN32
+  const std::string tmp = path_ + ".tmp." + std::to_string(static_cast<long>(::getpid()));
+#else
   const std::string tmp = path_ + ".tmp";
+#endif
   bool ok = false;
 #ifndef _WIN32
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
