@@ -320,8 +320,18 @@ TEST_F(DeformTest, HullOfALargeMeshIsItsExtremeVertices) {
   Begin();
   const DamageMeshData& r = car.damage->DamageableMeshes()[1];
   ASSERT_TRUE(r.HullMesh);
+  // The physics shape: where a ray from outside meets the front of the body.
+  auto frontZ = [&] {
+    RaycastHit hit;
+    EXPECT_TRUE(Physics::Raycast({0, 0, 10}, {0, 0, -1}, 20, hit));
+    return hit.point.z;
+  };
+  const float before = frontZ();
+  EXPECT_NEAR(before, 4.5f, 0.15f);  // a hull of lattice points lies a little inside the sphere
   car.damage->SetDamage(Hit(kToCentre * 50.0f, kToCentre));
   car.damage->FinalizeDamage();
+  engine->RunFrame(0.02f);  // the world rebuilds the shape before its next step
+  EXPECT_LT(frontZ(), before - 0.05f) << "the collider follows the dent";
   EXPECT_EQ(collider->SharedMesh().get(), r.HullMesh.get());
   const auto& hull = r.HullMesh->Vertices();
   EXPECT_LE(hull.size(), static_cast<size_t>(MeshCollider::kMaxHullPoints));
