@@ -35,6 +35,8 @@ std::string UsageText() {
          "                  [--input-script FILE] [--telemetry FILE] [--screenshot FILE --at S]\n"
          "                  [--audio-out FILE.wav] [--log-level debug|info|warning|error|off]\n"
          "                  [--prefs-dir DIR]\n"
+         "       wreckfield [--headless] --crash-test wall|pole|car --speed KMH [--car N] [--report FILE.json]\n"
+         "                  [--screenshot FILE --at S_AFTER_IMPACT]\n"
          "       wreckfield --audition EVENT_PATH [--param NAME=V[:V2]]... --seconds S --audio-out FILE.wav\n";
 }
 
@@ -59,7 +61,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       out.help = true;
     } else if (a == "--scene" || a == "--level" || a == "--content" || a == "--log-level" ||
                a == "--input-script" || a == "--telemetry" || a == "--screenshot" || a == "--audio-out" ||
-               a == "--audition" || a == "--prefs-dir") {
+               a == "--audition" || a == "--prefs-dir" || a == "--crash-test" || a == "--report") {
       if (!value(v)) return false;
       if (v.empty()) {
         error = a + " needs a non-empty value";
@@ -74,6 +76,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       else if (a == "--screenshot") out.screenshot = v;
       else if (a == "--audio-out") out.audioOut = v;
       else if (a == "--audition") out.audition = v;
+      else if (a == "--crash-test") out.crashTest = v;
+      else if (a == "--report") out.report = v;
       else out.prefsDir = v;
     } else if (a == "--frames" || a == "--car" || a == "--seed") {
       if (!value(v)) return false;
@@ -88,6 +92,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         out.seed = static_cast<unsigned long long>(n);
         out.seedSet = true;
       }
+    } else if (a == "--speed") {
+      if (!value(v)) return false;
+      float f = 0;
+      if (!ParseFloat(v, f) || f <= 0.0f || f > 400.0f) {
+        error = "--speed expects km/h between 0 and 400, got '" + v + "'";
+        return false;
+      }
+      out.speedKmh = f;
     } else if (a == "--seconds" || a == "--fixed-delta" || a == "--at") {
       if (!value(v)) return false;
       float f = 0;
@@ -128,6 +140,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
   }
   if (out.frames >= 0 && out.seconds >= 0.0f) {
     error = "--frames and --seconds exclude each other";
+    return false;
+  }
+  if ((out.speedKmh >= 0.0f || !out.report.empty()) && out.crashTest.empty()) {
+    error = "--speed and --report belong to --crash-test";
     return false;
   }
   if (!out.screenshot.empty() && !sawAt) {

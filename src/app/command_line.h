@@ -32,6 +32,9 @@ struct CommandLine {
   int car = -1;
   bool mobile = false;
   std::string prefsDir;
+  std::string crashTest;   ///< --crash-test wall|pole|car
+  float speedKmh = -1.0f;  ///< --speed KMH
+  std::string report;      ///< --report FILE.json
   bool help = false;
 };
 

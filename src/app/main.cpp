@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/crash_test.h"
 #include "core/game_controller.h"
 #include "core/game_types.h"
 #include "core/settings.h"
@@ -127,6 +128,23 @@ int Run(const CommandLine& cl) {
       std::fprintf(stderr, "wreckfield: --telemetry: %s\n", err.c_str());
       return 2;
     }
+  }
+
+  if (!cl.crashTest.empty()) {
+    CrashTestOptions crash;
+    if (!ParseCrashTarget(cl.crashTest, crash.target)) {
+      std::fprintf(stderr, "wreckfield: --crash-test expects wall, pole or car, got '%s'\n", cl.crashTest.c_str());
+      return 2;
+    }
+    if (cl.speedKmh > 0.0f) crash.speedKmh = cl.speedKmh;
+    if (cl.car >= 0) crash.car = cl.car;
+    crash.headless = cl.headless;
+    crash.reportPath = cl.report;
+    if (wantsShot) {
+      crash.screenshotPath = cl.screenshot;
+      crash.screenshotAfter = cl.screenshotAt;
+    }
+    return RunCrashTest(*engine, crash);
   }
 
   Scene* scene = nullptr;
