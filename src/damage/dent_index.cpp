@@ -18,14 +18,49 @@ namespace wf {
 
 namespace {
 
+/// The dent's falloff curve with the key search done once per dent instead of once per vertex.
+/// A two-key curve (the usual straight falloff) has one segment, and its value is computed
+/// here with Curve::Evaluate's own operations in Evaluate's order, so it is the same float;
+/// other curves are evaluated by the curve itself.
+class Falloff {
+ public:
+  explicit Falloff(const Curve& c) : curve_(&c) {
+    const std::vector<CurveKey>& k = c.Keys();
+    if (k.size() == 2) {
+      twoKeys_ = true;
+      a_ = k[0];
+      b_ = k[1];
+      dt_ = b_.time - a_.time;
+    }
+  }
+
+  float operator()(float t) const {
+    if (!twoKeys_) return curve_->Evaluate(t);
+    if (t <= a_.time) return a_.value;
+    if (t >= b_.time) return b_.value;
+    if (dt_ <= 0.0f) return b_.value;
+    const float s = (t - a_.time) / dt_;
+    const float s2 = s * s, s3 = s2 * s;
+    const float h00 = 2 * s3 - 3 * s2 + 1, h10 = s3 - 2 * s2 + s;
+    const float h01 = -2 * s3 + 3 * s2, h11 = s3 - s2;
+    return h00 * a_.value + h10 * dt_ * a_.outTangent + h01 * b_.value + h11 * dt_ * b_.inTangent;
+  }
+
+ private:
+  const Curve* curve_;
+  bool twoKeys_ = false;
+  CurveKey a_, b_;
+  float dt_ = 0.0f;
+};
+
 /// The per-vertex dent, shared by the plain loop and the tree so both round alike. `noise`
 /// returns the raw noise of the vertex's current position (the tree may answer from a cache
 /// of exactly that value).
 template <class Noise>
-inline bool DentOne(Vec3& v, const DentParams& p, Noise&& noise) {
+inline bool DentOne(Vec3& v, const DentParams& p, const Falloff& falloff, Noise&& noise) {
   const float d2 = (v - p.point).SqrMagnitude();
   if (!(d2 < p.radiusSq)) return false;
-  const float w = p.deformMultiplier * p.falloff->Evaluate(d2 / p.radiusSq);
+  const float w = p.deformMultiplier * falloff(d2 / p.radiusSq);
   const float n = p.useNoise ? noise(v) + 0.5f : 1.0f;
   v = v + p.force * p.scale * w * n;
   return true;
@@ -43,12 +78,14 @@ inline Vec3 MaxOf(const Vec3& a, const Vec3& b) {
 }  // namespace
 
 bool DentVertex(Vec3& v, const DentParams& p) {
-  return DentOne(v, p, [&](const Vec3& x) { return NoiseAt(x, p.noiseSize); });
+  return DentOne(v, p, Falloff(*p.falloff), [&](const Vec3& x) { return NoiseAt(x, p.noiseSize); });
 }
 
 bool DentAllVertices(std::vector<Vec3>& verts, const DentParams& p) {
+  const Falloff falloff(*p.falloff);
+  auto noise = [&](const Vec3& x) { return NoiseAt(x, p.noiseSize); };
   bool any = false;
-  for (Vec3& v : verts) any |= DentVertex(v, p);
+  for (Vec3& v : verts) any |= DentOne(v, p, falloff, noise);
   return any;
 }
 
@@ -163,6 +200,7 @@ bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p, std::vector<
   lastVisited_ = 0;
   if (!IsFor(verts) || nodes_.empty()) return false;
   const bool cached = p.useNoise && p.noiseSize == noiseSize_ && !noise_.empty();
+  const Falloff falloff(*p.falloff);
   bool any = false;
   touched_.clear();
   stack_.clear();
@@ -183,14 +221,15 @@ bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p, std::vector<
       const uint32_t vi = order_[i];
       bool hit;
       if (!cached) {
-        hit = DentVertex(verts[vi], p);
+        hit = DentOne(verts[vi], p, falloff, [&](const Vec3& x) { return NoiseAt(x, p.noiseSize); });
       } else {
         // A vertex keeps the noise of its position until it moves.
-        hit = DentOne(verts[vi], p, [&](const Vec3& x) {
+        hit = DentOne(verts[vi], p, falloff, [&](const Vec3& x) {
           return noiseValid_[vi] ? noise_[vi] : NoiseAt(x, p.noiseSize);
         });
-        if (hit) noiseValid_[vi] = 0;
       }
+      // Whatever noise this dent used, the vertex is no longer where its kept noise was taken.
+      if (hit && !noiseValid_.empty()) noiseValid_[vi] = 0;
       if (hit && inRange) inRange->push_back(vi);
       moved |= hit;
     }

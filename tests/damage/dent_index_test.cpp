@@ -25,14 +25,21 @@ std::vector<Vec3> BodyLikeCloud(Random& rnd, int n) {
 }
 
 TEST(DentIndexTest, TreeEqualsPlainLoopBitForBitOverRandomHits) {
-  const Curve curves[] = {Curve::Linear(0, 1, 1, 0),
-                          Curve({{0, 1, 0, 0}, {0.4f, 0.8f, -1, -1}, {1, 0, 0, 0}})};
+  const Curve linear = Curve::Linear(0, 1, 1, 0);
+  const Curve threeKeys({{0, 1, 0, 0}, {0.4f, 0.8f, -1, -1}, {1, 0, 0, 0}});
+  // The tree may keep each vertex's noise from its build; half the hits below dent without
+  // noise, which must still make the moved vertices' kept noise stale.
+  const struct {
+    const Curve& curve;
+    float keptNoiseSize;
+  } cases[] = {{linear, 0.0f}, {threeKeys, 0.0f}, {linear, 10.0f}, {threeKeys, 10.0f}};
   Random rnd(1234);
-  for (const Curve& curve : curves) {
+  for (const auto& [curve, keptNoiseSize] : cases) {
+    SCOPED_TRACE(keptNoiseSize);
     std::vector<Vec3> plain = BodyLikeCloud(rnd, 5000);
     std::vector<Vec3> fast = plain;
     DentIndex index;
-    index.Build(fast);
+    index.Build(fast, keptNoiseSize);
     size_t visited = 0;
     for (int hit = 0; hit < 300; ++hit) {
       DentParams p;
