@@ -12,6 +12,7 @@ void RegisterDentTypes(TypeRegistry& registry);
 void RegisterFrontendTypes(TypeRegistry& registry);
 void RegisterPlayerTypes(TypeRegistry& registry);
 void RegisterGameInputTypes(TypeRegistry& registry);
+void RegisterTouchTypes(TypeRegistry& registry);
 void RegisterCameraTypes(TypeRegistry& registry);
 void RegisterLightTypes(TypeRegistry& registry);
 void RegisterDashboardTypes(TypeRegistry& registry);
@@ -27,6 +28,7 @@ void RegisterGameTypes(TypeRegistry& registry) {
   RegisterFrontendTypes(registry);
   RegisterPlayerTypes(registry);
   RegisterGameInputTypes(registry);
+  RegisterTouchTypes(registry);
   RegisterCameraTypes(registry);
   RegisterLightTypes(registry);
   RegisterDashboardTypes(registry);

@@ -1,0 +1,45 @@
+#include "input/on_screen_steering.h"
+
+#include <cmath>
+
+#include "core/game_controller.h"
+#include "platform/input/input_device.h"
+#include "platform/input/input_system.h"
+#include "platform/ui/event_system.h"
+#include "vehicle/car_controller.h"
+
+namespace wf {
+
+CarController* ResolveSteeringCar(const Ref<CarController>& preferred) {
+  if (preferred) return preferred.Get();
+  if (GameController* game = GameController::Instance()) return game->PlayerCar.Get();
+  return nullptr;
+}
+
+bool IsRollingForwards(const CarController* car) {
+  return car && car->CurrentSpeed() > 1.0f && std::fabs(car->VelocityAngle()) < 90.0f;
+}
+
+float SignedScreenAngle(float fromX, float fromY, float toX, float toY) {
+  const float cross = fromX * toY - fromY * toX;
+  const float dot = fromX * toX + fromY * toY;
+  if (cross == 0.0f && dot == 0.0f) return 0.0f;
+  return std::atan2(cross, dot) * 57.29577951308232f;
+}
+
+std::optional<int> PressingTouch(const PointerEventData& e, bool first, std::optional<int> current) {
+  InputSystem* input = InputSystem::Current();
+  const Touchscreen* screen = input ? input->touchscreen() : nullptr;
+  if (!screen) return current;
+  if (e.pointerId != kMousePointerId)
+    if (const Touch* own = screen->FindTouch(e.pointerId); own && own->beganThisFrame) return own->touchId;
+  std::optional<int> found;
+  for (const Touch* t : screen->touches()) {
+    if (!t->beganThisFrame) continue;
+    found = t->touchId;
+    if (first) break;
+  }
+  return found ? found : current;
+}
+
+}  // namespace wf
