@@ -87,6 +87,7 @@ void Engine::RunFrame(float unscaledDelta) {
   for (auto& s : subsystems_) s->BeginFrame();
   RunPendingStarts();
   RunFixedSteps();
+  for (auto& s : subsystems_) s->AfterFixedSteps();
   RunPendingStarts();
 
   // Index loops: components created during a phase are appended and wait for the next frame.

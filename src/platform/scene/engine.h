@@ -4,7 +4,8 @@
 //
 //   1. subsystems' BeginFrame (input)
 //   2. fixed steps as game time asks: every FixedUpdate, subsystems' FixedStep (physics),
-//      then AfterFixedStep (contact, trigger and joint-break reports)
+//      then AfterFixedStep (contact, trigger and joint-break reports); then, once,
+//      AfterFixedSteps (interpolated display poses)
 //   3. Start of components not started yet, every Update, then frame tasks waiting on the
 //      next frame or on game-time seconds
 //   4. every LateUpdate, then subsystems' LateFrame
@@ -56,6 +57,8 @@ class Subsystem {
   virtual void BeginFrame() {}
   virtual void FixedStep(float dt) {}
   virtual void AfterFixedStep() {}
+  /// Once per frame after all its fixed steps, before Start and Update (display poses).
+  virtual void AfterFixedSteps() {}
   virtual void LateFrame() {}
   virtual void Render() {}
   virtual void EndFrame() {}
