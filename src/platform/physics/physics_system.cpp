@@ -156,14 +156,5 @@ bool Physics::GetIgnoreLayerCollision(int a, int b) {
 
 Object* RaycastHit::object() const { return collider ? &collider->object() : nullptr; }
 
-float WheelFrictionCurve::Evaluate(float slip) const {
-  const float s = std::fabs(slip);
-  if (s <= extremumSlip) return extremumSlip > 0 ? extremumValue * s / extremumSlip : extremumValue;
-  if (s >= asymptoteSlip) return asymptoteValue;
-  // Smooth fall from the extremum to the asymptote.
-  const float t = (s - extremumSlip) / (asymptoteSlip - extremumSlip);
-  const float k = t * t * (3.0f - 2.0f * t);
-  return extremumValue + (asymptoteValue - extremumValue) * k;
-}
 
 }  // namespace wf

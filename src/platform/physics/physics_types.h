@@ -2,6 +2,7 @@
 // friction curves, joint settings. No library types here; the world lives in the .cpp files.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -110,7 +111,15 @@ struct WheelFrictionCurve {
   float stiffness = 1.0f;
 
   /// Force share at |slip| (stiffness not applied).
-  float Evaluate(float slip) const;
+  float Evaluate(float slip) const {
+    const float s = std::fabs(slip);
+    if (s <= extremumSlip) return extremumSlip > 0 ? extremumValue * s / extremumSlip : extremumValue;
+    if (s >= asymptoteSlip) return asymptoteValue;
+    // Smooth fall from the extremum to the asymptote.
+    const float t = (s - extremumSlip) / (asymptoteSlip - extremumSlip);
+    const float k = t * t * (3.0f - 2.0f * t);
+    return extremumValue + (asymptoteValue - extremumValue) * k;
+  }
 
   void VisitFields(FieldVisitor& f) {
     f("extremumSlip", extremumSlip);

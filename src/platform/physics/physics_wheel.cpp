@@ -99,9 +99,20 @@ struct WheelWork {
   btVector3 impulse;  // friction impulse over the step
   btRigidBody* ground;
   Collider* groundCollider;
+  // Fixed over the sub-steps of one step.
+  float R, inertia, brake, loadStiffF, loadStiffS, denomF;
+  btVector3 groundVel;  // ground velocity at the contact
 };
 
 float SignOf(float v) { return v >= 0 ? 1.0f : -1.0f; }
+
+/// std::fmax as the C library computes it (the larger, the second on a tie, the other one when
+/// one is NaN), inlined: the tyre model calls it several times per wheel and sub-step.
+inline float Fmax(float a, float b) {
+  if (a > b) return a;
+  if (b != b) return a;
+  return b;
+}
 
 /// Share of the body's mass each wheel carries so that the loads balance about the centre of
 /// mass: the least-norm solution of Σm = M, Σm·x = 0, Σm·z = 0 (positions relative to it).
@@ -249,10 +260,20 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
   const float h = dt / static_cast<float>(steps);
   for (WheelWork& k : work) {
     k.impulse.setZero();
+    const PhysicsWheel& w = *k.wheel;
+    k.R = std::fmax(w.radius, 0.01f);
+    k.inertia = std::fmax(0.5f * w.mass * k.R * k.R, 1e-3f);
+    k.brake = w.BrakeTorque() * h;
+    k.groundVel.setZero();
     if (k.grounded) {
       const btVector3 rf = k.arm.cross(k.fwd), rs = k.arm.cross(k.side);
       k.kf = std::fmax(invMass * (k.fwd * k.fwd).dot(linFactor) + rf.dot(invI * rf), 1e-9f);
       k.ks = std::fmax(invMass * (k.side * k.side).dot(linFactor) + rs.dot(invI * rs), 1e-9f);
+      k.loadStiffF = k.load * w.forwardFriction.stiffness;
+      k.loadStiffS = k.load * w.sidewaysFriction.stiffness;
+      k.denomF = k.kf + k.R * k.R / k.inertia;
+      // Nothing moves the ground body during the sub-steps.
+      if (k.ground) k.groundVel = k.ground->getVelocityInLocalPoint(k.contact - k.ground->getCenterOfMassPosition());
     }
   }
 
@@ -267,10 +288,10 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
       }
     }
     for (WheelWork& k : work) {
-      PhysicsWheel& w = *k.wheel;
-      const float R = std::fmax(w.radius, 0.01f);
-      const float inertia = std::fmax(0.5f * w.mass * R * R, 1e-3f);
-      const float brake = w.BrakeTorque() * h;
+      const PhysicsWheel& w = *k.wheel;
+      const float R = k.R;
+      const float inertia = k.inertia;
+      const float brake = k.brake;
       const float omegaM = k.omega + (w.MotorTorque() - w.wheelDampingRate * k.omega) * h / inertia;
       if (!k.grounded || passive) {
         if (passive && k.grounded) {
@@ -281,25 +302,26 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
         continue;
       }
       btVector3 vp = v + av.cross(k.arm);
-      if (k.ground) vp -= k.ground->getVelocityInLocalPoint(k.contact - k.ground->getCenterOfMassPosition());
+      if (k.ground) vp -= k.groundVel;
       const float vf = vp.dot(k.fwd), vs = vp.dot(k.side);
-      const float floorF = std::fmax(std::fabs(vf), kSlipSpeedFloor);
+      const float floorF = Fmax(std::fabs(vf), kSlipSpeedFloor);
       k.slipF = (omegaM * R - vf) / floorF;
-      k.slipS = std::atan(vs / std::fmax(std::fabs(vf), kSlipAngleFloor));
+      k.slipS = std::atan(vs / Fmax(std::fabs(vf), kSlipAngleFloor));
       const WheelFrictionCurve& cf = w.forwardFriction;
       const WheelFrictionCurve& cs = w.sidewaysFriction;
       // Static grip near standstill: while neither the body nor the tyre surface moves over
       // the ground, the contact may hold with the curve's peak.
+      const float groundSpeed = std::sqrt(vf * vf + vs * vs);
       auto holdAt = [&](float slipSpeed) {
-        const float moving = std::fmax(std::sqrt(vf * vf + vs * vs), std::fabs(slipSpeed));
+        const float moving = Fmax(groundSpeed, std::fabs(slipSpeed));
         return std::clamp(1.0f - moving / kStaticSpeed, 0.0f, 1.0f);
       };
       auto limitF = [&](float slip, float hold) {
-        return k.load * cf.stiffness * std::fmax(cf.Evaluate(slip), hold * cf.extremumValue) * h;
+        return k.loadStiffF * Fmax(cf.Evaluate(slip), hold * cf.extremumValue) * h;
       };
       const float hold = holdAt(omegaM * R - vf);
       const float limF = limitF(k.slipF, hold);
-      const float limS = k.load * cs.stiffness * std::fmax(cs.Evaluate(k.slipS), hold * cs.extremumValue) * h;
+      const float limS = k.loadStiffS * Fmax(cs.Evaluate(k.slipS), hold * cs.extremumValue) * h;
 
       // Longitudinal: either the brake holds the wheel still (the tyre then works against a
       // locked wheel, with the grip a locked wheel has) or the wheel turns, braked by at most
@@ -329,11 +351,11 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
       } else {
         if (brake > 0) omegaB = omegaM - turnSign * brake / inertia;
         const float u = omegaB * R - vf;
-        P = std::clamp(u / (k.kf + R * R / inertia), -limF, limF);
+        P = std::clamp(u / k.denomF, -limF, limF);
       }
       float Ps = std::clamp(-vs / k.ks, -limS, limS);
       // Friction circle: both directions together get no more than the larger grip.
-      const float budget = std::fmax(limF, limS);
+      const float budget = Fmax(limF, limS);
       const float total2 = P * P + Ps * Ps;
       if (total2 > budget * budget && total2 > 0) {
         const float sc = budget / std::sqrt(total2);
