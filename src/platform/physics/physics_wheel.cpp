@@ -191,7 +191,12 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
                            btMatrix3x3(angFactor.x(), 0, 0, 0, angFactor.y(), 0, 0, 0, angFactor.z());
   auto applyLin = [&](const btVector3& j) { v += j * linFactor * invMass; };
 
-  // Casts and suspension.
+  // Casts and suspension. The four short rays of a body share one broadphase query over the
+  // span of all of them.
+  static thread_local std::vector<Quat> rots;
+  static thread_local std::vector<const btCollisionObject*> candidates;
+  rots.clear();
+  btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
   for (WheelSlot* ws : b.wheels) {
     PhysicsWheel& w = *ws->wheel;
     WheelWork k{};
@@ -201,10 +206,24 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
     const Quat rot = t.Rotation();
     k.attach = ToBt(t.TransformPoint(w.center));
     k.up = ToBt(rot * Vec3::Up());
+    const btVector3 end = k.attach - k.up * (std::fmax(w.suspensionDistance, 0.0f) + std::fmax(w.radius, 0.01f));
+    lo.setMin(k.attach);
+    lo.setMin(end);
+    hi.setMax(k.attach);
+    hi.setMax(end);
+    rots.push_back(rot);
+    work.push_back(k);
+  }
+  const btVector3 pad(0.01f, 0.01f, 0.01f);
+  if (!work.empty()) GatherRayCandidates(lo - pad, hi + pad, &rb, candidates);
+  for (size_t i = 0; i < work.size(); ++i) {
+    WheelWork& k = work[i];
+    PhysicsWheel& w = *k.wheel;
+    const Quat rot = rots[i];
     const float travel = std::fmax(w.suspensionDistance, 0.0f);
     const float radius = std::fmax(w.radius, 0.01f);
     RaycastHit hit;
-    k.grounded = Raycast(FromBt(k.attach), FromBt(-k.up), travel + radius, w.groundLayers.bits, hit, &rb);
+    k.grounded = RaycastAmong(candidates, FromBt(k.attach), FromBt(-k.up), travel + radius, w.groundLayers.bits, hit, &rb);
     if (k.grounded) {
       const float reach = travel + radius - hit.distance;  // how far the tyre is pushed up
       k.compression = std::clamp(reach, 0.0f, travel);
@@ -227,7 +246,6 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
       k.compression = 0;
       k.centre = k.attach - k.up * travel;
     }
-    work.push_back(k);
   }
   SprungMasses(work, basis, com, kinematic ? 0.0f : b.body->Mass(), sprung);
 

@@ -1430,6 +1430,42 @@ struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
   }
 };
 
+/// One ray tested against single objects, as the library's world ray test does per object it
+/// finds.
+template <class Callback>
+struct RayTester {
+  btVector3 from, to;
+  btTransform fromT, toT;
+  Callback& cb;
+  RayTester(const btVector3& a, const btVector3& b, Callback& c)
+      : from(a), to(b), fromT(btQuaternion::getIdentity(), a), toT(btQuaternion::getIdentity(), b), cb(c) {}
+
+  void Test(const btCollisionObject* co) {
+    auto* o = const_cast<btCollisionObject*>(co);  // the library's calls take it mutable
+    if (!cb.needsCollision(o->getBroadphaseHandle())) return;
+    const btCollisionShape* shape = o->getCollisionShape();
+    btCollisionWorld::rayTestSingle(fromT, toT, o, shape, o->getWorldTransform(), cb);
+  }
+};
+
+/// Whether the segment from `from` along `d` (t in [0, 1]) meets the box [lo, hi].
+bool SegmentHitsAabb(const btVector3& from, const btVector3& d, const btVector3& lo, const btVector3& hi) {
+  btScalar t0 = 0, t1 = 1;
+  for (int i = 0; i < 3; ++i) {
+    if (d[i] == 0) {
+      if (from[i] < lo[i] || from[i] > hi[i]) return false;
+      continue;
+    }
+    const btScalar inv = 1 / d[i];
+    btScalar ta = (lo[i] - from[i]) * inv, tb = (hi[i] - from[i]) * inv;
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDist, uint32_t layers, RaycastHit& hit,
@@ -1442,6 +1478,49 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDist, u
   ClosestRay cb(RayFilter{this, layers, ignore}, from, to);
   cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   world_->rayTest(from, to, cb);
+  if (!cb.collider) return false;
+  hit.point = FromBt(cb.point);
+  hit.normal = FromBt(cb.normal.normalized());
+  hit.distance = cb.m_closestHitFraction * len;
+  hit.collider = cb.collider;
+  hit.rigidbody = cb.collider->AttachedRigidbody();
+  return true;
+}
+
+void PhysicsWorld::GatherRayCandidates(const btVector3& lo, const btVector3& hi, const btCollisionObject* ignore,
+                                       std::vector<const btCollisionObject*>& out) const {
+  struct Gather : btBroadphaseAabbCallback {
+    const btCollisionObject* ignore;
+    std::vector<const btCollisionObject*>* out;
+    bool process(const btBroadphaseProxy* proxy) override {
+      const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      if (o != ignore && o->hasContactResponse()) out->push_back(o);
+      return true;
+    }
+  } cb;
+  cb.ignore = ignore;
+  cb.out = &out;
+  out.clear();
+  world_->getBroadphase()->aabbTest(lo, hi, cb);
+}
+
+bool PhysicsWorld::RaycastAmong(const std::vector<const btCollisionObject*>& candidates, const Vec3& origin,
+                                const Vec3& dir, float maxDist, uint32_t layers, RaycastHit& hit,
+                                const btCollisionObject* ignore) const {
+  const Vec3 d = dir.Normalized();
+  if (d.SqrMagnitude() == 0 || !(maxDist > 0)) return false;
+  const float len = std::isfinite(maxDist) ? maxDist : 1e5f;
+  const btVector3 from = ToBt(origin), to = ToBt(origin + d * len);
+  ClosestRay cb(RayFilter{this, layers, ignore}, from, to);
+  cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  RayTester<ClosestRay> tester(from, to, cb);
+  const btVector3 seg = to - from;
+  for (const btCollisionObject* o : candidates) {
+    if (cb.m_closestHitFraction == btScalar(0.f)) break;
+    const btBroadphaseProxy* p = o->getBroadphaseHandle();
+    if (!SegmentHitsAabb(from, seg, p->m_aabbMin, p->m_aabbMax)) continue;
+    tester.Test(o);
+  }
   if (!cb.collider) return false;
   hit.point = FromBt(cb.point);
   hit.normal = FromBt(cb.normal.normalized());

@@ -147,6 +147,14 @@ class PhysicsWorld {
 
   bool Raycast(const Vec3& origin, const Vec3& dir, float maxDist, uint32_t layers, RaycastHit& hit,
                const btCollisionObject* ignore = nullptr) const;
+  /// Objects whose bounds meet the box [lo, hi] that a ray could hit (not `ignore`, not
+  /// triggers): the candidates for several short rays inside that box.
+  void GatherRayCandidates(const btVector3& lo, const btVector3& hi, const btCollisionObject* ignore,
+                           std::vector<const btCollisionObject*>& out) const;
+  /// Raycast against the candidates only; the same closest hit as Raycast when they hold every
+  /// object the ray's bounds meet.
+  bool RaycastAmong(const std::vector<const btCollisionObject*>& candidates, const Vec3& origin, const Vec3& dir,
+                    float maxDist, uint32_t layers, RaycastHit& hit, const btCollisionObject* ignore) const;
   std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& dir, float maxDist,
                                      uint32_t layers) const;
   bool SphereCast(const Vec3& origin, float radius, const Vec3& dir, float maxDist, uint32_t layers,
