@@ -1,6 +1,8 @@
 #include "platform/math/noise.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace wf {
 namespace {
@@ -37,20 +39,72 @@ float Grad(int hash, float x, float y) {
 }
 float Mix(float a, float b, float t) { return a + (b - a) * t; }
 
-}  // namespace
+// Grad without a branch: the hash is random from corner to corner, so the switch above is
+// mispredicted on most calls. Each gradient is a sum of two terms, ±x or ±y, with -0 for a
+// missing one; adding -0 leaves every float unchanged and a - b is a + (-b), so each case is
+// the very float of the switch's formula.
+constexpr uint32_t kSign = 0x80000000u, kAll = 0xffffffffu;
+constexpr uint32_t kKeepX[8] = {kAll, kAll, kAll, kAll, kAll, kAll, 0, 0};
+constexpr uint32_t kZeroX[8] = {0, 0, 0, 0, 0, 0, kSign, kSign};
+constexpr uint32_t kFlipX[8] = {0, kSign, 0, kSign, 0, kSign, 0, 0};
+constexpr uint32_t kKeepY[8] = {kAll, kAll, kAll, kAll, 0, 0, kAll, kAll};
+constexpr uint32_t kZeroY[8] = {0, 0, 0, 0, kSign, kSign, 0, 0};
+constexpr uint32_t kFlipY[8] = {0, 0, kSign, kSign, 0, 0, 0, kSign};
 
-float PerlinNoise(float x, float y) {
+inline uint32_t Bits(float f) {
+  uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+inline float FromBits(uint32_t b) {
+  float f;
+  std::memcpy(&f, &b, sizeof f);
+  return f;
+}
+inline float GradSelect(int hash, float x, float y) {
+  const int h = hash & 7;
+  const float a = FromBits(((Bits(x) & kKeepX[h]) | kZeroX[h]) ^ kFlipX[h]);
+  const float b = FromBits(((Bits(y) & kKeepY[h]) | kZeroY[h]) ^ kFlipY[h]);
+  return a + b;
+}
+
+float Finish(float n) {
+  // n lies in about -1..1; map to 0..1 like a height value.
+  float r = (n + 1.0f) * 0.5f;
+  return r < 0.0f ? 0.0f : (r > 1.0f ? 1.0f : r);
+}
+
+/// Any input, through std::floor (huge, infinite or NaN coordinates land here).
+float PerlinNoiseGeneral(float x, float y) {
   const float fx = std::floor(x), fy = std::floor(y);
   const int xi = static_cast<int>(fx) & 255, yi = static_cast<int>(fy) & 255;
   const float xf = x - fx, yf = y - fy;
   const float u = Fade(xf), v = Fade(yf);
   const int aa = P(P(xi) + yi), ab = P(P(xi) + yi + 1);
   const int ba = P(P(xi + 1) + yi), bb = P(P(xi + 1) + yi + 1);
-  const float n = Mix(Mix(Grad(aa, xf, yf), Grad(ba, xf - 1, yf), u),
-                      Mix(Grad(ab, xf, yf - 1), Grad(bb, xf - 1, yf - 1), u), v);
-  // n lies in about -1..1; map to 0..1 like a height value.
-  float r = (n + 1.0f) * 0.5f;
-  return r < 0.0f ? 0.0f : (r > 1.0f ? 1.0f : r);
+  return Finish(Mix(Mix(Grad(aa, xf, yf), Grad(ba, xf - 1, yf), u),
+                    Mix(Grad(ab, xf, yf - 1), Grad(bb, xf - 1, yf - 1), u), v));
+}
+
+}  // namespace
+
+float PerlinNoise(float x, float y) {
+  // Coordinates well inside int range (every use): the floor from an integer conversion and
+  // branch-free gradients, the same operations on the same values as the general path. Its
+  // floor of -0 is +0, which can only change the sign of a zero on the way, never the result.
+  constexpr float kFast = 1073741824.0f;  // 2^30
+  if (!(std::fabs(x) < kFast && std::fabs(y) < kFast)) return PerlinNoiseGeneral(x, y);
+  int ix = static_cast<int>(x), iy = static_cast<int>(y);  // truncated towards zero
+  ix -= x < static_cast<float>(ix);
+  iy -= y < static_cast<float>(iy);
+  const float fx = static_cast<float>(ix), fy = static_cast<float>(iy);
+  const int xi = ix & 255, yi = iy & 255;
+  const float xf = x - fx, yf = y - fy;
+  const float u = Fade(xf), v = Fade(yf);
+  const int aa = P(P(xi) + yi), ab = P(P(xi) + yi + 1);
+  const int ba = P(P(xi + 1) + yi), bb = P(P(xi + 1) + yi + 1);
+  return Finish(Mix(Mix(GradSelect(aa, xf, yf), GradSelect(ba, xf - 1, yf), u),
+                    Mix(GradSelect(ab, xf, yf - 1), GradSelect(bb, xf - 1, yf - 1), u), v));
 }
 
 }  // namespace wf
