@@ -1430,8 +1430,111 @@ struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
   }
 };
 
+/// Ray against a box with rounded edges (the library's box: the core box grown by its margin),
+/// in the box's frame: the first t in [0, 1] where o + t·d touches it, and the outward normal
+/// there. Behaves as the library's convex cast of a point does: a ray starting inside the core
+/// box finds nothing, one starting on the surface (within the cast's 1 mm) finds it at t = 0 if
+/// it heads inwards. Closed form, so it costs a small fraction of the iterative cast.
+bool RayRoundedBoxSurface(const btVector3& o, const btVector3& d, const btVector3& e, btScalar r, btScalar& tHit,
+                          btVector3& nHit, bool& onFace) {
+  const btVector3 q(btClamped(o.x(), -e.x(), e.x()), btClamped(o.y(), -e.y(), e.y()), btClamped(o.z(), -e.z(), e.z()));
+  const btVector3 diff = o - q;
+  const btScalar dist2 = diff.length2();
+  if (dist2 == 0) return false;
+  const btScalar dist = btSqrt(dist2);
+  constexpr btScalar kCastTolerance = 0.001f;  // the library's cast stops this close
+  if (dist - r <= kCastTolerance) {
+    const btVector3 n = diff / dist;
+    if (n.dot(d) >= 0) return false;
+    tHit = 0;
+    nHit = n;
+    onFace = false;
+    return true;
+  }
+  btScalar best = BT_LARGE_FLOAT;
+  btVector3 bestN(0, 0, 0);
+  bool face = false;
+  // Faces: the core box grown by r along one axis.
+  for (int a = 0; a < 3; ++a) {
+    btScalar t0 = -BT_LARGE_FLOAT, t1 = BT_LARGE_FLOAT;
+    int enterAxis = -1;
+    btScalar enterSign = 0;
+    bool miss = false;
+    for (int i = 0; i < 3 && !miss; ++i) {
+      const btScalar ext = e[i] + (i == a ? r : 0);
+      if (d[i] == 0) {
+        if (o[i] < -ext || o[i] > ext) miss = true;
+        continue;
+      }
+      const btScalar inv = 1 / d[i];
+      btScalar ta = (-ext - o[i]) * inv, tb = (ext - o[i]) * inv;
+      btScalar sign = -1;
+      if (ta > tb) std::swap(ta, tb), sign = 1;
+      if (ta > t0) t0 = ta, enterAxis = i, enterSign = sign;
+      if (tb < t1) t1 = tb;
+      if (t0 > t1) miss = true;
+    }
+    if (miss || enterAxis != a || t0 < 0 || t0 >= best) continue;
+    best = t0;
+    bestN.setZero();
+    bestN[a] = enterSign;
+    face = true;
+  }
+  // Edges: cylinders of radius r around the core box's twelve edges.
+  for (int a = 0; a < 3; ++a) {
+    const int b = (a + 1) % 3, c = (a + 2) % 3;
+    const btScalar db = d[b], dc = d[c];
+    const btScalar A = db * db + dc * dc;
+    if (A <= 0) continue;
+    for (int sb = -1; sb <= 1; sb += 2)
+      for (int sc = -1; sc <= 1; sc += 2) {
+        const btScalar pb = o[b] - sb * e[b], pc = o[c] - sc * e[c];
+        const btScalar B = pb * db + pc * dc, C = pb * pb + pc * pc - r * r;
+        const btScalar disc = B * B - A * C;
+        if (disc < 0 || B >= 0) continue;
+        const btScalar t = (-B - btSqrt(disc)) / A;
+        if (t < 0 || t >= best) continue;
+        const btScalar pa = o[a] + t * d[a];
+        if (pa < -e[a] || pa > e[a]) continue;
+        best = t;
+        face = false;
+        bestN.setZero();
+        bestN[b] = (pb + t * db) / r;
+        bestN[c] = (pc + t * dc) / r;
+      }
+  }
+  // Corners: spheres of radius r.
+  const btScalar A = d.length2();
+  for (int k = 0; k < 8; ++k) {
+    const btVector3 corner((k & 1) ? e.x() : -e.x(), (k & 2) ? e.y() : -e.y(), (k & 4) ? e.z() : -e.z());
+    const btVector3 p = o - corner;
+    const btScalar B = p.dot(d), C = p.length2() - r * r;
+    const btScalar disc = B * B - A * C;
+    if (disc < 0 || B >= 0) continue;
+    const btScalar t = (-B - btSqrt(disc)) / A;
+    if (t < 0 || t >= best) continue;
+    best = t;
+    face = false;
+    bestN = (p + d * t) / r;
+  }
+  if (best > 1) return false;
+  tHit = best;
+  nHit = bestN.normalized();
+  onFace = face;
+  return true;
+}
+
+bool RayRoundedBox(const btVector3& o, const btVector3& d, const btVector3& e, btScalar r, btScalar& tHit,
+                   btVector3& nHit) {
+  bool onFace;
+  if (RayRoundedBoxSurface(o, d, e, r, tHit, nHit, onFace)) return true;
+  // The cast counts a ray that passes within its tolerance of a rounded edge or corner as
+  // touching it (on a flat face it lands on the face itself, so nothing changes there).
+  return RayRoundedBoxSurface(o, d, e, r + 0.001f, tHit, nHit, onFace) && !onFace;
+}
+
 /// One ray tested against single objects, as the library's world ray test does per object it
-/// finds.
+/// finds, with boxes in closed form.
 template <class Callback>
 struct RayTester {
   btVector3 from, to;
@@ -1444,9 +1547,48 @@ struct RayTester {
     auto* o = const_cast<btCollisionObject*>(co);  // the library's calls take it mutable
     if (!cb.needsCollision(o->getBroadphaseHandle())) return;
     const btCollisionShape* shape = o->getCollisionShape();
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      const auto* box = static_cast<const btBoxShape*>(shape);
+      const btTransform& t = o->getWorldTransform();
+      const btVector3 oL = t.invXform(from);
+      const btVector3 dL = (to - from) * t.getBasis();  // into the box's axes
+      btScalar frac;
+      btVector3 nL;
+      if (!RayRoundedBox(oL, dL, box->getHalfExtentsWithoutMargin(), box->getMargin(), frac, nL)) return;
+      if (frac >= cb.m_closestHitFraction) return;
+      btCollisionWorld::LocalRayResult r(o, nullptr, t.getBasis() * nL, frac);
+      cb.addSingleResult(r, true);
+      return;
+    }
     btCollisionWorld::rayTestSingle(fromT, toT, o, shape, o->getWorldTransform(), cb);
   }
 };
+
+/// The world's ray query through the broadphase, each object found going to a RayTester.
+template <class Callback>
+struct BroadphaseRay : btBroadphaseRayCallback {
+  RayTester<Callback>& tester;
+  explicit BroadphaseRay(RayTester<Callback>& t) : tester(t) {
+    const btVector3 dir = (t.to - t.from).normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0.0;
+    }
+    m_lambda_max = dir.dot(t.to - t.from);
+  }
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (tester.cb.m_closestHitFraction == btScalar(0.f)) return false;
+    tester.Test(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return true;
+  }
+};
+
+template <class Callback>
+void WorldRayTest(btCollisionWorld& world, const btVector3& from, const btVector3& to, Callback& cb) {
+  RayTester<Callback> tester(from, to, cb);
+  BroadphaseRay<Callback> ray(tester);
+  world.getBroadphase()->rayTest(from, to, ray);
+}
 
 /// Whether the segment from `from` along `d` (t in [0, 1]) meets the box [lo, hi].
 bool SegmentHitsAabb(const btVector3& from, const btVector3& d, const btVector3& lo, const btVector3& hi) {
@@ -1477,7 +1619,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDist, u
   const btVector3 from = ToBt(origin), to = ToBt(origin + d * len);
   ClosestRay cb(RayFilter{this, layers, ignore}, from, to);
   cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-  world_->rayTest(from, to, cb);
+  WorldRayTest(*world_, from, to, cb);
   if (!cb.collider) return false;
   hit.point = FromBt(cb.point);
   hit.normal = FromBt(cb.normal.normalized());
@@ -1539,7 +1681,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3&
   const float len = std::isfinite(maxDist) ? maxDist : 1e5f;
   const btVector3 from = ToBt(origin), to = ToBt(origin + d * len);
   AllRay cb(RayFilter{this, layers, nullptr}, from, to);
-  world_->rayTest(from, to, cb);
+  WorldRayTest(*world_, from, to, cb);
   std::sort(cb.hits.begin(), cb.hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& [f, h] : cb.hits) {
     h.distance = f * len;

@@ -216,6 +216,53 @@ TEST_F(PhysicsTest, RaycastsHonourTheLayerSet) {
   EXPECT_EQ(&over[0]->object(), near);
 }
 
+// Boxes are met where their surface is: flat faces exactly, edges rounded by the box's 4 cm
+// collision margin (as contacts see them), nothing for a ray that starts inside.
+TEST_F(PhysicsTest, RaysMeetBoxesOnTheirSurface) {
+  StaticBox("Plain", {0, 0, 0}, {2, 1, 4});  // top at 0.5, sides at x = ±1
+  const float roll = 10.0f;
+  StaticBox("Tilted", {20, 0, 0}, {2, 1, 4}, Quat::Euler(0, 30, roll));
+  const float r = 0.04f;
+  // A ray 1 cm inside the side x = 1 meets the rounded edge below the top.
+  const float edgeTop = 0.5f - r + std::sqrt(r * r - 0.03f * 0.03f);
+  const float tiltedTop = 0.5f / std::cos(roll * kDeg2Rad);
+  struct Case {
+    const char* what;
+    Vec3 origin, dir;
+    const char* expected;  // nullptr: no hit
+    float distance;
+    Vec3 normal;
+  };
+  const Case cases[] = {
+      {"top centre", {0, 10, 0}, {0, -1, 0}, "Plain", 9.5f, {0, 1, 0}},
+      {"top near the edge", {0.9f, 10, 1.9f}, {0, -1, 0}, "Plain", 9.5f, {0, 1, 0}},
+      {"slanted onto the top", {-3, 3.5f, 0}, {1, -1, 0}, "Plain", 3.0f * std::sqrt(2.0f), {0, 1, 0}},
+      {"rounded edge", {0.99f, 10, 0}, {0, -1, 0}, "Plain", 10.0f - edgeTop, {0.75f, 0.661f, 0}},
+      {"beside the box", {1.01f, 10, 0}, {0, -1, 0}, nullptr, 0, {}},
+      {"side face", {-6, 0.2f, 1}, {1, 0, 0}, "Plain", 5.0f, {-1, 0, 0}},
+      {"end face", {0.3f, -0.2f, 9}, {0, 0, -1}, "Plain", 7.0f, {0, 0, 1}},
+      {"from inside", {0, 0, 0}, {0, -1, 0}, nullptr, 0, {}},
+      {"short of the top", {0, 10, 0}, {0, -1, 0}, nullptr, 0, {}},  // max distance 9
+      {"tilted top", {20, 10, 0}, {0, -1, 0}, "Tilted", 10.0f - tiltedTop,
+       Quat::Euler(0, 30, roll) * Vec3(0, 1, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const float maxDist = std::string(c.what) == "short of the top" ? 9.0f : 20.0f;
+    RaycastHit hit;
+    const bool got = physics->Raycast(c.origin, c.dir, maxDist, LayerSet::All(), hit);
+    ASSERT_EQ(got, c.expected != nullptr);
+    const auto all = physics->RaycastAll(c.origin, c.dir, maxDist, LayerSet::All());
+    ASSERT_EQ(all.size(), got ? 1u : 0u);
+    if (!got) continue;
+    EXPECT_EQ(hit.object()->Name(), c.expected);
+    EXPECT_NEAR(hit.distance, c.distance, 2e-3f);
+    EXPECT_NEAR(all[0].distance, c.distance, 2e-3f);
+    EXPECT_NEAR((hit.point - (c.origin + c.dir.Normalized() * c.distance)).Magnitude(), 0.0f, 3e-3f);
+    EXPECT_NEAR((hit.normal - c.normal.Normalized()).Magnitude(), 0.0f, 2e-2f);
+  }
+}
+
 TEST_F(PhysicsTest, CollisionMatrixSeparatesLayers) {
   Object* floor = Floor();
   floor->SetLayer(2);
