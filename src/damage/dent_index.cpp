@@ -53,16 +53,33 @@ class Falloff {
   float dt_ = 0.0f;
 };
 
+/// One dent's parameters as the per-vertex code uses them, copied out of DentParams into a
+/// local so the compiler can keep them in registers while vertices are written (it could not
+/// know that a vertex store leaves the caller's DentParams alone). The push is the product
+/// force · scale that every vertex's move starts with, formed once: the same float.
+struct Kernel {
+  explicit Kernel(const DentParams& p)
+      : point(p.point), radiusSq(p.radiusSq), push(p.force * p.scale), deformMultiplier(p.deformMultiplier),
+        useNoise(p.useNoise), noiseSize(p.noiseSize), falloff(*p.falloff) {}
+  Vec3 point;
+  float radiusSq;
+  Vec3 push;
+  float deformMultiplier;
+  bool useNoise;
+  float noiseSize;
+  Falloff falloff;
+};
+
 /// The per-vertex dent, shared by the plain loop and the tree so both round alike. `noise`
 /// returns the raw noise of the vertex's current position (the tree may answer from a cache
 /// of exactly that value).
 template <class Noise>
-inline bool DentOne(Vec3& v, const DentParams& p, const Falloff& falloff, Noise&& noise) {
-  const float d2 = (v - p.point).SqrMagnitude();
-  if (!(d2 < p.radiusSq)) return false;
-  const float w = p.deformMultiplier * falloff(d2 / p.radiusSq);
-  const float n = p.useNoise ? noise(v) + 0.5f : 1.0f;
-  v = v + p.force * p.scale * w * n;
+inline bool DentOne(Vec3& v, const Kernel& k, Noise&& noise) {
+  const float d2 = (v - k.point).SqrMagnitude();
+  if (!(d2 < k.radiusSq)) return false;
+  const float w = k.deformMultiplier * k.falloff(d2 / k.radiusSq);
+  const float n = k.useNoise ? noise(v) + 0.5f : 1.0f;
+  v = v + k.push * w * n;
   return true;
 }
 
@@ -78,14 +95,15 @@ inline Vec3 MaxOf(const Vec3& a, const Vec3& b) {
 }  // namespace
 
 bool DentVertex(Vec3& v, const DentParams& p) {
-  return DentOne(v, p, Falloff(*p.falloff), [&](const Vec3& x) { return NoiseAt(x, p.noiseSize); });
+  const Kernel k(p);
+  return DentOne(v, k, [&](const Vec3& x) { return NoiseAt(x, k.noiseSize); });
 }
 
 bool DentAllVertices(std::vector<Vec3>& verts, const DentParams& p) {
-  const Falloff falloff(*p.falloff);
-  auto noise = [&](const Vec3& x) { return NoiseAt(x, p.noiseSize); };
+  const Kernel k(p);
+  auto noise = [&](const Vec3& x) { return NoiseAt(x, k.noiseSize); };
   bool any = false;
-  for (Vec3& v : verts) any |= DentOne(v, p, falloff, noise);
+  for (Vec3& v : verts) any |= DentOne(v, k, noise);
   return any;
 }
 
@@ -200,7 +218,7 @@ bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p, std::vector<
   lastVisited_ = 0;
   if (!IsFor(verts) || nodes_.empty()) return false;
   const bool cached = p.useNoise && p.noiseSize == noiseSize_ && !noise_.empty();
-  const Falloff falloff(*p.falloff);
+  const Kernel k(p);
   bool any = false;
   touched_.clear();
   stack_.clear();
@@ -221,11 +239,11 @@ bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p, std::vector<
       const uint32_t vi = order_[i];
       bool hit;
       if (!cached) {
-        hit = DentOne(verts[vi], p, falloff, [&](const Vec3& x) { return NoiseAt(x, p.noiseSize); });
+        hit = DentOne(verts[vi], k, [&](const Vec3& x) { return NoiseAt(x, k.noiseSize); });
       } else {
         // A vertex keeps the noise of its position until it moves.
-        hit = DentOne(verts[vi], p, falloff, [&](const Vec3& x) {
-          return noiseValid_[vi] ? noise_[vi] : NoiseAt(x, p.noiseSize);
+        hit = DentOne(verts[vi], k, [&](const Vec3& x) {
+          return noiseValid_[vi] ? noise_[vi] : NoiseAt(x, k.noiseSize);
         });
       }
       // Whatever noise this dent used, the vertex is no longer where its kept noise was taken.
