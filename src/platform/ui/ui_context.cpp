@@ -40,7 +40,7 @@ const std::vector<Canvas*>& UiContext::Canvases() {
 
 void UiContext::LayoutAll() {
   for (Canvas* c : Canvases())
-    if (c->IsRootCanvas()) c->Layout(screenSize_);
+    if (c->IsRootCanvas()) c->Layout(ScreenSize());
 }
 
 void UiContext::AddCanvas(Canvas* c) {
