@@ -13,6 +13,7 @@
 #include "input/tilt_control.h"
 #include "input/user_input.h"
 #include "platform/log/log.h"
+#include "platform/render/camera.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
@@ -458,60 +459,81 @@ TEST_F(TouchControlsTest, PanelSlidesBetweenItsHeights) {
 
 // --- the phone rig -------------------------------------------------------------------------
 
-// The shipped phone rig on a portrait phone screen: its pedals and wheel drive the player
-// input controller through the same actions as a gamepad.
+// The shipped phone rig, portrait and landscape, on the drawing surface's own size (as in the
+// game, where nothing overrides the interface's screen size): its pedals and wheel drive the
+// player input controller through the same actions as a gamepad.
 TEST_F(TouchControlsTest, PhoneRigControlsDriveTheCar) {
   GameController::Options(*engine).forceMobile = true;
-  UiContext::Of(*engine).SetScreenSize({412, 915});
-  input->SetScreenSize({412, 915});
-  RigTestCar* car = MakeCar("Car");
-  auto rig = engine->Assets().Load<Template>("templates/rigs/player_mobile.json");
-  ASSERT_TRUE(rig);
-  Object* root = Instantiate(*rig);
-  ASSERT_TRUE(root);
-  UserInput* control = root->GetComponentInChildren<UserInput>();
-  ASSERT_TRUE(control);
-  control->Initialize(car);
-  Frames(2);
-  // Every on-screen control names a control the input system has.
-  LogCapture logs;
-  auto centre = [&](const char* name) {
-    for (auto* c : root->GetComponentsInChildren<OnScreenControl>(true))
-      if (c->object().Name() == name) {
-        const Rect r = RectOf(c->object())->ScreenRect();
-        EXPECT_GT(r.width, 40.0f) << name;
-        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.xMax() <= 412 && r.yMax() <= 915) << name;
-        return r.Center();
-      }
-    ADD_FAILURE() << "no on-screen control " << name;
-    return Vec2{};
-  };
-  const Vec2 gas = centre("Throttle");
-  const Vec2 brake = centre("Brake");
-  const Vec2 wheel = centre("SteeringWheel");
-  centre("HandBrake");
-  Touch(0, TouchPhase::Began, gas);
-  Frames(3);
-  EXPECT_EQ(control->Acceleration(), 1.0f);
-  Touch(1, TouchPhase::Began, brake);
-  Frames(3);
-  EXPECT_EQ(control->BrakeReverse(), 1.0f);
-  Touch(0, TouchPhase::Ended, gas);
-  Touch(1, TouchPhase::Ended, brake);
-  Frames(3);
-  EXPECT_EQ(control->Acceleration(), 0.0f);
-  EXPECT_EQ(control->BrakeReverse(), 0.0f);
-  // A quarter turn clockwise from the top of the wheel steers right.
-  const float r = 40.0f;
-  Touch(2, TouchPhase::Began, wheel + Vec2{0, r});
-  Frames(1);
-  for (int d = 80; d >= 0; d -= 10) {
-    Touch(2, TouchPhase::Moved, wheel + Vec2{std::cos(d * kDegToRad), std::sin(d * kDegToRad)} * r);
+  const ScreenInfo saved = Screen();
+  struct Restore {
+    ScreenInfo s;
+    ~Restore() { Screen() = s; }
+  } restore{saved};
+  UiContext::Of(*engine).SetScreenSize({0, 0});
+  int finger = 0;
+  for (Vec2 size : {Vec2{412, 915}, Vec2{915, 412}}) {
+    SCOPED_TRACE(size.x);
+    Screen().width = static_cast<int>(size.x);
+    Screen().height = static_cast<int>(size.y);
+    input->SetScreenSize(size);
+    RigTestCar* car = MakeCar("Car");
+    auto rig = engine->Assets().Load<Template>("templates/rigs/player_mobile.json");
+    ASSERT_TRUE(rig);
+    Object* root = Instantiate(*rig);
+    ASSERT_TRUE(root);
+    UserInput* control = root->GetComponentInChildren<UserInput>();
+    ASSERT_TRUE(control);
+    control->Initialize(car);
+    Frames(2);
+    LogCapture logs;
+    // Each control sits on the screen, large enough for a thumb.
+    std::vector<Rect> placed;
+    auto centre = [&](const char* name) {
+      for (auto* c : root->GetComponentsInChildren<OnScreenControl>(true))
+        if (c->object().Name() == name) {
+          const Rect r = RectOf(c->object())->ScreenRect();
+          EXPECT_GE(std::min(r.width, r.height), 44.0f) << name;
+          EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.xMax() <= size.x && r.yMax() <= size.y) << name;
+          for (const Rect& o : placed)
+            EXPECT_FALSE(r.x < o.xMax() && o.x < r.xMax() && r.y < o.yMax() && o.y < r.yMax()) << name << " overlaps";
+          placed.push_back(r);
+          return r.Center();
+        }
+      ADD_FAILURE() << "no on-screen control " << name;
+      return Vec2{};
+    };
+    const Vec2 gas = centre("Throttle");
+    const Vec2 brake = centre("Brake");
+    const Vec2 wheel = centre("SteeringWheel");
+    centre("HandBrake");
+    const int gasFinger = finger++, brakeFinger = finger++, wheelFinger = finger++;
+    Touch(gasFinger, TouchPhase::Began, gas);
+    Frames(3);
+    EXPECT_EQ(control->Acceleration(), 1.0f);
+    Touch(brakeFinger, TouchPhase::Began, brake);
+    Frames(3);
+    EXPECT_EQ(control->BrakeReverse(), 1.0f);
+    Touch(gasFinger, TouchPhase::Ended, gas);
+    Touch(brakeFinger, TouchPhase::Ended, brake);
+    Frames(3);
+    EXPECT_EQ(control->Acceleration(), 0.0f);
+    EXPECT_EQ(control->BrakeReverse(), 0.0f);
+    // A quarter turn clockwise from the top of the wheel steers right.
+    const float r = 40.0f;
+    Touch(wheelFinger, TouchPhase::Began, wheel + Vec2{0, r});
     Frames(1);
+    for (int d = 80; d >= 0; d -= 10) {
+      Touch(wheelFinger, TouchPhase::Moved, wheel + Vec2{std::cos(d * kDegToRad), std::sin(d * kDegToRad)} * r);
+      Frames(1);
+    }
+    Frames(20);
+    EXPECT_GT(control->Horizontal(), 0.3f);
+    Touch(wheelFinger, TouchPhase::Ended, wheel + Vec2{r, 0});
+    EXPECT_FALSE(logs.Contains(LogLevel::Warning, "names no button or axis"));
+    Destroy(root);
+    Destroy(&car->object());
+    Frames(2);
   }
-  Frames(20);
-  EXPECT_GT(control->Horizontal(), 0.3f);
-  EXPECT_FALSE(logs.Contains(LogLevel::Warning, "names no button or axis"));
 }
 
 }  // namespace
