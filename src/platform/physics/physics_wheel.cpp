@@ -102,6 +102,7 @@ struct WheelWork {
   // Fixed over the sub-steps of one step.
   float R, inertia, brake, loadStiffF, loadStiffS, denomF;
   btVector3 groundVel;  // ground velocity at the contact
+  btVector3 loadDv, loadDw;  // the suspension impulse's change of velocity and spin per sub-step
 };
 
 float SignOf(float v) { return v >= 0 ? 1.0f : -1.0f; }
@@ -122,7 +123,9 @@ void SprungMasses(const std::vector<WheelWork>& work, const btMatrix3x3& basis, 
   out.assign(n, n ? mass / static_cast<float>(n) : 0.0f);
   if (n < 3) return;
   double a[3][3] = {};
-  std::vector<double> xs(n), zs(n);
+  static thread_local std::vector<double> xs, zs;
+  xs.resize(n);
+  zs.resize(n);
   for (size_t i = 0; i < n; ++i) {
     const btVector3 local = (work[i].attach - com) * basis;  // into body axes
     xs[i] = local.x();
@@ -292,17 +295,20 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
       k.denomF = k.kf + k.R * k.R / k.inertia;
       // Nothing moves the ground body during the sub-steps.
       if (k.ground) k.groundVel = k.ground->getVelocityInLocalPoint(k.contact - k.ground->getCenterOfMassPosition());
+      const btVector3 jn = k.up * (k.load * h);
+      k.loadDv = jn * linFactor * invMass;
+      k.loadDw = invI * k.arm.cross(jn);
     }
   }
+  const btVector3 gravityDv = g * h * linFactor;
 
   for (int step = 0; step < steps; ++step) {
     if (!passive) {
-      v += g * h * linFactor;
+      v += gravityDv;
       for (const WheelWork& k : work) {
         if (!k.grounded) continue;
-        const btVector3 jn = k.up * (k.load * h);
-        applyLin(jn);
-        av += invI * k.arm.cross(jn);
+        v += k.loadDv;
+        av += k.loadDw;
       }
     }
     for (WheelWork& k : work) {
