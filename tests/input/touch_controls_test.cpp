@@ -536,5 +536,58 @@ TEST_F(TouchControlsTest, PhoneRigControlsDriveTheCar) {
   }
 }
 
+// The rig's other layouts and its panel: the layout button switches to left and right
+// buttons that steer through the keyboard bindings; the panel opens to show the reset
+// button, which resets the car.
+TEST_F(TouchControlsTest, PhoneRigButtonLayoutAndPanel) {
+  GameController::Options(*engine).forceMobile = true;
+  UiContext::Of(*engine).SetScreenSize({412, 915});
+  input->SetScreenSize({412, 915});
+  RigTestCar* car = MakeCar("Car");
+  Object* root = Instantiate(*engine->Assets().Load<Template>("templates/rigs/player_mobile.json"));
+  UserInput* control = root->GetComponentInChildren<UserInput>();
+  control->Initialize(car);
+  Frames(2);
+  auto find = [&](const char* name) -> Object* {
+    for (auto* t : root->GetComponentsInChildren<RectTransform>(true))
+      if (t->object().Name() == name) return &t->object();
+    ADD_FAILURE() << "no element " << name;
+    return root;
+  };
+  auto centre = [&](const char* name) { return RectOf(*find(name))->ScreenRect().Center(); };
+  int finger = 0;
+  auto tap = [&](Vec2 at) {
+    Touch(finger, TouchPhase::Began, at);
+    Frames(1);
+    Touch(finger++, TouchPhase::Ended, at);
+    Frames(1);
+  };
+  EXPECT_TRUE(find("Wheel")->ActiveSelf());
+  tap(centre("NextLayout"));
+  EXPECT_TRUE(find("Tilt")->ActiveSelf());
+  tap(centre("NextLayout"));
+  ASSERT_TRUE(find("Buttons")->ActiveSelf());
+  EXPECT_EQ(find("NextLayout")->GetComponentInChildren<Text>()->GetText(), "Buttons");
+  const Vec2 right = centre("SteerRight");
+  Touch(finger, TouchPhase::Began, right);
+  Frames(30);
+  EXPECT_NEAR(control->Horizontal(), 1.0f, 1e-5f);
+  Touch(finger++, TouchPhase::Ended, right);
+  Frames(30);
+  EXPECT_NEAR(control->Horizontal(), 0.0f, 1e-5f);
+
+  // The panel starts out of sight; "More" slides it in.
+  const Rect closed = RectOf(*find("Panel"))->ScreenRect();
+  EXPECT_GE(closed.y, 915.0f);
+  tap(centre("OpenPanel"));
+  Frames(30);
+  const Rect open = RectOf(*find("Panel"))->ScreenRect();
+  EXPECT_TRUE(open.y >= 0 && open.yMax() <= 915 && open.x >= 0 && open.xMax() <= 412);
+  EXPECT_TRUE(find("ClosePanel")->ActiveSelf());
+  tap(centre("ResetCar"));
+  Frames(2);
+  EXPECT_EQ(car->resets, 1);
+}
+
 }  // namespace
 }  // namespace wf::test

@@ -9,6 +9,7 @@ Checks, in one page session and a reload:
     changes the tilt the game sees;
   - a touch on the canvas reaches the touchscreen device (id, phase, position, delta) and
     the virtual device controls on-screen controls write into;
+  - a finger on the phone rig's throttle pedal holds the virtual control it writes;
   - a preference stored by the game (the camera view) survives a reload;
   - a screenshot of the canvas is not blank.
 Prints the frame time of the level and writes screenshots and a JSON summary to --out.
@@ -339,6 +340,26 @@ def run(cdp, url, out, summary):
     summary["touch"] = t
     summary["virtual_controls"] = st_move["input"]["virtual"]
     log(f"touch: id {t['id']} {t['phase']} at {t['x']:.0f},{t['y']:.0f}; virtual controls {st_move['input']['virtual']}")
+
+    # On-screen control: a finger on the phone rig's throttle pedal (bottom right, 58 x 100
+    # pixels in from the corner at this size) holds the virtual trigger the pedal writes,
+    # and lifting it lets go.
+    w, h = st["input"]["screen"]
+    pedal = (w - 58, 100)  # origin bottom left
+    trigger = "<Gamepad>/rightTrigger"
+    cdp.touch("touchStart", [(pedal[0], h - pedal[1])])
+    try:
+        st = cdp.wait_for("the throttle pedal to press its virtual control",
+                          lambda s: s["input"]["virtual"].get(trigger, 0) >= 0.99, 5)
+        cdp.pump(0.3)
+        st = cdp.state()
+        if st["input"]["virtual"].get(trigger, 0) < 0.99:
+            raise Failure(f"the throttle pedal let go while the finger was still on it: {st['input']['virtual']}")
+    finally:
+        cdp.touch("touchEnd", [])
+    st = cdp.wait_for("the throttle pedal to release", lambda s: trigger not in s["input"]["virtual"], 5)
+    summary["pedal_touch"] = {"at": pedal, "control": trigger}
+    log(f"on-screen pedal: a touch at {pedal[0]},{pedal[1]} held {trigger} at 1; released on lift")
 
     # Preferences: change the camera view (C), which the game stores, then reload.
     cam0 = st["cameraIndex"]
