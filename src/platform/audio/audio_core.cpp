@@ -32,6 +32,9 @@ struct AudioCore::Slot {
   std::vector<float> target, current, inputs;
   float fade = 0.0f, fadeTarget = 0.0f, fadeRate = 1.0f;  // fadeRate: units per second
   float gainL = 0.0f, gainR = 0.0f;                       // gains applied at the end of the last block
+  /// Per parameter, the share of the way to its target a block of glideSeconds covers.
+  std::vector<float> glideK;
+  float glideSeconds = -1.0f;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -431,11 +434,15 @@ void AudioCore::RenderBlock(float* out, int n) {
     if (!s.used || (s.state != SlotState::Playing && s.state != SlotState::Stopping)) continue;
     const EventDesc& d = *s.desc;
 
-    for (size_t p = 0; p < s.current.size(); ++p) {
-      const float glide = d.parameters[p].glide;
-      const float k = glide > 0.0f ? 1.0f - std::exp(-blockSeconds / glide) : 1.0f;
-      s.current[p] += (s.target[p] - s.current[p]) * k;
+    if (s.glideSeconds != blockSeconds) {
+      s.glideK.resize(s.current.size());
+      for (size_t p = 0; p < s.current.size(); ++p) {
+        const float glide = d.parameters[p].glide;
+        s.glideK[p] = glide > 0.0f ? 1.0f - std::exp(-blockSeconds / glide) : 1.0f;
+      }
+      s.glideSeconds = blockSeconds;
     }
+    for (size_t p = 0; p < s.current.size(); ++p) s.current[p] += (s.target[p] - s.current[p]) * s.glideK[p];
     for (size_t i = 0; i < d.voiceInputs.size(); ++i)
       if (d.voiceInputs[i] >= 0) s.inputs[i] = s.current[d.voiceInputs[i]];
     // Unheard looping voices (a silent output) need no samples: they never end by
@@ -488,10 +495,15 @@ void AudioCore::RenderBlock(float* out, int n) {
   }
 
   const float m0 = masterCurrent_, m1 = masterTarget_;
-  for (int i = 0; i < n; ++i) {
-    const float m = m0 + (m1 - m0) * (i + 1) / n;
-    out[2 * i] = busBuf_[2 * i] * m;
-    out[2 * i + 1] = busBuf_[2 * i + 1] * m;
+  if (m0 == m1 && std::isfinite(m0)) {
+    const float m = m0 + 0.0f;  // what the ramp below gives when it has nowhere to go
+    for (int i = 0; i < 2 * n; ++i) out[i] = busBuf_[i] * m;
+  } else {
+    for (int i = 0; i < n; ++i) {
+      const float m = m0 + (m1 - m0) * (i + 1) / n;
+      out[2 * i] = busBuf_[2 * i] * m;
+      out[2 * i + 1] = busBuf_[2 * i + 1] * m;
+    }
   }
   masterCurrent_ = m1;
 }
