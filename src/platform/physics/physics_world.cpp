@@ -38,11 +38,20 @@ bool Running(const Component* c) { return c && c->IsActiveAndEnabled() && !c->Is
 
 template <class F>
 void ForEachHookTarget(Object& o, F&& f) {
-  std::vector<Component*> list;
-  list.reserve(o.Components().size());
-  for (const auto& c : o.Components()) list.push_back(c.get());
-  for (Component* c : list)
-    if (c->IsActiveAndEnabled()) f(*c);
+  // Hooks may add or remove components, so the list is taken first (on the stack for the
+  // usual few components: reports arrive many times per step).
+  constexpr size_t kInline = 24;
+  Component* inlineList[kInline];
+  std::vector<Component*> heapList;
+  const size_t n = o.Components().size();
+  Component** list = inlineList;
+  if (n > kInline) {
+    heapList.resize(n);
+    list = heapList.data();
+  }
+  for (size_t i = 0; i < n; ++i) list[i] = o.Components()[i].get();
+  for (size_t i = 0; i < n; ++i)
+    if (list[i]->IsActiveAndEnabled()) f(*list[i]);
 }
 
 /// Fibonacci sphere of directions for the reduced hull point set.
@@ -1291,8 +1300,11 @@ void PhysicsWorld::GatherContacts() {
 }
 
 void PhysicsWorld::Deliver() {
-  // Reports may create or destroy things; take the lists first.
-  auto collisions = std::move(pendingCollisions_);
+  // Reports may create or destroy things; take the lists first. The collision list's storage
+  // goes back for the next step's reports.
+  std::vector<PendingCollision> collisions = std::move(spareCollisions_);
+  collisions.clear();
+  collisions.swap(pendingCollisions_);
   auto triggers = std::move(pendingTriggers_);
   auto breaks = std::move(pendingBreaks_);
   pendingCollisions_.clear();
@@ -1336,6 +1348,8 @@ void PhysicsWorld::Deliver() {
     ForEachHookTarget(j->object(), [&](Component& c) { c.OnJointBreak(pb.force); });
     Destroy(j);
   }
+  collisions.clear();
+  spareCollisions_ = std::move(collisions);
 }
 
 // ---- queries --------------------------------------------------------------------------

@@ -220,7 +220,7 @@ class PhysicsWorld {
     Ref<Joint> joint;
     float force;
   };
-  std::vector<PendingCollision> pendingCollisions_;
+  std::vector<PendingCollision> pendingCollisions_, spareCollisions_;
   std::vector<PendingTrigger> pendingTriggers_;
   std::vector<PendingBreak> pendingBreaks_;
 };
