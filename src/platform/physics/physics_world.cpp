@@ -114,6 +114,9 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(&engine) {
                                                      config_.get());
   world_->setGravity(ToBt(gravity));
   world_->getSolverInfo().m_numIterations = 10;
+  // Only moving objects get new bounds each step: everything placed or moved by code here
+  // updates its bounds itself, and the resting static world then settles in the broadphase.
+  world_->setForceUpdateAllAabbs(false);
   gContactAddedCallback = CombineMaterials;  // stateless, so shared by every world
 }
 
