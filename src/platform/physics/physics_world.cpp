@@ -1204,12 +1204,20 @@ void PhysicsWorld::GatherContacts() {
 
   const uint64_t step = stepCount_;
   for (auto& [key, g] : now) {
-    std::stable_sort(g.points.begin(), g.points.end(), [](const GatheredPoint& x, const GatheredPoint& y) {
+    // A stable insertion sort: a pair has a handful of points, and std::stable_sort would take
+    // a scratch buffer from the heap for each pair and step (same order either way).
+    auto before = [](const GatheredPoint& x, const GatheredPoint& y) {
       if (x.life != y.life) return x.life > y.life;
       if (x.cp.point.x != y.cp.point.x) return x.cp.point.x < y.cp.point.x;
       if (x.cp.point.y != y.cp.point.y) return x.cp.point.y < y.cp.point.y;
       return x.cp.point.z < y.cp.point.z;
-    });
+    };
+    for (size_t i = 1; i < g.points.size(); ++i) {
+      GatheredPoint p = g.points[i];
+      size_t j = i;
+      for (; j > 0 && before(p, g.points[j - 1]); --j) g.points[j] = g.points[j - 1];
+      g.points[j] = p;
+    }
     auto pit = pairs_.find(key);
     const bool isNew = pit == pairs_.end();
     if (isNew) {
@@ -1235,6 +1243,7 @@ void PhysicsWorld::GatherContacts() {
       continue;
     }
     Collision ca;
+    ca.contacts.reserve(g.points.size());
     btVector3 impulse(0, 0, 0);
     for (const GatheredPoint& gp : g.points) {
       ca.contacts.push_back(gp.cp);
@@ -1251,6 +1260,7 @@ void PhysicsWorld::GatherContacts() {
     Collision cb;
     cb.relativeVelocity = -ca.relativeVelocity;
     cb.impulse = -ca.impulse;
+    cb.contacts.reserve(g.points.size());
     for (const GatheredPoint& gp : g.points) {
       ContactPoint c = gp.cp;
       c.point = FromBt(gp.posA);
