@@ -20,6 +20,9 @@ Quat Quat::Euler(float xDeg, float yDeg, float zDeg) {
 Quat Quat::Normalized() const {
   const float m = std::sqrt(x * x + y * y + z * z + w * w);
   if (m < 1e-12f) return Identity();
+  // Products of unit rotations mostly come out with a length that rounds to exactly 1, and
+  // dividing by 1 changes nothing.
+  if (m == 1.0f) return *this;
   return {x / m, y / m, z / m, w / m};
 }
 
