@@ -107,9 +107,20 @@ TEST_F(DriveSoundTest, EnginePitchFollowsRpmThroughGearsAndTheCrashIsHeard) {
   ASSERT_GT(windows, 40);
   EXPECT_GT(close, windows * 8 / 10) << close << " of " << windows << " windows within 6 % of rpm/30";
 
-  // Every up-shift drops both the rpm and the pitch heard.
+  // The crash: the step where the speed collapses at the wall.
+  size_t crash = 0;
+  for (size_t i = 1; i < samples.size(); ++i)
+    if (samples[i].speed < samples[i - 1].speed - 2.0f) {
+      crash = i;
+      break;
+    }
+  ASSERT_GT(crash, 0u) << "no crash in the run";
+
+  // Every up-shift on the way to the wall drops both the rpm and the pitch heard. (Pinned
+  // against the wall afterwards, the spinning wheels may still rev the engine into a higher
+  // gear; that is no shift of the drive.)
   int shifts = 0;
-  for (size_t i = 10; i + 10 < samples.size(); ++i) {
+  for (size_t i = 10; i + 10 < samples.size() && i < crash; ++i) {
     if (samples[i].gear <= samples[i - 1].gear || samples[i - 1].gear < 1) continue;
     const Sample& before = samples[i - 3];
     // The rpm settles a few steps after the shift ends.
@@ -126,13 +137,6 @@ TEST_F(DriveSoundTest, EnginePitchFollowsRpmThroughGearsAndTheCrashIsHeard) {
   EXPECT_GE(shifts, 2);
 
   // The crash: the speed collapses at the wall; the mix jumps well above the engine's level.
-  size_t crash = 0;
-  for (size_t i = 1; i < samples.size(); ++i)
-    if (samples[i].speed < samples[i - 1].speed - 2.0f) {
-      crash = i;
-      break;
-    }
-  ASSERT_GT(crash, 0u) << "no crash in the run";
   const float tc = samples[crash].t;
   const double before = test::Rms(Audio(tc - 0.3f, tc - 0.05f));
   const double at = test::Rms(Audio(tc - 0.02f, tc + 0.06f));

@@ -229,8 +229,9 @@ TEST_F(CarRulesOnTrack, NoDriftAidAtTheThresholdsOrOutsideForwardGears) {
     int gear;
   };
   const float minSpeed = car->Steer.MinSpeedForHelp;
-  // (A set velocity carries float noise, so the angle threshold is probed just inside it.)
-  for (const Case& c : {Case{4.95f, 10, 2}, Case{30, minSpeed, 2}, Case{30, 10, -1}, Case{30, 10, 0}}) {
+  // (A set velocity carries float noise in its direction and its length, so both thresholds
+  // are probed just inside them.)
+  for (const Case& c : {Case{4.95f, 10, 2}, Case{30, minSpeed * 0.99f, 2}, Case{30, 10, -1}, Case{30, 10, 0}}) {
     car->SetCurrentGear(c.gear);
     car->CurrentSteerAngle = 0;
     for (int i = 0; i < 20; ++i) {

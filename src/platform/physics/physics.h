@@ -89,7 +89,12 @@ class PhysicsSystem : public Subsystem {
   void FixedStep(float dt) override;
   void AfterFixedStep() override;
   /// Interpolating bodies show their pose between the last two steps.
-  void LateFrame() override;
+  /// Puts interpolated bodies back on their physics pose before the frame's fixed steps, so
+  /// game code and the wheels work on the simulated pose, not the displayed one.
+  void BeginFrame() override;
+  /// Moves interpolated bodies to their display pose once the frame's fixed steps are done,
+  /// before Update, so cameras and renderers see smooth motion.
+  void AfterFixedSteps() override;
 
   PhysicsWorld& World() { return *world_; }
   const PhysicsWorld& World() const { return *world_; }

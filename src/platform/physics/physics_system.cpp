@@ -99,7 +99,9 @@ void PhysicsSystem::DeliverReports() { world_->Deliver(); }
 void PhysicsSystem::FixedStep(float dt) { world_->Step(dt); }
 void PhysicsSystem::AfterFixedStep() { world_->Deliver(); }
 
-void PhysicsSystem::LateFrame() {
+void PhysicsSystem::BeginFrame() { world_->RestorePhysicsPoses(); }
+
+void PhysicsSystem::AfterFixedSteps() {
   const Time& t = engine_->GetTime();
   world_->Interpolate(static_cast<float>(t.TimeD() - t.FixedTime()), t.FixedDeltaTime());
 }

@@ -1086,6 +1086,22 @@ void PhysicsWorld::Interpolate(float leftover, float dt) {
   }
 }
 
+void PhysicsWorld::RestorePhysicsPoses() {
+  for (auto& bp : bodies_) {
+    BodySlot& b = *bp;
+    if (b.body->Interpolation() == RigidbodyInterpolation::None || !b.rb || !b.inWorld || !b.stepped ||
+        b.body->IsKinematic() || !Running(b.body))
+      continue;
+    Transform& tr = b.body->transform();
+    if (tr.Version() != b.seenVersion) continue;  // moved by code: the next step teleports
+    const btTransform& cur = b.rb->getWorldTransform();
+    const Quat rot = FromBt(cur.getRotation());
+    tr.SetPositionAndRotation(FromBt(cur.getOrigin()) - rot * b.com, rot);
+    b.seenVersion = tr.Version();
+    for (ColliderSlot* c : b.children) c->seenVersion = c->collider->transform().Version();
+  }
+}
+
 Collider* PhysicsWorld::ColliderOf(const btCollisionObject* o, int childIndex) const {
   if (!o) return nullptr;
   if (o->getUserIndex() == kUserCollider) return static_cast<ColliderSlot*>(o->getUserPointer())->collider;

@@ -141,6 +141,8 @@ class PhysicsWorld {
   /// Shows interpolating bodies between their last two poses, `leftover` seconds after the
   /// last step (extrapolating ones ahead of it by their velocity).
   void Interpolate(float leftover, float dt);
+  /// Writes the physics pose back over the display pose of interpolated bodies.
+  void RestorePhysicsPoses();
   /// Places colliders and bodies changed since the last step (queries call it first).
   void Prepare();
   void PrepareForQuery();
