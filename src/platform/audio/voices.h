@@ -56,7 +56,7 @@ class VoiceSpec {
   bool oneShot_ = false;
 };
 
-/// Builds a spec from a bank's "voice" object; nullptr with `error` set when the kind is
+/// Builds the voice settings from a bank's "voice" object; nullptr with `error` set when the kind is
 /// unknown or a setting is malformed. `baseDir` resolves sample file names.
 std::shared_ptr<const VoiceSpec> MakeVoiceSpec(const nlohmann::json& voice,
                                                const std::string& baseDir, std::string& error);
