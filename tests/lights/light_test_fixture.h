@@ -23,7 +23,7 @@ inline std::shared_ptr<Material> MakeMaterial(const std::string& name, Color emi
   return m;
 }
 
-struct LampSpec {
+struct LampSetup {
   CarLightType type = CarLightType::Main;
   bool soft = false;
   bool enableOnStart = false;
@@ -34,22 +34,22 @@ struct LampSpec {
 class LampFixture : public EngineTest {
  protected:
   /// A lamp under `parent`, authored before it wakes (as a template would be).
-  LightObject* MakeLamp(const std::string& name, const LampSpec& spec, Object* parent = nullptr) {
+  LightObject* MakeLamp(const std::string& name, const LampSetup& setup, Object* parent = nullptr) {
     Object* o = CreateObject(name, parent);
     o->SetActive(false);
     auto* r = o->AddComponent<MeshRenderer>();
     r->SetSharedMaterials({glassMat});
-    if (spec.withAnimator) {
+    if (setup.withAnimator) {
       auto* a = o->AddComponent<Animator>();
       a->Parameters = {{"LightIsOn", false}, {"IsBroken", false}};
     }
     auto* lamp = o->AddComponent<LightObject>();
-    lamp->CarLightType = spec.type;
+    lamp->CarLightType = setup.type;
     lamp->OnLightMaterial = litMat;
     lamp->BrokenGlassMaterial = brokenMat;
-    lamp->IsSoftSwitch = spec.soft;
-    lamp->EnableOnStart = spec.enableOnStart;
-    if (spec.withLight) {
+    lamp->IsSoftSwitch = setup.soft;
+    lamp->EnableOnStart = setup.enableOnStart;
+    if (setup.withLight) {
       Object* l = CreateObject(name + " light", o);
       auto* light = l->AddComponent<Light>();
       light->type = LightType::Spot;

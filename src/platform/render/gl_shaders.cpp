@@ -112,12 +112,12 @@ vec3 Shade(vec3 albedo, vec3 n, vec3 v, vec3 l, vec3 radiance, float metallic, f
   if (ndl <= 0.0) return vec3(0.0);
   vec3 h = normalize(l + v);
   float power = exp2(10.0 * smooth_ + 1.0);
-  float spec = pow(max(dot(n, h), 0.0), power) * (power + 8.0) / 25.0;
+  float specular = pow(max(dot(n, h), 0.0), power) * (power + 8.0) / 25.0;
   vec3 f0 = mix(vec3(0.04), albedo, metallic);
   float fres = pow(1.0 - max(dot(h, v), 0.0), 5.0);
   vec3 F = f0 + (1.0 - f0) * fres;
   vec3 diffuse = albedo * (1.0 - metallic) * (1.0 - F);
-  return (diffuse + F * spec * smooth_) * radiance * ndl;
+  return (diffuse + F * specular * smooth_) * radiance * ndl;
 }
 
 void main() {

@@ -41,7 +41,7 @@ class ReportRecorder : public Component {
   void OnJointBreak(float force) override { breaks.push_back(force); }
 };
 
-struct CarSpec {
+struct CarSetup {
   float mass = 1500.0f;
   Vec3 bodySize{1.8f, 0.6f, 4.2f};
   float halfTrack = 0.8f;
@@ -107,25 +107,25 @@ class PhysicsTest : public EngineTest {
     return rb;
   }
 
-  Car MakeCar(const Vec3& pos, const CarSpec& spec = {}, const Quat& rot = Quat::Identity()) {
+  Car MakeCar(const Vec3& pos, const CarSetup& setup = {}, const Quat& rot = Quat::Identity()) {
     Car car;
     car.root = CreateObject("Car");
     car.root->transform().SetPositionAndRotation(pos, rot);
     Object* shell = CreateObject("Shell", car.root);
     shell->transform().SetLocalPosition({0, 0.5f, 0});
-    shell->AddComponent<BoxCollider>()->SetSize(spec.bodySize);
+    shell->AddComponent<BoxCollider>()->SetSize(setup.bodySize);
     car.body = car.root->AddComponent<RigidBody>();
-    car.body->SetMass(spec.mass);
+    car.body->SetMass(setup.mass);
     car.body->SetCenterOfMass({0, 0.3f, 0});
-    const Vec3 places[4] = {{-spec.halfTrack, spec.wheelY, spec.halfBase}, {spec.halfTrack, spec.wheelY, spec.halfBase},
-                            {-spec.halfTrack, spec.wheelY, -spec.halfBase}, {spec.halfTrack, spec.wheelY, -spec.halfBase}};
+    const Vec3 places[4] = {{-setup.halfTrack, setup.wheelY, setup.halfBase}, {setup.halfTrack, setup.wheelY, setup.halfBase},
+                            {-setup.halfTrack, setup.wheelY, -setup.halfBase}, {setup.halfTrack, setup.wheelY, -setup.halfBase}};
     const char* names[4] = {"FL", "FR", "RL", "RR"};
     for (int i = 0; i < 4; ++i) {
       Object* w = CreateObject(names[i], car.root);
       w->transform().SetLocalPosition(places[i]);
       PhysicsWheel* pw = w->AddComponent<PhysicsWheel>();
-      pw->radius = spec.wheelRadius;
-      pw->suspensionDistance = spec.suspension;
+      pw->radius = setup.wheelRadius;
+      pw->suspensionDistance = setup.suspension;
       pw->ConfigureSubsteps(40, 13, 8);
       car.wheels.push_back(pw);
     }
