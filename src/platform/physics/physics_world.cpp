@@ -1118,22 +1118,6 @@ Collider* PhysicsWorld::ColliderOf(const btCollisionObject* o, int childIndex) c
 
 namespace {
 
-struct GatheredPoint {
-  ContactPoint cp;  // from A's side
-  int life;
-  btVector3 lateral;  // friction impulse on A
-  btVector3 posA, posB;
-};
-
-struct GatheredPair {
-  Collider* a;
-  Collider* b;
-  const btCollisionObject* oa;
-  const btCollisionObject* ob;
-  std::vector<GatheredPoint> points;
-  bool trigger;
-};
-
 btVector3 PreVelocityAt(const btCollisionObject* o, const btVector3& p) {
   if (!o || o->getUserIndex() != kUserBody) return btVector3(0, 0, 0);
   const auto* b = static_cast<const BodySlot*>(o->getUserPointer());
@@ -1172,7 +1156,12 @@ RigidBody* BodyOfObject(const btCollisionObject* o) {
 }  // namespace
 
 void PhysicsWorld::GatherContacts() {
-  std::unordered_map<uint64_t, GatheredPair> now;
+  // Every touching point of the step with the pair of colliders it belongs to, then the points
+  // ordered by pair (lower collider id first) and, within a pair, by the order they were found.
+  // The lists keep their storage from step to step, and the pairs come out in the same order on
+  // every platform.
+  std::vector<PairPoint>& found = gathered_;
+  found.clear();
   const int n = dispatcher_->getNumManifolds();
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
@@ -1190,50 +1179,57 @@ void PhysicsWorld::GatherContacts() {
       // A trigger riding on a body does not sense that body's own colliders.
       if (trigger && ca->Slot()->owner && ca->Slot()->owner == cb->Slot()->owner) continue;
       const uint32_t ia = ca->Slot()->id, ib = cb->Slot()->id;
-      const uint64_t key = PairKey(ia, ib);
-      auto it = now.find(key);
-      if (it == now.end()) {
-        // Side A is the collider with the lower id, so reports keep their orientation.
-        GatheredPair g{ca, cb, oa, ob, {}, trigger};
-        if (ia > ib) g = GatheredPair{cb, ca, ob, oa, {}, trigger};
-        it = now.emplace(key, std::move(g)).first;
-      }
-      GatheredPair& g = it->second;
-      const bool swapped = g.a != ca;
-      GatheredPoint gp;
+      PairPoint pp;
+      pp.key = PairKey(ia, ib);
+      pp.order = static_cast<uint32_t>(found.size());
+      // Side A is the collider with the lower id, so reports keep their orientation.
+      const bool swapped = ia > ib;
+      pp.a = swapped ? cb : ca;
+      pp.b = swapped ? ca : cb;
+      pp.oa = swapped ? ob : oa;
+      pp.ob = swapped ? oa : ob;
+      pp.trigger = trigger;
       // normalWorldOnB points from body1 towards body0.
       const btVector3 nA = swapped ? -p.m_normalWorldOnB : p.m_normalWorldOnB;
       const btVector3 onOtherOfA = swapped ? p.getPositionWorldOnA() : p.getPositionWorldOnB();
-      gp.cp.point = FromBt(onOtherOfA);
-      gp.cp.normal = FromBt(nA);
-      gp.cp.separation = p.getDistance();
-      gp.cp.impulse = p.getAppliedImpulse();
+      pp.cp.point = FromBt(onOtherOfA);
+      pp.cp.normal = FromBt(nA);
+      pp.cp.separation = p.getDistance();
+      pp.cp.impulse = p.getAppliedImpulse();
       btVector3 lat = p.m_lateralFrictionDir1 * p.m_appliedImpulseLateral1 +
                       p.m_lateralFrictionDir2 * p.m_appliedImpulseLateral2;
-      gp.lateral = swapped ? -lat : lat;
-      gp.life = p.getLifeTime();
-      gp.posA = swapped ? p.getPositionWorldOnB() : p.getPositionWorldOnA();
-      gp.posB = onOtherOfA;
-      g.points.push_back(gp);
+      pp.lateral = swapped ? -lat : lat;
+      pp.life = p.getLifeTime();
+      pp.posA = swapped ? p.getPositionWorldOnB() : p.getPositionWorldOnA();
+      pp.posB = onOtherOfA;
+      found.push_back(pp);
     }
   }
+  std::sort(found.begin(), found.end(), [](const PairPoint& x, const PairPoint& y) {
+    return x.key != y.key ? x.key < y.key : x.order < y.order;
+  });
 
   const uint64_t step = stepCount_;
-  for (auto& [key, g] : now) {
+  for (size_t first = 0, last = 0; first < found.size(); first = last) {
+    const uint64_t key = found[first].key;
+    while (last < found.size() && found[last].key == key) ++last;
     // A stable insertion sort: a pair has a handful of points, and std::stable_sort would take
     // a scratch buffer from the heap for each pair and step (same order either way).
-    auto before = [](const GatheredPoint& x, const GatheredPoint& y) {
+    auto before = [](const PairPoint& x, const PairPoint& y) {
       if (x.life != y.life) return x.life > y.life;
       if (x.cp.point.x != y.cp.point.x) return x.cp.point.x < y.cp.point.x;
       if (x.cp.point.y != y.cp.point.y) return x.cp.point.y < y.cp.point.y;
       return x.cp.point.z < y.cp.point.z;
     };
-    for (size_t i = 1; i < g.points.size(); ++i) {
-      GatheredPoint p = g.points[i];
+    for (size_t i = first + 1; i < last; ++i) {
+      PairPoint p = found[i];
       size_t j = i;
-      for (; j > 0 && before(p, g.points[j - 1]); --j) g.points[j] = g.points[j - 1];
-      g.points[j] = p;
+      for (; j > first && before(p, found[j - 1]); --j) found[j] = found[j - 1];
+      found[j] = p;
     }
+    const PairPoint* points = found.data() + first;
+    const size_t pointCount = last - first;
+    const PairPoint& g = points[0];
     auto pit = pairs_.find(key);
     const bool isNew = pit == pairs_.end();
     if (isNew) {
@@ -1258,14 +1254,15 @@ void PhysicsWorld::GatherContacts() {
       }
       continue;
     }
-    Collision ca;
-    ca.contacts.reserve(g.points.size());
+    const int kind = isNew ? 0 : 1;
+    const btVector3 at = points[0].posA;
+    Collision& ca = AddPendingCollision(kind, g.a, ba);
     btVector3 impulse(0, 0, 0);
-    for (const GatheredPoint& gp : g.points) {
+    for (size_t i = 0; i < pointCount; ++i) {
+      const PairPoint& gp = points[i];
       ca.contacts.push_back(gp.cp);
       impulse += ToBt(gp.cp.normal) * gp.cp.impulse + gp.lateral;
     }
-    const btVector3 at = g.points.front().posA;
     ca.relativeVelocity = FromBt(PreVelocityAt(g.ob, at) - PreVelocityAt(g.oa, at));
     ca.impulse = FromBt(impulse);
     ca.collider = g.b;
@@ -1273,11 +1270,11 @@ void PhysicsWorld::GatherContacts() {
     ca.object = &g.b->object();
     ca.layer = g.b->object().Layer();
     ca.thisCollider = g.a;
-    Collision cb;
+    Collision& cb = AddPendingCollision(kind, g.b, bb);
     cb.relativeVelocity = -ca.relativeVelocity;
     cb.impulse = -ca.impulse;
-    cb.contacts.reserve(g.points.size());
-    for (const GatheredPoint& gp : g.points) {
+    for (size_t i = 0; i < pointCount; ++i) {
+      const PairPoint& gp = points[i];
       ContactPoint c = gp.cp;
       c.point = FromBt(gp.posA);
       c.normal = -c.normal;
@@ -1288,9 +1285,6 @@ void PhysicsWorld::GatherContacts() {
     cb.object = &g.a->object();
     cb.layer = g.a->object().Layer();
     cb.thisCollider = g.b;
-    const int kind = isNew ? 0 : 1;
-    pendingCollisions_.push_back({kind, g.a, ba, std::move(ca)});
-    pendingCollisions_.push_back({kind, g.b, bb, std::move(cb)});
   }
 
   for (auto it = pairs_.begin(); it != pairs_.end();) {
@@ -1308,39 +1302,51 @@ void PhysicsWorld::GatherContacts() {
         pendingTriggers_.push_back({false, a, ba, b});
         pendingTriggers_.push_back({false, b, bb, a});
       } else {
-        Collision ca;
+        Collision& ca = AddPendingCollision(2, a, ba);
         ca.collider = b;
         ca.rigidbody = bb;
         ca.object = &b->object();
         ca.layer = b->object().Layer();
         ca.thisCollider = a;
-        Collision cb;
+        Collision& cb = AddPendingCollision(2, b, bb);
         cb.collider = a;
         cb.rigidbody = ba;
         cb.object = &a->object();
         cb.layer = a->object().Layer();
         cb.thisCollider = b;
-        pendingCollisions_.push_back({2, a, ba, std::move(ca)});
-        pendingCollisions_.push_back({2, b, bb, std::move(cb)});
       }
     }
     it = pairs_.erase(it);
   }
 }
 
+Collision& PhysicsWorld::AddPendingCollision(int kind, Collider* self, RigidBody* selfBody) {
+  if (pendingCount_ == pendingCollisions_.size()) pendingCollisions_.emplace_back();
+  PendingCollision& pc = pendingCollisions_[pendingCount_++];
+  pc.kind = kind;
+  pc.self = self;
+  pc.selfBody = selfBody;
+  pc.data.relativeVelocity = Vec3();
+  pc.data.impulse = Vec3();
+  pc.data.contacts.clear();  // keeps its storage
+  pc.data.layer = 0;
+  return pc.data;
+}
+
 void PhysicsWorld::Deliver() {
-  // Reports may create or destroy things; take the lists first. The collision list's storage
-  // goes back for the next step's reports.
+  // Reports may create or destroy things; take the lists first. The collision records of the
+  // last delivery are filled again by the next step, so their point lists keep their storage.
   std::vector<PendingCollision> collisions = std::move(spareCollisions_);
-  collisions.clear();
   collisions.swap(pendingCollisions_);
+  const size_t collisionCount = pendingCount_;
+  pendingCount_ = 0;
   auto triggers = std::move(pendingTriggers_);
   auto breaks = std::move(pendingBreaks_);
-  pendingCollisions_.clear();
   pendingTriggers_.clear();
   pendingBreaks_.clear();
 
-  for (auto& pc : collisions) {
+  for (size_t i = 0; i < collisionCount; ++i) {
+    PendingCollision& pc = collisions[i];
     Collider* self = pc.self.Get();
     if (!self) continue;
     Object* first = &self->object();
@@ -1377,7 +1383,16 @@ void PhysicsWorld::Deliver() {
     ForEachHookTarget(j->object(), [&](Component& c) { c.OnJointBreak(pb.force); });
     Destroy(j);
   }
-  collisions.clear();
+  // Nothing outlives the delivery but the storage.
+  for (size_t i = 0; i < collisionCount; ++i) {
+    PendingCollision& pc = collisions[i];
+    pc.self = nullptr;
+    pc.selfBody = nullptr;
+    pc.data.collider = nullptr;
+    pc.data.rigidbody = nullptr;
+    pc.data.object = nullptr;
+    pc.data.thisCollider = nullptr;
+  }
   spareCollisions_ = std::move(collisions);
 }
 

@@ -182,6 +182,7 @@ class PhysicsWorld {
   void DestroyJointConstraint(JointSlot& j);
   void CheckJoints(float dt);
   void GatherContacts();
+  Collision& AddPendingCollision(int kind, Collider* self, RigidBody* selfBody);
   void WriteBack();
   void SolveWheels(BodySlot& b, float dt);
   BodySlot* FindOwner(Collider& c) const;
@@ -222,7 +223,25 @@ class PhysicsWorld {
     Ref<Joint> joint;
     float force;
   };
+  /// Collision reports for the next delivery: the first pendingCount_ records (the rest are
+  /// spare storage).
   std::vector<PendingCollision> pendingCollisions_, spareCollisions_;
+  size_t pendingCount_ = 0;
+  /// A touching point of the last step, from the side of the pair's lower-id collider (A).
+  struct PairPoint {
+    uint64_t key;    ///< the pair of colliders
+    uint32_t order;  ///< place in which the point was found
+    int life;
+    bool trigger;
+    Collider* a;
+    Collider* b;
+    const btCollisionObject* oa;
+    const btCollisionObject* ob;
+    ContactPoint cp;
+    btVector3 lateral;  ///< friction impulse on A
+    btVector3 posA, posB;
+  };
+  std::vector<PairPoint> gathered_;
   std::vector<PendingTrigger> pendingTriggers_;
   std::vector<PendingBreak> pendingBreaks_;
 };
