@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "damage/dent_groups.h"
 #include "platform/math/noise.h"
 
 // The plain loop and the tree must compute each vertex with the very same float operations.
@@ -33,6 +35,12 @@ class Falloff {
       dt_ = b_.time - a_.time;
     }
   }
+
+  /// One segment of positive length: the group kernel computes it four at a time.
+  bool Straight() const { return twoKeys_ && dt_ > 0.0f; }
+  const CurveKey& A() const { return a_; }
+  const CurveKey& B() const { return b_; }
+  float Span() const { return dt_; }
 
   float operator()(float t) const {
     if (!twoKeys_) return curve_->Evaluate(t);
@@ -92,6 +100,32 @@ inline Vec3 MaxOf(const Vec3& a, const Vec3& b) {
   return {a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z};
 }
 
+float CallFalloff(const void* falloff, float t) { return (*static_cast<const Falloff*>(falloff))(t); }
+
+/// The dent as the group kernel reads it, over this index's arrays.
+dent::GroupArgs GroupArgsOf(const Kernel& k) {
+  dent::GroupArgs a;
+  a.point = k.point;
+  a.radiusSq = k.radiusSq;
+  a.push = k.push;
+  a.deformMultiplier = k.deformMultiplier;
+  a.useNoise = k.useNoise;
+  a.noiseSize = k.noiseSize;
+  a.straight = k.falloff.Straight();
+  if (a.straight) {
+    a.aTime = k.falloff.A().time;
+    a.bTime = k.falloff.B().time;
+    a.aValue = k.falloff.A().value;
+    a.bValue = k.falloff.B().value;
+    a.aOut = k.falloff.A().outTangent;
+    a.bIn = k.falloff.B().inTangent;
+    a.span = k.falloff.Span();
+  }
+  a.falloff = &CallFalloff;
+  a.falloffContext = &k.falloff;
+  return a;
+}
+
 }  // namespace
 
 bool DentVertex(Vec3& v, const DentParams& p) {
@@ -135,22 +169,27 @@ float BoxSupport(const Vec3& d, const Vec3& mn, const Vec3& mx) {
 
 void DentIndex::Build(const std::vector<Vec3>& verts, float noiseSize) {
   noiseSize_ = noiseSize;
-  noise_.clear();
-  noiseValid_.clear();
-  if (noiseSize > 0.0f) {
-    noise_.resize(verts.size());
-    noiseValid_.assign(verts.size(), 1);
-    for (size_t i = 0; i < verts.size(); ++i) noise_[i] = NoiseAt(verts[i], noiseSize);
-  }
   nodes_.clear();
   built_ = true;
   vertexCount_ = verts.size();
   order_.resize(verts.size());
   for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
-  if (verts.empty()) return;
-  nodes_.reserve(2 * (verts.size() / (kLeafSize / 2) + 1));
-  nodes_.resize(1);
-  BuildNode(0, 0, static_cast<uint32_t>(verts.size()), ~0u, verts);
+  if (!verts.empty()) {
+    nodes_.reserve(2 * (verts.size() / (kLeafSize / 2) + 1));
+    nodes_.resize(1);
+    BuildNode(0, 0, static_cast<uint32_t>(verts.size()), ~0u, verts);
+  }
+  LayOutSlots(verts);
+  noise_.clear();
+  noiseValid_.clear();
+  if (noiseSize > 0.0f) {
+    noise_.assign(order_.size(), 0.0f);
+    noiseValid_.assign(order_.size() / dent::kGroup, 0xff);
+    for (size_t s = 0; s < order_.size(); ++s)
+      if (order_[s] != ~0u) noise_[s] = NoiseAt(verts[order_[s]], noiseSize);
+  }
+  movedBits_.assign(order_.size() / dent::kGroup, 0);
+  nodePending_.assign(nodes_.size(), 0);
   leafDirty_.assign(nodes_.size(), 0);
   dirtyLeaves_.clear();
   supportKnown_ = false;
@@ -158,6 +197,34 @@ void DentIndex::Build(const std::vector<Vec3>& verts, float noiseSize) {
   for (uint32_t id = 0; id < nodes_.size(); ++id)
     if (nodes_[id].count > 0)
       for (uint32_t i = nodes_[id].first; i < nodes_[id].first + nodes_[id].count; ++i) leafOf_[order_[i]] = id;
+}
+
+void DentIndex::LayOutSlots(const std::vector<Vec3>& verts) {
+  // Each leaf's vertices (contiguous in order_ after the build) move to slots of their own,
+  // starting on a group and padded to whole groups with vertices at infinity, which no dent
+  // reaches (their squared distance is infinite or NaN, never below the bound).
+  std::vector<uint32_t> contiguous;
+  contiguous.swap(order_);
+  uint32_t slots = 0;
+  for (const Node& n : nodes_)
+    if (n.count > 0) slots += (n.count + dent::kGroup - 1) / dent::kGroup * dent::kGroup;
+  order_.assign(slots, ~0u);
+  xs_.assign(slots, INFINITY);
+  ys_.assign(slots, INFINITY);
+  zs_.assign(slots, INFINITY);
+  uint32_t next = 0;
+  for (Node& n : nodes_) {
+    if (n.count == 0) continue;
+    for (uint32_t i = 0; i < n.count; ++i) {
+      const uint32_t vi = contiguous[n.first + i];
+      order_[next + i] = vi;
+      xs_[next + i] = verts[vi].x;
+      ys_[next + i] = verts[vi].y;
+      zs_[next + i] = verts[vi].z;
+    }
+    n.first = next;
+    next += (n.count + dent::kGroup - 1) / dent::kGroup * dent::kGroup;
+  }
 }
 
 void DentIndex::BuildNode(uint32_t self, uint32_t begin, uint32_t end, uint32_t parent,
@@ -177,7 +244,10 @@ void DentIndex::BuildNode(uint32_t self, uint32_t begin, uint32_t end, uint32_t 
   }
   const Vec3 size = mx - mn;
   const int axis = size.x >= size.y && size.x >= size.z ? 0 : (size.y >= size.z ? 1 : 2);
-  const uint32_t mid = begin + (end - begin) / 2;
+  // Halves of whole groups where there are enough vertices, so few leaves need padding.
+  uint32_t half = (end - begin) / 2;
+  if (end - begin > 2 * dent::kGroup) half = (half + dent::kGroup / 2) / dent::kGroup * dent::kGroup;
+  const uint32_t mid = begin + half;
   std::nth_element(order_.begin() + begin, order_.begin() + mid, order_.begin() + end,
                    [&](uint32_t a, uint32_t b) {
                      const float va = verts[a][axis], vb = verts[b][axis];
@@ -192,35 +262,34 @@ void DentIndex::BuildNode(uint32_t self, uint32_t begin, uint32_t end, uint32_t 
   BuildNode(left + 1, mid, end, self, verts);
 }
 
-void DentIndex::RefitLeaf(uint32_t node, const std::vector<Vec3>& verts) {
+void DentIndex::RefitLeaf(uint32_t node) {
+  // From the index's own copy: the leaf's positions lie side by side there.
   Node& n = nodes_[node];
-  Vec3 mn = verts[order_[n.first]], mx = mn;
-  for (uint32_t i = n.first; i < n.first + n.count; ++i) {
-    mn = MinOf(mn, verts[order_[i]]);
-    mx = MaxOf(mx, verts[order_[i]]);
+  Vec3 mn(xs_[n.first], ys_[n.first], zs_[n.first]), mx = mn;
+  for (uint32_t i = n.first + 1; i < n.first + n.count; ++i) {
+    const Vec3 v(xs_[i], ys_[i], zs_[i]);
+    mn = MinOf(mn, v);
+    mx = MaxOf(mx, v);
   }
   n.mn = mn;
   n.mx = mx;
 }
 
-void DentIndex::RefitUp(uint32_t node) {
-  for (uint32_t p = nodes_[node].parent; p != ~0u; p = nodes_[p].parent) {
-    const Node& a = nodes_[nodes_[p].first];
-    const Node& b = nodes_[nodes_[p].first + 1];
-    const Vec3 mn = MinOf(a.mn, b.mn), mx = MaxOf(a.mx, b.mx);
-    if (mn == nodes_[p].mn && mx == nodes_[p].mx) break;  // nothing changes further up
-    nodes_[p].mn = mn;
-    nodes_[p].mx = mx;
-  }
-}
-
 bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p, std::vector<uint32_t>* inRange) {
   lastVisited_ = 0;
   if (!IsFor(verts) || nodes_.empty()) return false;
-  const bool cached = p.useNoise && p.noiseSize == noiseSize_ && !noise_.empty();
   const Kernel k(p);
-  bool any = false;
-  touched_.clear();
+  dent::GroupArgs a = GroupArgsOf(k);
+  a.xs = xs_.data();
+  a.ys = ys_.data();
+  a.zs = zs_.data();
+  const bool cached = p.useNoise && p.noiseSize == noiseSize_ && !noise_.empty();
+  a.noise = cached ? noise_.data() : nullptr;
+  a.noiseValid = noiseValid_.empty() ? nullptr : noiseValid_.data();
+  a.movedBits = movedBits_.data();
+  // The walk gathers the groups of the leaves in reach, and one pass of the kernel dents them.
+  candidates_.clear();
+  groups_.clear();
   stack_.clear();
   stack_.push_back(0);
   while (!stack_.empty()) {
@@ -234,36 +303,74 @@ bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p, std::vector<
       stack_.push_back(n.first + 1);
       continue;
     }
-    bool moved = false;
-    for (uint32_t i = n.first; i < n.first + n.count; ++i) {
-      const uint32_t vi = order_[i];
-      bool hit;
-      if (!cached) {
-        hit = DentOne(verts[vi], k, [&](const Vec3& x) { return NoiseAt(x, k.noiseSize); });
-      } else {
-        // A vertex keeps the noise of its position until it moves.
-        hit = DentOne(verts[vi], k, [&](const Vec3& x) {
-          return noiseValid_[vi] ? noise_[vi] : NoiseAt(x, k.noiseSize);
-        });
-      }
-      // Whatever noise this dent used, the vertex is no longer where its kept noise was taken.
-      if (hit && !noiseValid_.empty()) noiseValid_[vi] = 0;
-      if (hit && inRange) inRange->push_back(vi);
-      moved |= hit;
-    }
     lastVisited_ += n.count;
-    if (moved) touched_.push_back(id);
-    any |= moved;
+    candidates_.push_back(id);
+    for (uint32_t g = n.first / dent::kGroup; g * dent::kGroup < n.first + n.count; ++g) groups_.push_back(g);
   }
-  for (uint32_t id : touched_) {
-    RefitLeaf(id, verts);
+  a.groups = groups_.data();
+  a.groupCount = static_cast<uint32_t>(groups_.size());
+  if (groups_.empty() || !dent::DentGroups(a)) return false;
+  // The moved vertices go back to the caller's array, their kept noise is stale, and their
+  // leaves' boxes follow them.
+  touched_.clear();
+  for (uint32_t id : candidates_) {
+    const Node& n = nodes_[id];
+    bool moved = false;
+    for (uint32_t g = n.first / dent::kGroup; g * dent::kGroup < n.first + n.count; ++g) {
+      const unsigned bits = movedBits_[g];
+      if (bits == 0) continue;
+      moved = true;
+      movedBits_[g] = 0;
+      if (!noiseValid_.empty()) noiseValid_[g] &= static_cast<uint8_t>(~bits);
+      for (unsigned b = bits; b != 0; b &= b - 1) {
+        const uint32_t slot = g * dent::kGroup + static_cast<uint32_t>(__builtin_ctz(b));
+        const uint32_t vi = order_[slot];
+        verts[vi] = Vec3(xs_[slot], ys_[slot], zs_[slot]);
+        if (inRange) inRange->push_back(vi);
+      }
+    }
+    if (!moved) continue;
+    touched_.push_back(id);
+    RefitLeaf(id);
     if (!leafDirty_[id]) {
       leafDirty_[id] = 1;
       dirtyLeaves_.push_back(id);
     }
   }
-  for (uint32_t id : touched_) RefitUp(id);
-  return any;
+  RefitAncestors();
+  return true;
+}
+
+void DentIndex::RefitAncestors() {
+  // Parents come before their children in nodes_, so taking the deepest-numbered pending node
+  // first refits every ancestor once, after both its children are final.
+  pending_.clear();
+  for (uint32_t id : touched_) {
+    const uint32_t parent = nodes_[id].parent;
+    if (parent != ~0u && !nodePending_[parent]) {
+      nodePending_[parent] = 1;
+      pending_.push_back(parent);
+    }
+  }
+  std::make_heap(pending_.begin(), pending_.end());
+  while (!pending_.empty()) {
+    std::pop_heap(pending_.begin(), pending_.end());
+    const uint32_t p = pending_.back();
+    pending_.pop_back();
+    nodePending_[p] = 0;
+    const Node& a = nodes_[nodes_[p].first];
+    const Node& b = nodes_[nodes_[p].first + 1];
+    const Vec3 mn = MinOf(a.mn, b.mn), mx = MaxOf(a.mx, b.mx);
+    if (mn == nodes_[p].mn && mx == nodes_[p].mx) continue;  // nothing changes further up from here
+    nodes_[p].mn = mn;
+    nodes_[p].mx = mx;
+    const uint32_t up = nodes_[p].parent;
+    if (up != ~0u && !nodePending_[up]) {
+      nodePending_[up] = 1;
+      pending_.push_back(up);
+      std::push_heap(pending_.begin(), pending_.end());
+    }
+  }
 }
 
 void DentIndex::SupportVertices(const std::vector<Vec3>& verts, const std::vector<Vec3>& dirs,
@@ -352,6 +459,9 @@ bool DentIndex::Valid(const std::vector<Vec3>& verts) const {
       const Vec3& v = verts[order_[i]];
       for (int a = 0; a < 3; ++a)
         if (v[a] < n.mn[a] || v[a] > n.mx[a]) return false;
+      // The index's own copy of the position is the caller's, bit for bit.
+      const Vec3 copy(xs_[i], ys_[i], zs_[i]);
+      if (std::memcmp(&copy, &v, sizeof v) != 0) return false;
       if (seen[order_[i]]) return false;
       seen[order_[i]] = true;
     }

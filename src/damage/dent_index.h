@@ -9,6 +9,11 @@
 //
 // The tree's boxes follow the vertices: every dent refits the leaves it moved and their
 // ancestors, so the index stays exact however many dents accumulate.
+//
+// The index keeps its own copy of the positions in tree order, x, y and z apart and each leaf
+// padded to whole groups of eight, so a leaf is dented eight vertices at a time with the
+// per-vertex code's operations in its order; the moved vertices are written back to the
+// caller's array.
 #pragma once
 
 #include <cstdint>
@@ -90,24 +95,34 @@ class DentIndex {
  private:
   struct Node {
     Vec3 mn, mx;
-    uint32_t first = 0;   ///< leaf: first entry of order_; inner: index of the left child
+    uint32_t first = 0;   ///< leaf: first slot (on a group of the kernel); inner: index of the left child
     uint32_t count = 0;   ///< leaf: vertex count (> 0); inner: 0 (right child = first + 1)
     uint32_t parent = ~0u;
   };
   void BuildNode(uint32_t self, uint32_t begin, uint32_t end, uint32_t parent, const std::vector<Vec3>& verts);
-  void RefitLeaf(uint32_t node, const std::vector<Vec3>& verts);
-  void RefitUp(uint32_t node);
+  void RefitLeaf(uint32_t node);
+  void RefitAncestors();
+  void LayOutSlots(const std::vector<Vec3>& verts);
 
   std::vector<Node> nodes_;
+  /// The vertex of each slot; padding slots hold ~0u and sit at infinity in xs_/ys_/zs_.
   std::vector<uint32_t> order_;
+  std::vector<float> xs_, ys_, zs_;
+  /// Per group of slots, the lanes the current dent moved (zero between dents).
+  std::vector<uint8_t> movedBits_;
   std::vector<uint32_t> stack_;
   std::vector<uint32_t> touched_;
+  std::vector<uint32_t> candidates_;  ///< leaves in reach of the current dent
+  std::vector<uint32_t> groups_;      ///< their groups of slots
+  std::vector<uint32_t> pending_;     ///< inner nodes waiting for a refit (a max-heap)
+  std::vector<uint8_t> nodePending_;
   /// Leaves whose vertices moved since the last SupportVertices, and each vertex's leaf.
   std::vector<uint32_t> dirtyLeaves_;
   std::vector<uint8_t> leafDirty_;
   std::vector<uint32_t> leafOf_;
   bool supportKnown_ = false;
   size_t supportDirs_ = 0;
+  /// Each slot's noise for noiseSize_, and per group of slots a bit mask of those still valid.
   std::vector<float> noise_;
   std::vector<uint8_t> noiseValid_;
   float noiseSize_ = 0.0f;
