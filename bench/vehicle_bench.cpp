@@ -47,9 +47,11 @@ void BM_VehicleAndFourWheelsStep(benchmark::State& state) {
 BENCHMARK(BM_VehicleAndFourWheelsStep);
 
 // Real-time factor of the test level, headless, with N sedans driven at random: simulated
-// vehicle-seconds per CPU-second ("veh_s_per_cpu_s"), the CPU time of one physics step per car
-// ("us_per_car_step") and, for the whole step, the shares of the physics system's step (world,
-// wheel solver, contacts) and of the game's components (cars, wheels, drivers).
+// vehicle-seconds per CPU-second ("veh_s_per_cpu_s") and the CPU time of one whole frame (one
+// physics step) per car ("us_per_car_step"). Each run drives the same 30 simulated seconds:
+// the cost of a step grows as the cars crash and shed parts, so a run length left to the
+// library (which picks more iterations on a faster machine or after a speed-up) would measure
+// a different scene each time.
 void BM_TestTrackRandomCars(benchmark::State& state) {
   const int cars = static_cast<int>(state.range(0));
   wf::EngineOptions options;
@@ -83,6 +85,12 @@ void BM_TestTrackRandomCars(benchmark::State& state) {
   state.counters["us_per_car_step"] = cpu / steps / cars * 1e6;
   state.counters["realtime_x"] = steps * 0.02 / cpu;
 }
-BENCHMARK(BM_TestTrackRandomCars)->Arg(1)->Arg(10)->Arg(20)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TestTrackRandomCars)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(20)
+    ->Arg(30)
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
