@@ -141,14 +141,16 @@ void GameController::Start() {
     }
   } else {
     AssetRef<Template> source;
+    // The car chosen in the showroom (or on the command line) is taken from the game's
+    // vehicle list, which is the showroom's line-up in order.
     const int forced = Options(engine()).carOverride;
-    if (settings && forced >= 0) {
-      // A car asked for on the command line is taken from the game's vehicle list.
-      if (forced < static_cast<int>(settings->AvailableVehicles.size()) &&
-          settings->AvailableVehicles[static_cast<size_t>(forced)] &&
-          TemplateRootHasCar(*settings->AvailableVehicles[static_cast<size_t>(forced)]))
-        source = settings->AvailableVehicles[static_cast<size_t>(forced)];
-      else
+    const int chosen = SelectedCarIndex();
+    if (settings && chosen >= 0) {
+      if (chosen < static_cast<int>(settings->AvailableVehicles.size()) &&
+          settings->AvailableVehicles[static_cast<size_t>(chosen)] &&
+          TemplateRootHasCar(*settings->AvailableVehicles[static_cast<size_t>(chosen)]))
+        source = settings->AvailableVehicles[static_cast<size_t>(chosen)];
+      else if (forced >= 0)
         log::Warning("[GameController] Vehicle {0} of the game settings is not a car; spawning the first car", forced);
     }
     if (settings && !source)

@@ -225,9 +225,13 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view na
 
 void SceneManager::ProcessPendingLoads() {
   if (pending_.empty()) return;
-  // Loads activate in the order they were asked for; a held one holds those after it.
+  // Loads activate in the order they were asked for; a held one holds those after it. A
+  // scene that asks for a load while it activates (a loader scene) gets it at the end of the
+  // next frame, so it is shown at least once; the list may grow meanwhile, so no reference
+  // into it is held across an activation.
+  const size_t count = pending_.size();
   size_t i = 0;
-  for (; i < pending_.size(); ++i) {
+  for (; i < count; ++i) {
     Pending& p = pending_[i];
     if (!p.staged) {
       std::string error;
@@ -242,9 +246,13 @@ void SceneManager::ProcessPendingLoads() {
       p.op->progress_ = 0.9f;
     }
     if (!p.op->allowActivation_) break;
-    Activate(std::move(p.staged), std::move(p.roots), p.mode);
-    p.op->progress_ = 1.0f;
-    p.op->done_ = true;
+    const std::shared_ptr<AsyncOperation> op = p.op;
+    const LoadSceneMode mode = p.mode;
+    std::unique_ptr<Scene> staged = std::move(p.staged);
+    std::vector<Object*> roots = std::move(p.roots);
+    Activate(std::move(staged), std::move(roots), mode);
+    op->progress_ = 1.0f;
+    op->done_ = true;
   }
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(i));
 }
