@@ -3,16 +3,23 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
+
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
 
 #include <unistd.h>
 
 #include "core/game_controller.h"
 #include "core/game_types.h"
+#include "damage/vehicle_damage_controller.h"
 #include "platform/scene/asset_store.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scene/template.h"
+#include "platform/scene/transform.h"
 #include "platform/setup/platform.h"
 
 namespace {
@@ -56,10 +63,42 @@ void BM_LoadTestTrack(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadTestTrack)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Memory a car adds once it is built and driving (meshes copied for damage, bodies, wheels,
-// sounds and effects), from the resident size before and after adding 30 sedans.
+/// Bytes of the heap in use (allocated and not freed), or 0 where the C library cannot tell.
+double HeapBytes() {
+#if defined(__GLIBC__) && defined(M_MMAP_MAX) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+  return static_cast<double>(mallinfo2().uordblks);
+#else
+  return 0.0;
+#endif
+}
+
+/// Dents every deformable mesh of a car once, at its first vertex with the force towards the
+/// body's centre (a knock of E 20), each point rebuilt as a contact report is: what a car that
+/// has crashed all round holds.
+void DentEverywhere(wf::VehicleDamageController& damage) {
+  const size_t meshes = damage.DamageableMeshes().size();
+  for (size_t i = 0; i < meshes; ++i) {
+    const wf::DamageMeshData& r = damage.DamageableMeshes()[i];
+    wf::Object* o = r.MeshObject.Get();
+    if (!o || r.Vertices().empty()) continue;
+    wf::DamageData d;
+    d.DamagePoint = o->transform().TransformPoint(r.Vertices()[0]);
+    const wf::Vec3 in = (damage.CenterPoint() - d.DamagePoint).Normalized();
+    d.DamageForce = in * 20.0f;
+    d.SurfaceNormal = in;
+    damage.SetDamage(d);
+    damage.FinalizeDamage();
+  }
+}
+
+// Memory a car adds once it is built and driving (its objects, bodies, wheels, sounds and
+// effects, and what it does not share with the other cars), from the resident size and the
+// heap in use before and after adding 30 sedans. With the argument 1 every deformable mesh
+// of every added car is dented once, so the figure includes each car's own copies of its
+// meshes and their deformation data.
 void BM_MemoryPerCar(benchmark::State& state) {
   constexpr int kCars = 30;
+  const bool dented = state.range(0) != 0;
   for (auto _ : state) {
     auto engine = MakeEngine();
     if (!engine->Scenes().LoadSceneNow("test_track")) {
@@ -71,16 +110,26 @@ void BM_MemoryPerCar(benchmark::State& state) {
     wf::Object* first = wf::Instantiate(*sedan, wf::Vec3{40, 0.1f, -20}, wf::Quat::Identity());
     benchmark::DoNotOptimize(first);
     engine->RunFor(0.5f, 0.02f);
-    const double before = ResidentBytes();
+    if (dented)
+      if (auto* d = first->GetComponent<wf::VehicleDamageController>()) DentEverywhere(*d);
+    engine->RunFor(0.1f, 0.02f);
+    const double before = ResidentBytes(), heapBefore = HeapBytes();
+    std::vector<wf::Object*> cars;
     for (int i = 0; i < kCars; ++i) {
       const wf::Vec3 at{50.0f + 12.0f * static_cast<float>(i % 8), 0.1f, 12.0f * static_cast<float>(i / 8)};
-      wf::Instantiate(*sedan, at, wf::Quat::Identity());
+      cars.push_back(wf::Instantiate(*sedan, at, wf::Quat::Identity()));
     }
     engine->RunFor(1.0f, 0.02f);
-    const double after = ResidentBytes();
+    if (dented)
+      for (wf::Object* car : cars)
+        if (auto* d = car->GetComponent<wf::VehicleDamageController>()) DentEverywhere(*d);
+    engine->RunFor(0.1f, 0.02f);
+    const double after = ResidentBytes(), heapAfter = HeapBytes();
     state.counters["MB_per_car"] = (after - before) / kCars / (1024.0 * 1024.0);
+    state.counters["heap_MB_per_car"] = (heapAfter - heapBefore) / kCars / (1024.0 * 1024.0);
   }
+  state.SetLabel(dented ? "every mesh dented once" : "undamaged");
 }
-BENCHMARK(BM_MemoryPerCar)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MemoryPerCar)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -96,8 +96,8 @@ BodyShape ShapeOf(const VehicleDamageController& d) {
   for (const DamageMeshData& r : d.DamageableMeshes()) {
     std::vector<Vec3> v;
     if (Object* o = r.MeshObject.Get(); o && !UnderDetachable(*o)) {
-      v.reserve(r.Verts.size());
-      for (const Vec3& p : r.Verts) v.push_back(root.InverseTransformPoint(o->transform().TransformPoint(p)));
+      v.reserve(r.Vertices().size());
+      for (const Vec3& p : r.Vertices()) v.push_back(root.InverseTransformPoint(o->transform().TransformPoint(p)));
     }
     s.verts.push_back(std::move(v));
   }

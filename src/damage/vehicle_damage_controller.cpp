@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/game_controller.h"
 #include "core/transform_extensions.h"
@@ -25,6 +26,17 @@ namespace {
 const std::vector<Vec3>& HullDirections() {
   static const std::vector<Vec3> dirs = SphereDirections(MeshCollider::kMaxHullPoints);
   return dirs;
+}
+
+/// Most entries a record's list of moved vertices keeps allocated between rebuilds.
+constexpr size_t kKeptMovedCapacity = 4096;
+
+/// Drops the entries no vehicle uses any more once the map has doubled since the last time.
+template <class Map, class Expired>
+void PruneExpired(Map& map, size_t& at, Expired expired) {
+  if (map.size() < at) return;
+  for (auto it = map.begin(); it != map.end();) it = expired(it->second) ? map.erase(it) : std::next(it);
+  at = std::max<size_t>(64, map.size() * 2);
 }
 
 template <class T>
@@ -70,15 +82,17 @@ void VehicleDamageController::Start() {
   rb_ = GetComponent<RigidBody>();
   meshes_.clear();
 
-  // Mesh holders, with the collider on the same object following them.
+  // Mesh holders, with the collider on the same object following them. Each record shows the
+  // holder's mesh as it is until a dent reaches it.
   for (MeshFilter* holder : object().GetComponentsInChildren<MeshFilter>()) {
     if (Listed(IgnoreDeformMeshes, holder) || IsIgnoredBelow(holder->object())) continue;
-    const Mesh* shared = holder->SharedMesh().get();
+    const AssetRef<Mesh>& shared = holder->SharedMesh();
     if (!shared || !shared->IsReadable()) continue;
     DamageMeshData record;
     record.MeshObject = &holder->object();
-    record.Mesh = holder->GetMesh();
-    record.Verts = record.Mesh->Vertices();
+    record.MeshHolder = holder;
+    record.Mesh = shared;
+    record.OwnMesh = holder->HasOwnCopy();
     if (MeshCollider* mc = holder->object().GetComponent<MeshCollider>())
       if (!Listed(IgnoreDeformColliders, mc)) record.MeshCollider = mc;
     meshes_.push_back(std::move(record));
@@ -89,7 +103,7 @@ void VehicleDamageController::Start() {
   // Mesh colliders without a holder record.
   for (MeshCollider* mc : object().GetComponentsInChildren<MeshCollider>()) {
     if (Listed(IgnoreDeformColliders, mc) || IsIgnoredBelow(mc->object())) continue;
-    const Mesh* current = mc->SharedMesh().get();
+    const std::shared_ptr<Mesh>& current = mc->SharedMesh();
     if (!current || !current->IsReadable()) continue;
     bool held = false;
     for (const DamageMeshData& r : meshes_) held |= r.MeshCollider.Get() == mc;
@@ -97,15 +111,14 @@ void VehicleDamageController::Start() {
     DamageMeshData record;
     record.MeshCollider = mc;
     record.MeshObject = &mc->object();
-    record.Mesh = current->Clone();
-    record.Verts = current->Vertices();
+    record.Mesh = current;
     meshes_.push_back(std::move(record));
     // The collider keeps its mesh asset until the record is first rebuilt.
     PrepareHull(meshes_.back());
   }
   for (DamageMeshData& r : meshes_) {
-    if (!r.Index.IsFor(r.Verts)) r.Index.Build(r.Verts, IndexNoiseSize());
-    if (CalculateNormals) PrepareNormals(r);
+    r.SourceId = r.Mesh->Id();
+    r.SourceVersion = r.Mesh->Version();
   }
 
   detachables_.clear();
@@ -140,7 +153,7 @@ void VehicleDamageController::Start() {
 
 void VehicleDamageController::PrepareHull(DamageMeshData& record) {
   MeshCollider* mc = record.MeshCollider.Get();
-  if (!mc || record.Verts.size() <= static_cast<size_t>(MeshCollider::kMaxHullPoints)) return;
+  if (!mc || record.Mesh->Vertices().size() <= static_cast<size_t>(MeshCollider::kMaxHullPoints)) return;
   // The physics world makes a convex hull of a mesh collider that is convex or belongs to a
   // moving body (a detachable part gets one when it comes loose); only static colliders keep
   // the triangles.
@@ -148,28 +161,91 @@ void VehicleDamageController::PrepareHull(DamageMeshData& record) {
   const bool hull = mc->Convex() || o.GetComponentInParent<RigidBody>(true) != nullptr ||
                     o.GetComponentInParent<DetachableObject>(true) != nullptr;
   if (!hull) return;
-  record.HullMesh = std::make_shared<Mesh>();
-  record.HullMesh->SetName(record.Mesh->Name() + " (Hull)");
+  // Until the mesh is dented its hull point set is that of the shared mesh, the same for
+  // every vehicle showing it.
+  SharedHull& shared = SharedHullOf(*record.Mesh);
+  record.HullMesh = shared.mesh.lock();
+  if (!record.HullMesh) {
+    const std::vector<Vec3>& verts = record.Mesh->Vertices();
+    DentIndex index;
+    index.Build(verts);
+    index.SupportVertices(verts, HullDirections(), shared.picks);
+    record.HullMesh = std::make_shared<Mesh>();
+    record.HullMesh->SetName(record.Mesh->Name() + " (Hull)");
+    SetHullPoints(*record.HullMesh, verts, shared.picks);
+    shared.mesh = record.HullMesh;
+  }
+  record.OwnHull = false;
+  record.HullPicks = shared.picks;
+}
+
+VehicleDamageController::SharedHull& VehicleDamageController::SharedHullOf(const Mesh& mesh) {
+  SharedData& shared = engine().Statics<SharedData>();
+  PruneExpired(shared.hulls, shared.pruneHullsAt, [](const SharedHull& h) { return h.mesh.expired(); });
+  return shared.hulls[{mesh.Id(), mesh.Version()}];
+}
+
+void VehicleDamageController::SetHullPoints(Mesh& hull, const std::vector<Vec3>& verts,
+                                            const std::vector<uint32_t>& picks) {
+  hullPicks_ = picks;
+  std::sort(hullPicks_.begin(), hullPicks_.end());
+  hullPicks_.erase(std::unique(hullPicks_.begin(), hullPicks_.end()), hullPicks_.end());
+  std::vector<Vec3> pts;
+  pts.reserve(hullPicks_.size());
+  for (uint32_t i : hullPicks_) pts.push_back(verts[i]);
+  hull.SetVertices(std::move(pts));
+  hull.RecalculateBounds();
+}
+
+void VehicleDamageController::MakeWorkingCopy(DamageMeshData& r) {
+  if (r.WorkingCopy || !r.Mesh) return;
+  r.Verts = r.Mesh->Vertices();
+  r.WorkingCopy = true;
+  if (UseVertexIndex) r.Index.Build(r.Verts, IndexNoiseSize());
+}
+
+void VehicleDamageController::TakeOwnMesh(DamageMeshData& r) {
+  if (r.OwnMesh || !r.Mesh) return;
+  MeshFilter* holder = r.MeshHolder.Get();
+  r.Mesh = holder && holder->SharedMesh() == r.Mesh ? holder->GetMesh() : r.Mesh->Clone();
+  r.OwnMesh = true;
 }
 
 void VehicleDamageController::PrepareNormals(DamageMeshData& r) {
   const Mesh& m = *r.Mesh;
   const uint32_t n = static_cast<uint32_t>(r.Verts.size());
-  r.Tris.clear();
-  for (int sm = 0; sm < m.SubMeshCount(); ++sm) {
-    const auto& idx = m.Indices(sm);
-    for (size_t i = 0; i + 2 < idx.size(); i += 3)
-      if (idx[i] < n && idx[i + 1] < n && idx[i + 2] < n) r.Tris.insert(r.Tris.end(), {idx[i], idx[i + 1], idx[i + 2]});
+  // Keyed by the mesh the record started from: dents never change the triangles, so every
+  // vehicle that showed that mesh shares one set of lists.
+  SharedData& shared = engine().Statics<SharedData>();
+  PruneExpired(shared.triangles, shared.pruneTrianglesAt,
+               [](const std::weak_ptr<const MeshTriangles>& t) { return t.expired(); });
+  std::weak_ptr<const MeshTriangles>& slot = shared.triangles[{r.SourceId, r.SourceVersion}];
+  std::shared_ptr<const MeshTriangles> lists = slot.lock();
+  if (!lists || !lists->IsFor(n)) {
+    auto built = std::make_shared<MeshTriangles>();
+    MeshTriangles& t = *built;
+    size_t total = 0;
+    for (int sm = 0; sm < m.SubMeshCount(); ++sm) total += m.Indices(sm).size() / 3 * 3;
+    t.Tris.reserve(total);
+    for (int sm = 0; sm < m.SubMeshCount(); ++sm) {
+      const auto& idx = m.Indices(sm);
+      for (size_t i = 0; i + 2 < idx.size(); i += 3)
+        if (idx[i] < n && idx[i + 1] < n && idx[i + 2] < n) t.Tris.insert(t.Tris.end(), {idx[i], idx[i + 1], idx[i + 2]});
+    }
+    t.Tris.shrink_to_fit();
+    t.TriStart.assign(n + 1, 0);
+    for (uint32_t v : t.Tris) ++t.TriStart[v + 1];
+    for (uint32_t v = 0; v < n; ++v) t.TriStart[v + 1] += t.TriStart[v];
+    t.TriList.resize(t.Tris.size());
+    std::vector<uint32_t> fill(t.TriStart.begin(), t.TriStart.end() - 1);
+    for (uint32_t tri = 0; tri < t.Tris.size() / 3; ++tri)
+      for (int k = 0; k < 3; ++k) t.TriList[fill[t.Tris[tri * 3 + k]]++] = tri;
+    lists = std::move(built);
+    // Another vehicle's lists for a mesh of another size (a changed asset) stay theirs.
+    if (slot.expired()) slot = lists;
   }
-  r.TriStart.assign(n + 1, 0);
-  for (uint32_t v : r.Tris) ++r.TriStart[v + 1];
-  for (uint32_t v = 0; v < n; ++v) r.TriStart[v + 1] += r.TriStart[v];
-  r.TriList.resize(r.Tris.size());
-  std::vector<uint32_t> fill(r.TriStart.begin(), r.TriStart.end() - 1);
-  for (uint32_t t = 0; t < r.Tris.size() / 3; ++t)
-    for (int k = 0; k < 3; ++k) r.TriList[fill[r.Tris[t * 3 + k]]++] = t;
-  r.Stamp.assign(n, 0);
-  r.StampValue = 0;
+  r.Triangles = std::move(lists);
+  if (stamp_.size() < n) stamp_.resize(n, 0);
   // The first rebuild recalculates the whole mesh (the authored normals may be of another
   // kind); from then on only the dented area.
   r.MovedUnknown = true;
@@ -177,48 +253,54 @@ void VehicleDamageController::PrepareNormals(DamageMeshData& r) {
 }
 
 void VehicleDamageController::UpdateNormals(DamageMeshData& r) {
-  if (++r.StampValue == 0) {  // wrapped: clear the stamps once every 4 billion rebuilds
-    std::fill(r.Stamp.begin(), r.Stamp.end(), 0u);
-    r.StampValue = 1;
+  const MeshTriangles& tl = *r.Triangles;
+  if (stamp_.size() < r.Verts.size()) stamp_.resize(r.Verts.size(), 0);
+  if (++stampValue_ == 0) {  // wrapped: clear the stamps once every 4 billion rebuilds
+    std::fill(stamp_.begin(), stamp_.end(), 0u);
+    stampValue_ = 1;
   }
-  const uint32_t stamp = r.StampValue;
+  const uint32_t stamp = stampValue_;
   const auto& v = r.Verts;
+  const std::vector<uint32_t>& tris = tl.Tris;
+  const std::vector<uint32_t>& start = tl.TriStart;
+  const std::vector<uint32_t>& list = tl.TriList;
   auto face = [&](uint32_t t) {
-    const Vec3& a = v[r.Tris[t * 3]];
-    return Vec3::Cross(v[r.Tris[t * 3 + 1]] - a, v[r.Tris[t * 3 + 2]] - a);
+    const Vec3& a = v[tris[t * 3]];
+    return Vec3::Cross(v[tris[t * 3 + 1]] - a, v[tris[t * 3 + 2]] - a);
   };
+  std::vector<Vec3>& normals = r.Mesh->EditNormals();
   for (uint32_t m : r.Moved)
-    for (uint32_t i = r.TriStart[m]; i < r.TriStart[m + 1]; ++i) {
-      const uint32_t t = r.TriList[i];
+    for (uint32_t i = start[m]; i < start[m + 1]; ++i) {
+      const uint32_t t = list[i];
       for (int k = 0; k < 3; ++k) {
-        const uint32_t w = r.Tris[t * 3 + k];
-        if (r.Stamp[w] == stamp) continue;
-        r.Stamp[w] = stamp;
+        const uint32_t w = tris[t * 3 + k];
+        if (stamp_[w] == stamp) continue;
+        stamp_[w] = stamp;
         Vec3 sum;
-        for (uint32_t j = r.TriStart[w]; j < r.TriStart[w + 1]; ++j) sum += face(r.TriList[j]);
+        for (uint32_t j = start[w]; j < start[w + 1]; ++j) sum += face(list[j]);
         // As Mesh::RecalculateNormals: divided by the length, since small faces fall below
         // Normalized()'s cut-off.
         const float len = sum.Magnitude();
-        r.Normals[w] = len > 1e-30f ? sum / len : Vec3::Up();
+        normals[w] = len > 1e-30f ? sum / len : Vec3::Up();
       }
     }
-  r.Mesh->SetNormals(r.Normals);
 }
 
 void VehicleDamageController::RefreshCollider(DamageMeshData& record) {
   MeshCollider* mc = record.MeshCollider.Get();
   if (!mc) return;
   if (record.HullMesh) {
-    if (!record.Index.IsFor(record.Verts)) record.Index.Build(record.Verts, IndexNoiseSize());
-    record.Index.SupportVertices(record.Verts, HullDirections(), record.HullPicks);
-    hullPicks_ = record.HullPicks;
-    std::sort(hullPicks_.begin(), hullPicks_.end());
-    hullPicks_.erase(std::unique(hullPicks_.begin(), hullPicks_.end()), hullPicks_.end());
-    std::vector<Vec3> pts;
-    pts.reserve(hullPicks_.size());
-    for (uint32_t i : hullPicks_) pts.push_back(record.Verts[i]);
-    record.HullMesh->SetVertices(std::move(pts));
-    record.HullMesh->RecalculateBounds();
+    if (record.HasWorkingCopy()) {
+      if (!record.Index.IsFor(record.Verts)) record.Index.Build(record.Verts, IndexNoiseSize());
+      record.Index.SupportVertices(record.Verts, HullDirections(), record.HullPicks);
+      if (!record.OwnHull) {
+        auto own = std::make_shared<Mesh>();
+        own->SetName(record.HullMesh->Name());
+        record.HullMesh = std::move(own);
+        record.OwnHull = true;
+      }
+      SetHullPoints(*record.HullMesh, record.Verts, record.HullPicks);
+    }
     mc->SetMesh(nullptr);
     mc->SetMesh(record.HullMesh);
     return;
@@ -325,6 +407,7 @@ void VehicleDamageController::SetDamage(const DamageData& data) {
       apart |= dent.point[i] + reach < mn[i] || dent.point[i] - reach > mx[i];
     if (apart) continue;
     dent.force = t.InverseTransformDirection(F);
+    MakeWorkingCopy(r);
     bool moved;
     if (UseVertexIndex) {
       if (!r.Index.IsFor(r.Verts)) r.Index.Build(r.Verts, IndexNoiseSize());
@@ -373,18 +456,21 @@ void VehicleDamageController::FinalizeDamage() {
   for (DamageMeshData& r : meshes_) {
     if (!r.Damaged) continue;
     if (r.Mesh) {
+      TakeOwnMesh(r);
       r.Mesh->SetVertices(r.Verts);
       if (CalculateNormals) {
-        if (!r.MovedUnknown && r.Normals.size() == r.Verts.size() && r.TriStart.size() == r.Verts.size() + 1) {
+        const size_t n = r.Verts.size();
+        if (!r.MovedUnknown && r.Mesh->Normals().size() == n && r.Triangles && r.Triangles->IsFor(n)) {
           UpdateNormals(r);
         } else {
           r.Mesh->RecalculateNormals();
-          r.Normals = r.Mesh->Normals();
-          if (r.TriStart.size() != r.Verts.size() + 1) PrepareNormals(r);
+          if (!r.Triangles || !r.Triangles->IsFor(n)) PrepareNormals(r);
           r.MovedUnknown = false;
         }
       }
-      r.Moved.clear();
+      // A large crash lists most of the mesh; its list is not kept for the small dents after it.
+      if (r.Moved.capacity() > kKeptMovedCapacity) std::vector<uint32_t>().swap(r.Moved);
+      else r.Moved.clear();
       // The vertex tree's root box is the mesh's bounds, so they need no pass over the mesh.
       Vec3 mn, mx;
       if (r.Index.BoundsOf(r.Verts, mn, mx)) r.Mesh->SetBounds(Bounds::FromMinMax(mn, mx));
@@ -394,6 +480,12 @@ void VehicleDamageController::FinalizeDamage() {
     r.Damaged = false;
   }
   for (DamageableObjectData& d : damageables_) d.ApplyDamage();
+}
+
+const std::vector<Vec3>& DamageMeshData::Vertices() const {
+  static const std::vector<Vec3> kNone;
+  if (WorkingCopy) return Verts;
+  return Mesh ? Mesh->Vertices() : kNone;
 }
 
 }  // namespace wf

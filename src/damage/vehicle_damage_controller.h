@@ -13,6 +13,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/action_extentions.h"
@@ -26,6 +30,7 @@
 namespace wf {
 
 class RigidBody;
+class Mesh;
 class MeshFilter;
 class MeshCollider;
 class MoveableDO;
@@ -108,11 +113,31 @@ class VehicleDamageController : public Component {
   /// Gives a record's collider the record's current shape (its mesh, or the reduced hull
   /// point set for hulls of large meshes). Public for benchmarks.
   void RefreshCollider(DamageMeshData& record);
+  /// Makes a record's working copy of the vertices and its vertex tree, as the first dent
+  /// that reaches the mesh does; nothing when it has one. Public for benchmarks and tests.
+  void MakeWorkingCopy(DamageMeshData& record);
 
  private:
+  /// A shared mesh's hull point set, for the vehicles that have not dented it.
+  struct SharedHull {
+    std::weak_ptr<Mesh> mesh;
+    std::vector<uint32_t> picks;
+  };
+  using MeshKey = std::pair<uint64_t, uint64_t>;  ///< a mesh's id and version
+  /// Per engine: what the vehicles showing the same meshes share.
+  struct SharedData {
+    std::map<MeshKey, SharedHull> hulls;
+    std::map<MeshKey, std::weak_ptr<const MeshTriangles>> triangles;
+    size_t pruneHullsAt = 64, pruneTrianglesAt = 64;
+  };
+
   bool IsIgnoredBelow(const Object& o) const;
   float IndexNoiseSize() const { return UseNoise ? static_cast<float>(NoiseSize) : 0.0f; }
   void PrepareHull(DamageMeshData& record);
+  SharedHull& SharedHullOf(const Mesh& mesh);
+  void SetHullPoints(Mesh& hull, const std::vector<Vec3>& verts, const std::vector<uint32_t>& picks);
+  /// The first rebuild's own copy of the shown mesh (the holder's own copy for a holder's).
+  void TakeOwnMesh(DamageMeshData& record);
   void PrepareNormals(DamageMeshData& record);
   void UpdateNormals(DamageMeshData& record);
 
@@ -128,6 +153,9 @@ class VehicleDamageController : public Component {
   int currentGizmoIndex_ = 0;
   std::array<GizmoData, 20> gizmos_{};
   std::vector<uint32_t> hullPicks_;
+  /// Marks of the vertices whose normal the current rebuild has done (any record's).
+  std::vector<uint32_t> stamp_;
+  uint32_t stampValue_ = 0;
 };
 
 }  // namespace wf

@@ -16,6 +16,17 @@ namespace {
 const Vec3 kP{0, 0, 5};
 const Vec3 kToCentre{0, 0, -1};
 
+/// Points on a sphere: `rings` latitudes of `perRing` points each (none at the poles).
+std::vector<Vec3> SpherePoints(int rings, int perRing, float radius) {
+  std::vector<Vec3> pts;
+  for (int i = 0; i < rings; ++i)
+    for (int j = 0; j < perRing; ++j) {
+      const float th = kPi * (i + 0.5f) / rings, ph = 2 * kPi * j / perRing;
+      pts.push_back(Vec3(std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph)) * radius);
+    }
+  return pts;
+}
+
 class DeformTest : public VehicleDamageTest {
  protected:
   void SetUp() override {
@@ -29,7 +40,7 @@ class DeformTest : public VehicleDamageTest {
   }
   /// Starts everything and moves game time past the first throttle window.
   void Begin() { RunUntil(0.2f); }
-  const std::vector<Vec3>& Verts() { return car.damage->DamageableMeshes()[0].Verts; }
+  const std::vector<Vec3>& Verts() { return car.damage->DamageableMeshes()[0].Vertices(); }
   Vec3 Moved(int i) { return Verts()[i] - body->GetComponent<MeshFilter>()->SharedMesh()->Vertices()[i]; }
   /// Expected move of a vertex at P: force × S × DeformMultiplier × c(0) (noise off).
   Vec3 MoveAtCentre(const Vec3& force, float k) const {
@@ -46,15 +57,81 @@ class DeformTest : public VehicleDamageTest {
   std::vector<DamageData> raised;
 };
 
-TEST_F(DeformTest, SetUpTakesAPerObjectCopyAndTheCentre) {
+TEST_F(DeformTest, SetUpFindsTheCentreAndTheFirstDentTakesAPerObjectCopy) {
+  auto* filter = body->GetComponent<MeshFilter>();
+  const std::shared_ptr<Mesh> asset = filter->SharedMesh();
+  const std::vector<Vec3> original = asset->Vertices();
   Begin();
   ASSERT_EQ(car.damage->DamageableMeshes().size(), 1u);
   const DamageMeshData& r = car.damage->DamageableMeshes()[0];
-  auto* filter = body->GetComponent<MeshFilter>();
-  EXPECT_TRUE(filter->HasOwnCopy());
-  EXPECT_EQ(r.Mesh.get(), filter->SharedMesh().get());
   EXPECT_TRUE(car.damage->HasMeshCenter());
   EXPECT_EQ(car.damage->LocalCenterPoint(), Vec3(0, 0, 0));
+  EXPECT_FALSE(filter->HasOwnCopy()) << "an undented mesh is shown as it is";
+  EXPECT_FALSE(r.HasWorkingCopy());
+  EXPECT_EQ(r.Vertices(), original);
+
+  // A hit far from every vertex makes nothing.
+  car.damage->SetDamage({Vec3(0, 40, 0), Vec3(0, -50, 0), Vec3(0, -1, 0), 1.0f});
+  car.damage->FinalizeDamage();
+  EXPECT_FALSE(r.HasWorkingCopy());
+  EXPECT_EQ(filter->SharedMesh(), asset);
+
+  car.damage->SetDamage(Hit(kToCentre * 50.0f, kToCentre));
+  EXPECT_TRUE(r.HasWorkingCopy());
+  EXPECT_EQ(filter->SharedMesh(), asset) << "the mesh shown changes only when finalising";
+  car.damage->FinalizeDamage();
+  EXPECT_TRUE(filter->HasOwnCopy());
+  EXPECT_NE(filter->SharedMesh(), asset);
+  EXPECT_EQ(r.Mesh, filter->SharedMesh());
+  EXPECT_EQ(r.Mesh->Vertices(), r.Verts);
+  EXPECT_NE(r.Verts, original);
+  EXPECT_EQ(asset->Vertices(), original) << "the shared asset is never changed";
+}
+
+using DentSharingTest = VehicleDamageTest;
+
+TEST_F(DentSharingTest, VehiclesShareUndentedMeshesAndHullsAndKeepTheirDentsApart) {
+  // Two vehicles showing one mesh asset, a large one whose convex collider gets a hull point
+  // set: until a dent they share the mesh and the hull; a dent gives the dented vehicle its
+  // own and leaves the other and the asset as they were.
+  const std::shared_ptr<Mesh> asset = PointMesh(SpherePoints(20, 30, 2.0f));
+  TestVehicle a = MakeVehicle("A"), b = MakeVehicle("B");
+  b.root->transform().SetPosition({20, 0, 0});
+  Object* shellA = AddMeshObject(a.root, "Shell", asset);
+  Object* shellB = AddMeshObject(b.root, "Shell", asset);
+  shellA->AddComponent<MeshCollider>()->SetConvex(true);
+  shellB->AddComponent<MeshCollider>()->SetConvex(true);
+  RunUntil(0.2f);
+  const DamageMeshData& ra = a.damage->DamageableMeshes()[0];
+  const DamageMeshData& rb = b.damage->DamageableMeshes()[0];
+  ASSERT_TRUE(ra.HullMesh && rb.HullMesh);
+  EXPECT_EQ(ra.Mesh, asset);
+  EXPECT_EQ(ra.HullMesh, rb.HullMesh);
+  const std::vector<Vec3> hullBefore = rb.HullMesh->Vertices();
+  const uint64_t assetVersion = asset->Version();
+
+  const Vec3 p(0, 0, 2);
+  a.damage->HandleContact(Contact({}, Vec3(0, 0, -50000), {p}));
+  engine->RunFrame(0.02f);
+  EXPECT_NE(ra.Mesh, asset);
+  EXPECT_NE(ra.HullMesh, rb.HullMesh);
+  EXPECT_NE(ra.HullMesh->Vertices(), hullBefore) << "the dented vehicle's hull follows its dent";
+  EXPECT_EQ(rb.Mesh, asset);
+  EXPECT_EQ(rb.HullMesh->Vertices(), hullBefore);
+  EXPECT_EQ(asset->Version(), assetVersion);
+  EXPECT_EQ(shellB->GetComponent<MeshFilter>()->SharedMesh(), asset);
+  EXPECT_EQ(shellB->GetComponent<MeshCollider>()->SharedMesh(), rb.HullMesh);
+
+  // The same hit on the second vehicle (in its own space) gives the same dent, and both use
+  // one set of triangle lists for their normals.
+  b.damage->HandleContact(Contact({}, Vec3(0, 0, -50000), {p + Vec3(20, 0, 0)}));
+  engine->RunFrame(0.02f);
+  EXPECT_EQ(rb.Verts, ra.Verts);
+  EXPECT_EQ(rb.Mesh->Normals(), ra.Mesh->Normals());
+  EXPECT_EQ(rb.HullMesh->Vertices(), ra.HullMesh->Vertices());
+  ASSERT_TRUE(ra.Triangles);
+  EXPECT_EQ(ra.Triangles, rb.Triangles);
+  EXPECT_EQ(asset->Version(), assetVersion);
 }
 
 TEST_F(DeformTest, DirectionFactorDecidesDepth) {
@@ -117,7 +194,7 @@ TEST_F(DeformTest, ForceIsClampedToMaxCollisionMagnitude) {
   other.damage->UseNoise = false;
   Frames(1);
   other.damage->SetDamage(Hit(kToCentre * 50.0f, kToCentre));
-  EXPECT_EQ(other.damage->DamageableMeshes()[0].Verts, after80);
+  EXPECT_EQ(other.damage->DamageableMeshes()[0].Vertices(), after80);
 }
 
 TEST_F(DeformTest, ContactsAreThrottledAndStrengthTested) {
@@ -217,11 +294,11 @@ TEST_F(DeformTest, MassFactorShrinksEnergyAndRadiusOfLightBodies) {
       other->SetKinematic(c.otherMass == 0.0f);
     }
     engine->RunFrame(0.2f);
-    const std::vector<Vec3> before = v.damage->DamageableMeshes()[0].Verts;
+    const std::vector<Vec3> before = v.damage->DamageableMeshes()[0].Vertices();
     v.damage->HandleContact(Contact({}, kToCentre * 50000.0f, {kP}, kToCentre, other));
     ASSERT_EQ(got.size(), 1u) << c.name;
     EXPECT_NEAR(got[0].MassFactor, c.massFactor, 1e-6f) << c.name;
-    const std::vector<Vec3>& after = v.damage->DamageableMeshes()[0].Verts;
+    const std::vector<Vec3>& after = v.damage->DamageableMeshes()[0].Vertices();
     // The dent scale inside the radius does not depend on the mass factor ...
     EXPECT_EQ(after[0], before[0] + MoveAtCentre(kToCentre * 50.0f, 0.6f)) << c.name;
     EXPECT_LT(after[6].z, before[6].z) << c.name;
@@ -309,13 +386,7 @@ TEST_F(DeformTest, FinalizeRebuildsOnlyTouchedMeshesAndTheirColliders) {
 TEST_F(DeformTest, HullOfALargeMeshIsItsExtremeVertices) {
   // A dense sphere on the moving body: its collider gets a small point set that is exactly
   // the extreme vertices along the hull directions, also after a dent.
-  std::vector<Vec3> pts;
-  for (int i = 0; i < 30; ++i)
-    for (int j = 0; j < 40; ++j) {
-      const float th = kPi * (i + 0.5f) / 30, ph = 2 * kPi * j / 40;
-      pts.push_back(Vec3(std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph)) * 4.5f);
-    }
-  Object* shell = AddMeshObject(car.root, "Shell", PointMesh(pts));
+  Object* shell = AddMeshObject(car.root, "Shell", PointMesh(SpherePoints(30, 40, 4.5f)));
   auto* collider = shell->AddComponent<MeshCollider>();
   Begin();
   const DamageMeshData& r = car.damage->DamageableMeshes()[1];

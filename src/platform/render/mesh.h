@@ -35,6 +35,12 @@ class Mesh : public Asset {
 
   void SetVertices(std::vector<Vec3> v);
   void SetNormals(std::vector<Vec3> n);
+  /// The normals to change in place, for callers that rewrite a few of many; counts as a
+  /// change (bumps Version()). The reference stays valid until the normals are set again.
+  std::vector<Vec3>& EditNormals() {
+    ++version_;
+    return normals_;
+  }
   void SetUV(std::vector<Vec2> uv);
   void SetColors(std::vector<Color> c);
 

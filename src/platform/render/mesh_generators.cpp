@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
-
 
 #include "platform/math/quat.h"
 #include "platform/scene/fields.h"
@@ -445,6 +445,88 @@ std::shared_ptr<Mesh> Build(const MeshDesc& d, std::string* error) {
   m->RecalculateBounds();
   if (!d.name.empty()) m->SetName(d.name);
   return m;
+}
+
+namespace {
+
+// Writes every field it is shown: the field's name, a type tag and the raw value, lists with
+// their lengths and structs bracketed, so that no two different descriptions write the same
+// bytes. Going through VisitFields keeps the key complete when fields are added.
+class KeyWriter final : public FieldVisitor {
+ public:
+  std::string out;
+
+  void Bool(const char* name, bool& v) override { Leaf(name, 'b', &v, 1); }
+  void Int(const char* name, int& v) override { Leaf(name, 'i', &v, sizeof v); }
+  void Float(const char* name, float& v) override { Leaf(name, 'f', &v, sizeof v); }
+  void String(const char* name, std::string& v) override {
+    Leaf(name, 's', nullptr, 0);
+    Size(v.size());
+    out.append(v);
+  }
+  void Floats(const char* name, float* v, int count) override {
+    Leaf(name, 'F', nullptr, 0);
+    Size(static_cast<size_t>(count));
+    Raw(v, sizeof(float) * static_cast<size_t>(count));
+  }
+  void ColorField(const char* name, Color& v) override { Leaf(name, 'c', &v.r, sizeof(float) * 4); }
+  void Rotation(const char* name, Quat& v) override { Leaf(name, 'q', &v.x, sizeof(float) * 4); }
+  void CurveField(const char* name, Curve& v) override {
+    Leaf(name, 'C', nullptr, 0);
+    Size(v.Keys().size());
+    for (const CurveKey& k : v.Keys()) {
+      Raw(&k.time, sizeof k.time);
+      Raw(&k.value, sizeof k.value);
+      Raw(&k.inTangent, sizeof k.inTangent);
+      Raw(&k.outTangent, sizeof k.outTangent);
+    }
+  }
+  void Mask(const char* name, uint32_t& bits) override { Leaf(name, 'm', &bits, sizeof bits); }
+  void Reference(const char* name, Object*& object, Component*& component, Component* (*)(Object&)) override {
+    Leaf(name, 'r', &object, sizeof object);
+    Raw(&component, sizeof component);
+  }
+  void AssetPath(const char* name, std::shared_ptr<Asset>& asset, bool (*)(const Asset&)) override {
+    Leaf(name, 'a', nullptr, 0);
+    const Asset* a = asset.get();
+    Raw(&a, sizeof a);
+  }
+  bool BeginStruct(const char* name) override {
+    Leaf(name, '{', nullptr, 0);
+    return true;
+  }
+  void EndStruct() override { out.push_back('}'); }
+  size_t BeginList(const char* name, size_t size) override {
+    Leaf(name, '[', nullptr, 0);
+    Size(size);
+    return size;
+  }
+  void BeginElement(size_t) override { out.push_back('<'); }
+  void EndElement() override { out.push_back('>'); }
+  void EndList() override { out.push_back(']'); }
+
+ private:
+  void Raw(const void* p, size_t n) { out.append(static_cast<const char*>(p), n); }
+  void Size(size_t n) {
+    const uint64_t v = n;
+    Raw(&v, sizeof v);
+  }
+  void Leaf(const char* name, char tag, const void* p, size_t n) {
+    const size_t len = std::strlen(name);
+    Size(len);
+    out.append(name, len);
+    out.push_back(tag);
+    Raw(p, n);
+  }
+};
+
+}  // namespace
+
+std::string DescKey(const MeshDesc& desc) {
+  KeyWriter w;
+  MeshDesc copy = desc;  // VisitFields takes a mutable description; the writer only reads
+  copy.VisitFields(w);
+  return std::move(w.out);
 }
 
 void MeshDesc::VisitFields(FieldVisitor& f) {

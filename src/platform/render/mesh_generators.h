@@ -98,4 +98,9 @@ struct MeshDesc {
 /// Builds the described mesh; nullptr and `error` for an unknown generator or bad data.
 std::shared_ptr<Mesh> Build(const MeshDesc& desc, std::string* error);
 
+/// A byte string that is equal for two descriptions exactly when every field of the two (and
+/// of their parts and stations, in order) is equal, floats by their bits: descriptions with
+/// the same key build the same mesh, so one built mesh can serve them all.
+std::string DescKey(const MeshDesc& desc);
+
 }  // namespace wf::meshgen

@@ -1,12 +1,39 @@
 #include "platform/render/renderer.h"
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
 #include "platform/log/log.h"
 #include "platform/render/render_world.h"
+#include "platform/scene/engine.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/object.h"
 #include "platform/scene/transform.h"
 
 namespace wf {
+
+namespace {
+
+/// Meshes built from inline descriptions, by description key, while some filter uses them:
+/// every instance of a template shows the same generated meshes, so they are built and kept
+/// (and uploaded) once.
+struct GeneratedMeshes {
+  std::unordered_map<std::string, std::weak_ptr<Mesh>> byKey;
+  size_t pruneAt = 64;
+
+  void Put(const std::string& key, const std::shared_ptr<Mesh>& mesh) {
+    if (byKey.size() >= pruneAt) {
+      for (auto it = byKey.begin(); it != byKey.end();) it = it->second.expired() ? byKey.erase(it) : std::next(it);
+      pruneAt = std::max<size_t>(64, byKey.size() * 2);
+    }
+    byKey[key] = mesh;
+  }
+};
+
+}  // namespace
 
 void Renderer::SetSharedMaterials(std::vector<AssetRef<Material>> m) {
   materials_ = std::move(m);
@@ -72,10 +99,22 @@ void MeshFilter::VisitFields(FieldVisitor& f) {
 
 void MeshFilter::Awake() {
   if (mesh_ || (generate.generator.empty() && generate.parts.empty())) return;
+  GeneratedMeshes& cache = engine().Statics<GeneratedMeshes>();
+  const std::string key = meshgen::DescKey(generate);
+  if (auto it = cache.byKey.find(key); it != cache.byKey.end())
+    if (AssetRef<Mesh> built = it->second.lock()) {
+      mesh_ = std::move(built);
+      own_ = false;
+      return;
+    }
   std::string error;
   mesh_ = meshgen::Build(generate, &error);
-  own_ = true;
-  if (!mesh_) log::Error("[{0}] MeshFilter cannot build its mesh: {1}", object().Name(), error);
+  own_ = false;
+  if (!mesh_) {
+    log::Error("[{0}] MeshFilter cannot build its mesh: {1}", object().Name(), error);
+    return;
+  }
+  cache.Put(key, mesh_);
 }
 
 Mesh* MeshRenderer::DrawnMesh() const {

@@ -67,7 +67,9 @@ class MeshFilter : public Component {
   bool HasOwnCopy() const { return own_; }
 
   /// Authored inline description ("Generate": { "generator": "box", ... }); when set and no
-  /// "Mesh" asset is named, the filter builds its own mesh from it when created.
+  /// "Mesh" asset is named, the filter gets the described mesh when created: built once per
+  /// engine and shared by every filter with an equal description while any of them uses it
+  /// (GetMesh gives a filter its own copy to change).
   meshgen::MeshDesc generate;
 
   void VisitFields(FieldVisitor& f) override;

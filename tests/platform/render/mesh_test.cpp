@@ -16,7 +16,11 @@
 #include "platform/math/quat.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_generators.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/asset_store.h"
+#include "platform/scene/object.h"
+#include "platform/scene/template.h"
+#include "platform/scene/transform.h"
 #include "support/test_engine.h"
 
 namespace wf::test {
@@ -529,7 +533,7 @@ TEST(MeshDescriptions, OffsetRotationColourSubmeshAndParts) {
   EXPECT_GT(SignedVolume(*m), 8);
 }
 
-class MeshFiles : public EngineTest {
+class MeshFilesTest : public EngineTest {
  protected:
   EngineSetup Setup() const override {
     EngineSetup s;
@@ -538,6 +542,7 @@ class MeshFiles : public EngineTest {
   }
   TempDir content;
 };
+using MeshFiles = MeshFilesTest;
 
 TEST_F(MeshFiles, GoodFilesLoadAndBadOnesGiveOneClearError) {
   content.Write("meshes/good.json", R"({"type": "Mesh", "generator": "roundedBox", "size": [2, 1, 4], "radius": 0.1})");
@@ -572,6 +577,86 @@ TEST_F(MeshFiles, GoodFilesLoadAndBadOnesGiveOneClearError) {
     EXPECT_TRUE(logs.Contains(LogLevel::Error, path)) << c.file << " names the file:\n" << said;
     EXPECT_TRUE(logs.Contains(LogLevel::Error, c.says)) << c.file << " says what is wrong:\n" << said;
   }
+}
+
+TEST(MeshDescriptions, KeysDifferExactlyWhenTheDescriptionsDo) {
+  meshgen::MeshDesc base;
+  base.generator = "loft";
+  base.profile = {{0, 0}, {1, 0}, {0, 1}};
+  base.stations.resize(2);
+  base.stations[1].z = 2;
+  meshgen::MeshDesc part;
+  part.generator = "box";
+  base.parts = {part, part};
+  const std::string key = meshgen::DescKey(base);
+  EXPECT_EQ(meshgen::DescKey(meshgen::MeshDesc(base)), key);
+
+  using Change = std::function<void(meshgen::MeshDesc&)>;
+  const std::pair<const char*, Change> changes[] = {
+      {"generator", [](meshgen::MeshDesc& d) { d.generator = "extrude"; }},
+      {"name", [](meshgen::MeshDesc& d) { d.name = "Body"; }},
+      {"a float", [](meshgen::MeshDesc& d) { d.radius = std::nextafter(d.radius, 1.0f); }},
+      {"signed zero", [](meshgen::MeshDesc& d) { d.offset.y = -0.0f; }},
+      {"an int", [](meshgen::MeshDesc& d) { d.segments = 1; }},
+      {"a flag", [](meshgen::MeshDesc& d) { d.smooth = false; }},
+      {"a colour", [](meshgen::MeshDesc& d) { d.color.a = 1; }},
+      {"a profile point", [](meshgen::MeshDesc& d) { d.profile[2].x = 0.5f; }},
+      {"one more profile point", [](meshgen::MeshDesc& d) { d.profile.push_back({0, 0}); }},
+      {"a station", [](meshgen::MeshDesc& d) { d.stations[0].offsetY = 1; }},
+      {"a part's field", [](meshgen::MeshDesc& d) { d.parts[1].size.z = 3; }},
+      {"a part of a part", [](meshgen::MeshDesc& d) { d.parts[0].parts.push_back({}); }},
+      {"one part fewer", [](meshgen::MeshDesc& d) { d.parts.pop_back(); }},
+      // The same text moved between neighbouring strings must not give the same bytes.
+      {"text moved between fields", [](meshgen::MeshDesc& d) { d.generator = "lof"; d.name = "t"; }},
+  };
+  for (const auto& [what, change] : changes) {
+    meshgen::MeshDesc d = base;
+    change(d);
+    EXPECT_NE(meshgen::DescKey(d), key) << what;
+  }
+}
+
+class GeneratedMeshSharing : public MeshFilesTest {};
+
+TEST_F(GeneratedMeshSharing, FiltersWithEqualDescriptionsShareOneMeshUntilOneTakesItsOwn) {
+  content.Write("templates/pair.json", R"({"type": "Template", "root": {"name": "Pair", "children": [
+      {"name": "A", "components": [{"type": "MeshFilter", "Generate": {"generator": "roundedBox", "size": [1, 2, 3], "segments": 3}}]},
+      {"name": "B", "components": [{"type": "MeshFilter", "Generate": {"generator": "roundedBox", "size": [1, 2, 3], "segments": 3}}]},
+      {"name": "C", "components": [{"type": "MeshFilter", "Generate": {"generator": "roundedBox", "size": [1, 2, 3], "segments": 4}}]}]}})");
+  auto t = engine->Assets().Load<Template>("templates/pair.json");
+  ASSERT_TRUE(t);
+  Object* first = Instantiate(*t, Vec3(), Quat::Identity());
+  Object* second = Instantiate(*t, Vec3(5, 0, 0), Quat::Identity());
+  auto filter = [](Object* root, const char* name) { return root->transform().Find(name)->object().GetComponent<MeshFilter>(); };
+  std::shared_ptr<Mesh> shared = filter(first, "A")->SharedMesh();
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(filter(first, "B")->SharedMesh(), shared);
+  EXPECT_EQ(filter(second, "A")->SharedMesh(), shared);
+  EXPECT_NE(filter(first, "C")->SharedMesh(), shared) << "another segment count";
+  EXPECT_EQ(filter(second, "C")->SharedMesh(), filter(first, "C")->SharedMesh());
+  EXPECT_FALSE(filter(first, "A")->HasOwnCopy());
+
+  // A filter that changes its mesh works on its own copy; the others keep the shared one.
+  const std::vector<Vec3> original = shared->Vertices();
+  std::shared_ptr<Mesh> own = filter(second, "A")->GetMesh();
+  ASSERT_NE(own, shared);
+  own->SetVertices(std::vector<Vec3>(original.size(), Vec3(1, 1, 1)));
+  EXPECT_EQ(shared->Vertices(), original);
+  EXPECT_EQ(filter(first, "B")->SharedMesh(), shared);
+
+  // The mesh lives as long as some filter shows it, and is built anew after that.
+  std::weak_ptr<Mesh> gone = shared;
+  const uint64_t oldId = shared->Id();
+  Destroy(first);
+  Destroy(second);
+  engine->RunFrame(0.02f);
+  own.reset();
+  shared.reset();
+  EXPECT_TRUE(gone.expired());
+  Object* third = Instantiate(*t, Vec3(), Quat::Identity());
+  ASSERT_TRUE(filter(third, "A")->SharedMesh());
+  EXPECT_NE(filter(third, "A")->SharedMesh()->Id(), oldId);
+  EXPECT_EQ(filter(third, "A")->SharedMesh()->Vertices(), original);
 }
 
 /// Every mesh description the game's content carries ("Generate" of a MeshFilter) builds a
