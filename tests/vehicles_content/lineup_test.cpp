@@ -1,0 +1,280 @@
+// The vehicles of the line-up as a player meets them on the test level: each one settles on
+// its wheels and stays put, pulls away, keeps its wheels down at full lock, and reaches the
+// speeds of its kind; the drift car's hand brake swings the tail out, the tractor tows the
+// trailer, the bulldozer's blade pushes a crate; and the paintable ones use exactly the shared
+// paints the showroom colours.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "platform/math/mathf.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/render/material.h"
+#include "platform/render/renderer.h"
+#include "vehicle/car_track_fixture.h"
+#include "vehicle/trailer_controller.h"
+#include "vehicle/wheel.h"
+
+namespace wf::test {
+namespace {
+
+struct VehicleCase {
+  const char* path;
+  /// Speed it must at least reach after four seconds at full throttle, km/h.
+  float kmhAfterFourSeconds;
+  /// Cruise speed for the full-lock circle, km/h, and the largest radius allowed there, m.
+  float circleKmh;
+  float maxCircleRadius;
+};
+
+const VehicleCase kVehicles[] = {
+    {"templates/vehicles/sport.json", 65, 30, 14},
+    {"templates/vehicles/drift_coupe.json", 50, 30, 12},
+    {"templates/vehicles/tractor.json", 25, 20, 9},
+    {"templates/vehicles/bulldozer.json", 9, 8, 4},
+};
+
+class VehicleLineupTest : public TrackTest {
+ protected:
+  static bool AllGrounded(const CarController& car) {
+    for (const Ref<Wheel>& w : car.Wheels)
+      if (!w || !w->IsGrounded()) return false;
+    return !car.Wheels.empty();
+  }
+  static float Uprightness(const CarController& car) { return car.transform().Up().y; }
+  /// Holds the speed near `kmh` with the throttle for `steps` steps, calling `each` after every one.
+  template <class F>
+  void Cruise(CarController& car, float kmh, int steps, F each) {
+    for (int i = 0; i < steps; ++i) {
+      control.accel = mathf::Clamp((kmh - Kmh(car)) * 0.15f, 0.0f, 1.0f);
+      Steps(1);
+      each(i);
+    }
+  }
+  void Cruise(CarController& car, float kmh, int steps) {
+    Cruise(car, kmh, steps, [](int) {});
+  }
+};
+
+class LineupTest : public VehicleLineupTest, public ::testing::WithParamInterface<VehicleCase> {};
+
+TEST_P(LineupTest, SettlesOnItsWheelsStaysPutAndPullsAway) {
+  const VehicleCase& c = GetParam();
+  CarController* car = SpawnCar(c.path, {0, 0.1f, -175});
+  ASSERT_NE(car, nullptr) << c.path;
+  Seconds(2.0f);
+  EXPECT_TRUE(AllGrounded(*car)) << c.path;
+  EXPECT_GT(Uprightness(*car), 0.995f) << c.path;
+  // At rest with no pedals it does not creep or rock.
+  const Vec3 rest = car->transform().Position();
+  Seconds(2.0f);
+  const Vec3 later = car->transform().Position();
+  EXPECT_LT(Vec3::Distance(rest, later), 0.03f) << c.path;
+  EXPECT_LT(car->CurrentSpeed(), 0.05f) << c.path;
+
+  control.accel = 1;
+  Seconds(4.0f);
+  std::printf("%s: %.1f km/h after 4 s, gear %d, %.0f rpm\n", c.path, Kmh(*car), car->CurrentGear(), car->EngineRPM());
+  EXPECT_GE(Kmh(*car), c.kmhAfterFourSeconds) << c.path;
+  EXPECT_TRUE(AllGrounded(*car)) << c.path;
+  EXPECT_GT(Uprightness(*car), 0.98f) << c.path;
+  const float sideways = std::fabs(car->transform().Position().x - rest.x);
+  EXPECT_LT(sideways, 1.0f) << c.path << " runs straight with the wheel straight";
+}
+
+TEST_P(LineupTest, FullLockCircleKeepsItsWheelsDown) {
+  const VehicleCase& c = GetParam();
+  CarController* car = SpawnCar(c.path, {95, 0.1f, 0});
+  ASSERT_NE(car, nullptr) << c.path;
+  Seconds(1.0f);
+  Cruise(*car, c.circleKmh, 300);
+  control.steer = 1;
+  float minUp = 1, yawSum = 0, speedSum = 0;
+  int grounded = 0, samples = 0;
+  Cruise(*car, c.circleKmh, 500, [&](int i) {
+    minUp = std::fmin(minUp, Uprightness(*car));
+    if (i < 200) return;  // steady state after 4 s
+    yawSum += std::fabs(car->RB()->AngularVelocity().y);
+    speedSum += car->CurrentSpeed();
+    grounded += AllGrounded(*car) ? 1 : 0;
+    ++samples;
+  });
+  const float radius = speedSum / std::fmax(yawSum, 1e-6f);
+  std::printf("%s: full lock at %.0f km/h: radius %.1f m, lowest up %.3f, grounded %d/%d\n", c.path,
+              speedSum / samples * 3.6f, radius, minUp, grounded, samples);
+  EXPECT_GT(minUp, 0.9f) << c.path << " tips over";
+  EXPECT_GT(grounded, samples * 9 / 10) << c.path << " lifts wheels";
+  EXPECT_LT(radius, c.maxCircleRadius) << c.path;
+  EXPECT_GT(speedSum / samples * 3.6f, c.circleKmh * 0.6f) << c.path << " keeps moving round the circle";
+}
+
+INSTANTIATE_TEST_SUITE_P(Vehicles, LineupTest, ::testing::ValuesIn(kVehicles), [](const auto& info) {
+  std::string name = info.param.path;
+  name = name.substr(name.rfind('/') + 1);
+  name = name.substr(0, name.find('.'));
+  name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
+  return name;
+});
+
+// Top speed of the slow machines: the governor lets the wheels run past the limiter's speed, so
+// the authored gearing has to hold them where they belong.
+TEST_F(VehicleLineupTest, TractorAndBulldozerTopOutAtTheirWorkingSpeeds) {
+  struct Case {
+    const char* path;
+    float seconds, minKmh, maxKmh;
+  };
+  for (const Case& c : {Case{"templates/vehicles/tractor.json", 24, 35, 45},
+                        Case{"templates/vehicles/bulldozer.json", 12, 10, 14}}) {
+    CarController* car = SpawnCar(c.path, {0, 0.1f, -175});
+    ASSERT_NE(car, nullptr) << c.path;
+    Seconds(1.0f);
+    control.accel = 1;
+    float top = 0;
+    RunUntil([&] {
+      top = std::fmax(top, Kmh(*car));
+      return false;
+    }, c.seconds);
+    control.accel = 0;
+    std::printf("%s: top %.1f km/h\n", c.path, top);
+    EXPECT_GE(top, c.minKmh) << c.path;
+    EXPECT_LE(top, c.maxKmh) << c.path;
+    Destroy(&car->object());
+    Steps(1);
+  }
+}
+
+TEST_F(VehicleLineupTest, SportsCarReachesHundredInAboutFiveSeconds) {
+  CarController* car = SpawnCar("templates/vehicles/sport.json", {0, 0.1f, -175});
+  ASSERT_NE(car, nullptr);
+  Seconds(1.5f);
+  control.accel = 1;
+  const float t = RunUntil([&] { return Kmh(*car) >= 100.0f; }, 12.0f);
+  std::printf("sport 0-100 km/h: %.2f s\n", t);
+  EXPECT_GE(t, 4.0f);
+  EXPECT_LE(t, 6.5f);
+}
+
+TEST_F(VehicleLineupTest, DriftCoupeHandBrakeSwingsTheTailOutWhereTheSedanStaysTidier) {
+  // The same manoeuvre in both: 60 km/h, half the steering and a pull on the hand brake.
+  auto peakSlide = [&](const char* path, float x) {
+    CarController* car = SpawnCar(path, {x, 0.1f, -175});
+    EXPECT_NE(car, nullptr) << path;
+    if (!car) return 0.0f;
+    Seconds(1.0f);
+    control = ScriptedControl{};
+    control.accel = 1;
+    RunUntil([&] { return Kmh(*car) >= 60.0f; }, 10.0f);
+    control.accel = 0;
+    control.steer = 0.5f;
+    control.handBrake = true;
+    float peak = 0;
+    for (int i = 0; i < 60; ++i) {
+      Steps(1);
+      peak = std::fmax(peak, std::fabs(car->VelocityAngle()));
+    }
+    control = ScriptedControl{};
+    const float up = car->transform().Up().y;
+    EXPECT_GT(up, 0.9f) << path << " stays on its wheels";
+    Destroy(&car->object());
+    Steps(1);
+    return peak;
+  };
+  const float drift = peakSlide("templates/vehicles/drift_coupe.json", -4.0f);
+  const float sedan = peakSlide("templates/vehicles/sedan.json", -4.0f);
+  std::printf("hand brake at 60 km/h: drift coupe slides %.0f deg, sedan %.0f deg\n", drift, sedan);
+  EXPECT_GT(drift, 20.0f);
+  EXPECT_GT(drift, sedan * 1.3f);
+}
+
+TEST_F(VehicleLineupTest, TractorTowsTheTrailer) {
+  const Vec3 at{0, 0.1f, -140};
+  CarController* tractor = SpawnCar("templates/vehicles/tractor.json", at);
+  ASSERT_NE(tractor, nullptr);
+  ASSERT_TRUE(tractor->TrailerConnectorPosition);
+  Object* t = SpawnVehicle("templates/vehicles/trailer.json", at);
+  ASSERT_NE(t, nullptr);
+  auto* trailer = t->GetComponent<TrailerController>();
+  ASSERT_NE(trailer, nullptr);
+  // The trailer's coupling 0.2 m behind the tow ball.
+  const Vec3 hitch = tractor->TrailerConnectorPosition->transform().LocalPosition();
+  const Vec3 coupling = trailer->TrailerConnectorPosition->transform().Position() - t->transform().Position();
+  t->transform().SetPosition(at + Vec3{0, 0, hitch.z - 0.2f - coupling.z});
+  Seconds(0.5f);
+  ASSERT_TRUE(tractor->CanConnectTrailer()) << "the trailer's coupling is inside the hitch zone";
+  tractor->TryConnectDisconnectTrailer();
+  ASSERT_EQ(tractor->ConnectedTrailer(), trailer);
+  Seconds(1.0f);
+  const Vec3 start = t->transform().Position();
+  Cruise(*tractor, 20, 400);
+  const float towed = t->transform().Position().z - start.z;
+  std::printf("tractor towed the trailer %.1f m at %.0f km/h\n", towed, Kmh(*tractor));
+  EXPECT_NE(trailer->CouplingJoint(), nullptr) << "the coupling held";
+  EXPECT_GT(towed, 25.0f);
+  EXPECT_GT(tractor->transform().Up().y, 0.98f);
+}
+
+TEST_F(VehicleLineupTest, BulldozerBladePushesACrate) {
+  RigidBody* crate = nullptr;
+  for (RigidBody* rb : FindObjectsOfType<RigidBody>())
+    if (rb->object().Name() == "Crate4") crate = rb;
+  ASSERT_NE(crate, nullptr) << "the test level's crate";
+  const Vec3 crateStart = crate->transform().Position();
+  // Square behind the crate, 6 m back, facing it along +z.
+  CarController* dozer = SpawnCar("templates/vehicles/bulldozer.json", crateStart + Vec3{0, -0.55f, -9.0f});
+  ASSERT_NE(dozer, nullptr);
+  Seconds(1.0f);
+  control.accel = 1;
+  Seconds(8.0f);
+  const Vec3 moved = crate->transform().Position() - crateStart;
+  std::printf("bulldozer pushed the crate %.1f m forward, %.1f m sideways; crate at %.2f m high\n", moved.z,
+              std::fabs(moved.x), crate->transform().Position().y);
+  EXPECT_GT(moved.z, 6.0f) << "the blade pushed it ahead";
+  EXPECT_LT(crate->transform().Position().y, 2.0f) << "the crate is pushed, not thrown up or climbed over";
+  EXPECT_GT(dozer->transform().Up().y, 0.97f) << "the machine did not ride up onto the crate";
+  EXPECT_GT(Kmh(*dozer), 4.0f) << "still pushing";
+}
+
+// The showroom paints shared material assets chosen by the vehicle's name: a vehicle named for
+// the drift car or the truck must use exactly those paints (a panel left on another material
+// stays unpainted), and no other vehicle may use them (it would change colour with them).
+TEST_F(VehicleLineupTest, PaintableVehiclesUseExactlyTheirSharedPaints) {
+  const std::set<std::string> drift = {"materials/vehicles/paint/drift_body_0.json", "materials/vehicles/paint/drift_body_1.json",
+                                       "materials/vehicles/paint/drift_body_2.json", "materials/vehicles/paint/drift_body_3.json",
+                                       "materials/vehicles/paint/drift_body_4.json", "materials/vehicles/paint/drift_rim.json"};
+  const std::set<std::string> truck = {"materials/vehicles/paint/truck_body_0.json", "materials/vehicles/paint/truck_body_1.json",
+                                       "materials/vehicles/paint/truck_body_2.json", "materials/vehicles/paint/truck_rim.json"};
+  GameSettings* gs = B::GameSettings();
+  ASSERT_NE(gs, nullptr);
+  ASSERT_GE(gs->AvailableVehicles.size(), 6u);
+  int drifts = 0, trucks = 0;
+  float x = -60;
+  for (const AssetRef<Template>& t : gs->AvailableVehicles) {
+    ASSERT_TRUE(t);
+    Object* o = Instantiate(*t, Vec3{x, 0.1f, 150}, Quat::Identity());
+    x += 10;
+    ASSERT_NE(o, nullptr) << t->Path();
+    std::set<std::string> paints;
+    for (MeshRenderer* r : o->GetComponentsInChildren<MeshRenderer>(true))
+      for (const AssetRef<Material>& m : r->SharedMaterials())
+        if (m && m->Path().find("materials/vehicles/paint/") != std::string::npos) paints.insert(m->Path());
+    const std::string& name = o->Name();
+    // The showroom's body lookup tests "Drift" before "Truck".
+    const std::set<std::string> expected = name.find("Drift") != std::string::npos   ? drift
+                                           : name.find("Truck") != std::string::npos ? truck
+                                                                                     : std::set<std::string>{};
+    EXPECT_EQ(paints, expected) << name << " (" << t->Path() << ")";
+    drifts += expected == drift ? 1 : 0;
+    trucks += expected == truck ? 1 : 0;
+  }
+  EXPECT_EQ(drifts, 1) << "one drift car in the line-up";
+  EXPECT_EQ(trucks, 1) << "one truck in the line-up";
+}
+
+}  // namespace
+}  // namespace wf::test
