@@ -77,12 +77,12 @@ AudioResult EventDescription::CreateInstance(EventInstance& out) const {
 // EventInstance
 
 bool EventInstance::IsValid() const {
-  auto core = core_.lock();
+  AudioCore* core = Core();
   return core && core->Find(slot_, gen_) != nullptr;
 }
 
 #define WF_INSTANCE_SLOT(var)                        \
-  auto core = core_.lock();                          \
+  AudioCore* core = Core();                          \
   if (!core) return AudioResult::InvalidHandle;      \
   auto* var = core->Find(slot_, gen_);               \
   if (!var) return AudioResult::InvalidHandle
@@ -104,6 +104,7 @@ AudioResult EventInstance::Release() {
   s->released = true;
   if (s->state == SlotState::Created || s->state == SlotState::Stopped) core->FreeSlot(slot_);
   core_.reset();
+  coreRaw_ = nullptr;
   return AudioResult::Ok;
 }
 
@@ -327,6 +328,7 @@ AudioResult AudioCore::NewInstance(const std::shared_ptr<const EventDesc>& d, Ev
   }
   s.inputs = d->voice->InputDefaults();
   out.core_ = weak_from_this();
+  out.coreRaw_ = this;
   out.slot_ = index;
   out.gen_ = gen;
   return AudioResult::Ok;

@@ -81,7 +81,12 @@ class EventInstance {
 
  private:
   friend class AudioCore;
+  /// The mixer while it exists. The mixer and its handles live on the main thread only, so a
+  /// call needs to know that the mixer is still there but not to hold it: a check of the weak
+  /// pointer instead of an atomic lock and release per call (emitters make several per frame).
+  AudioCore* Core() const { return core_.expired() ? nullptr : coreRaw_; }
   std::weak_ptr<AudioCore> core_;
+  AudioCore* coreRaw_ = nullptr;
   uint32_t slot_ = 0, gen_ = 0;
 };
 
