@@ -103,6 +103,51 @@ void BM_DentTree(benchmark::State& state) {
 }
 BENCHMARK(BM_DentTree)->Arg(6)->Arg(30)->Arg(100)->Arg(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// A second hit next to the first (the next contact point, or the next report of a lasting
+// contact): most vertices in range moved already, so the tree computes their noise again, as
+// the plain loop always does.
+DentParams NextHit(float radiusSq) {
+  DentParams p = Hit(radiusSq, 0);
+  p.point = p.point + Vec3(0.03f, -0.02f, 0.01f);
+  return p;
+}
+
+void BM_DentPlainLoopSecondHit(benchmark::State& state) {
+  std::vector<Vec3> once = BodyMesh()->Vertices();
+  const float r = static_cast<float>(state.range(0)) / 100.0f;
+  DentAllVertices(once, Hit(r, 0));
+  std::vector<Vec3> v = once;
+  const DentParams hit = NextHit(r);
+  for (auto _ : state) {
+    v = once;
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(DentAllVertices(v, hit));
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  state.SetLabel("R = " + std::to_string(r).substr(0, 4));
+}
+BENCHMARK(BM_DentPlainLoopSecondHit)->Arg(6)->Arg(30)->Arg(100)->Arg(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_DentTreeSecondHit(benchmark::State& state) {
+  std::vector<Vec3> once = BodyMesh()->Vertices();
+  const float r = static_cast<float>(state.range(0)) / 100.0f;
+  DentIndex afterFirst;
+  afterFirst.Build(once, 10.0f);
+  afterFirst.Dent(once, Hit(r, 0));
+  std::vector<Vec3> v = once;
+  DentIndex index = afterFirst;
+  const DentParams hit = NextHit(r);
+  for (auto _ : state) {
+    v = once;
+    index = afterFirst;
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(index.Dent(v, hit));
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  state.SetLabel("R = " + std::to_string(r).substr(0, 4));
+}
+BENCHMARK(BM_DentTreeSecondHit)->Arg(6)->Arg(30)->Arg(100)->Arg(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 void BM_DentTreeBuild(benchmark::State& state) {
   const std::vector<Vec3> v = BodyMesh()->Vertices();
   for (auto _ : state) {

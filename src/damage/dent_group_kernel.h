@@ -22,26 +22,122 @@
 namespace wf::dent {
 namespace {
 
+// The helpers below are small and called in the kernel's loop: always inlined, so each
+// compilation of the kernel keeps them in its own instruction set and registers.
+#define WF_DENT_INLINE inline __attribute__((always_inline))
+
 typedef float VF __attribute__((vector_size(4 * kGroup)));
 typedef int32_t VI __attribute__((vector_size(4 * kGroup)));
 
-inline VF Load(const float* p) {
+WF_DENT_INLINE VF Load(const float* p) {
   VF v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-inline void Store(float* p, const VF& v) { std::memcpy(p, &v, sizeof v); }
-inline VF Splat(float f) {
+WF_DENT_INLINE void Store(float* p, const VF& v) { std::memcpy(p, &v, sizeof v); }
+WF_DENT_INLINE VF Splat(float f) {
   VF v;
   for (uint32_t i = 0; i < kGroup; ++i) v[i] = f;
   return v;
 }
 /// Lanes of a where m is set, of b elsewhere.
-inline VF Select(const VI& m, const VF& a, const VF& b) { return (VF)(((VI)a & m) | ((VI)b & ~m)); }
-inline unsigned LaneBits(const VI& m) {
+WF_DENT_INLINE VF Select(const VI& m, const VF& a, const VF& b) { return (VF)(((VI)a & m) | ((VI)b & ~m)); }
+WF_DENT_INLINE unsigned LaneBits(const VI& m) {
   unsigned bits = 0;
   for (uint32_t i = 0; i < kGroup; ++i) bits |= static_cast<unsigned>(m[i] & 1) << i;
   return bits;
+}
+
+WF_DENT_INLINE VI SplatInt(int32_t i) {
+  VI v;
+  for (uint32_t l = 0; l < kGroup; ++l) v[l] = i;
+  return v;
+}
+
+/// The lanes of a bit mask as a lane mask.
+WF_DENT_INLINE VI LaneMask(unsigned bits) {
+  VI bit;
+  for (uint32_t l = 0; l < kGroup; ++l) bit[l] = static_cast<int32_t>(1u << l);
+  return (SplatInt(static_cast<int32_t>(bits)) & bit) != SplatInt(0);
+}
+
+/// The gradient of hash h: ±x or ±y or their sum, built from sign bits as the scalar noise
+/// does (a missing term is -0, which leaves the sum unchanged).
+WF_DENT_INLINE VF Grad(const VI& hash, const VF& gx, const VF& gy) {
+  const VI h = hash & SplatInt(7);
+  const VI all = SplatInt(-1), sign = SplatInt(static_cast<int32_t>(0x80000000u));
+  const VI lt6 = h < SplatInt(6), lt4 = h < SplatInt(4), odd = (h & SplatInt(1)) != SplatInt(0);
+  const VI keepX = lt6 & all, zeroX = ~lt6 & sign, flipX = odd & lt6 & sign;
+  const VI four5 = ~lt4 & lt6;
+  const VI keepY = ~four5 & all, zeroY = four5 & sign;
+  const VI flipY = ((h == SplatInt(2)) | (h == SplatInt(3)) | (h == SplatInt(7))) & sign;
+  const VF ga = (VF)((((VI)gx & keepX) | zeroX) ^ flipX);
+  const VF gb = (VF)((((VI)gy & keepY) | zeroY) ^ flipY);
+  return ga + gb;
+}
+WF_DENT_INLINE VF Mix(const VF& a, const VF& b, const VF& t) { return a + (b - a) * t; }
+
+#if defined(WF_DENT_GATHER)
+WF_DENT_INLINE VI Look(const int32_t* table, const VI& i) {
+  return (VI)_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), (__m256i)i, 4);
+}
+#endif
+
+/// The noise's four corner hashes of each lane's cell (xi, yi in 0..255).
+WF_DENT_INLINE void Hashes(const int32_t* perm512, const VI& xi, const VI& yi, VI& aa, VI& ab, VI& ba, VI& bb) {
+#if defined(WF_DENT_GATHER)
+  const VI a0 = Look(perm512, xi) + yi, b0 = Look(perm512, xi + SplatInt(1)) + yi;
+  aa = Look(perm512, a0);
+  ab = Look(perm512, a0 + SplatInt(1));
+  ba = Look(perm512, b0);
+  bb = Look(perm512, b0 + SplatInt(1));
+#else
+  for (uint32_t l = 0; l < kGroup; ++l) {
+    const int32_t a0 = perm512[xi[l]] + yi[l], b0 = perm512[xi[l] + 1] + yi[l];
+    aa[l] = perm512[a0];
+    ab[l] = perm512[a0 + 1];
+    ba[l] = perm512[b0];
+    bb[l] = perm512[b0 + 1];
+  }
+#endif
+}
+
+/// PerlinNoise of every lane whose coordinates lie well inside int range (the noise's own fast
+/// path), with the noise's operations in its order; the gradient hashes are looked up lane by
+/// lane. Lanes outside that range are computed by PerlinNoise itself. Only the lanes in
+/// `want` are computed; the others keep `keep`.
+WF_DENT_INLINE VF PerlinLanes(const int32_t* perm512, const VF& x, const VF& y, unsigned want, const VF& keep) {
+  const VF kFast = Splat(1073741824.0f);  // 2^30, as the scalar noise
+  const VI absMask = SplatInt(0x7fffffff);
+  const VI fast = ((VF)((VI)x & absMask) < kFast) & ((VF)((VI)y & absMask) < kFast);
+  const unsigned fastBits = LaneBits(fast) & want;
+  VF out = keep;
+  if (fastBits != 0) {
+    // Lanes the fast path does not take are computed from zero and then dropped, so that no
+    // lane converts a value outside int range.
+    const VF sx = Select(fast, x, Splat(0)), sy = Select(fast, y, Splat(0));
+    VI ix = __builtin_convertvector(sx, VI), iy = __builtin_convertvector(sy, VI);  // towards zero
+    ix += (VI)(sx < __builtin_convertvector(ix, VF));                                 // adds -1 below
+    iy += (VI)(sy < __builtin_convertvector(iy, VF));
+    const VF fx = __builtin_convertvector(ix, VF), fy = __builtin_convertvector(iy, VF);
+    const VI xi = ix & SplatInt(255), yi = iy & SplatInt(255);
+    const VF xf = sx - fx, yf = sy - fy;
+    const VF u = xf * xf * xf * (xf * (xf * Splat(6) - Splat(15)) + Splat(10));
+    const VF v = yf * yf * yf * (yf * (yf * Splat(6) - Splat(15)) + Splat(10));
+    VI aa, ab, ba, bb;
+    Hashes(perm512, xi, yi, aa, ab, ba, bb);
+    const VF one = Splat(1);
+    const VF n = Mix(Mix(Grad(aa, xf, yf), Grad(ba, xf - one, yf), u),
+                     Mix(Grad(ab, xf, yf - one), Grad(bb, xf - one, yf - one), u), v);
+    const VF r = (n + Splat(1.0f)) * Splat(0.5f);
+    const VF clamped = Select(r < Splat(0.0f), Splat(0.0f), Select(r > Splat(1.0f), Splat(1.0f), r));
+    out = Select(LaneMask(fastBits), clamped, out);
+  }
+  for (unsigned b = want & ~fastBits; b != 0; b &= b - 1) {
+    const int l = __builtin_ctz(b);
+    out[l] = PerlinNoise(x[l], y[l]);
+  }
+  return out;
 }
 
 /// The falloff's constants and the dent's, one per lane.
@@ -57,7 +153,7 @@ struct Constants {
 
 /// The straight falloff (a Hermite segment with its end values outside), as the curve
 /// computes it for one value.
-inline VF StraightFalloff(const Constants& c, const VF& t) {
+WF_DENT_INLINE VF StraightFalloff(const Constants& c, const VF& t) {
   const VF s = (t - c.aTime) / c.span;
   const VF s2 = s * s, s3 = s2 * s;
   const VF h00 = Splat(2) * s3 - Splat(3) * s2 + Splat(1), h10 = s3 - Splat(2) * s2 + s;
@@ -95,10 +191,7 @@ bool DentGroupsOf(const GroupArgs& a) {
       const uint32_t g = a.groups[i];
       VF raw = a.noise ? Load(a.noise + s) : Splat(0);
       const unsigned fresh = a.noise ? bits & ~static_cast<unsigned>(a.noiseValid[g]) : bits;
-      for (unsigned b = fresh; b != 0; b &= b - 1) {
-        const int l = __builtin_ctz(b);
-        raw[l] = PerlinNoise(a.noiseSize * x[l], a.noiseSize * y[l]);
-      }
+      if (fresh != 0) raw = PerlinLanes(a.perm512, Splat(a.noiseSize) * x, Splat(a.noiseSize) * y, fresh, raw);
       n = raw + Splat(0.5f);
     }
     x = Select(in, x + c.pushX * w * n, x);
@@ -114,6 +207,8 @@ bool DentGroupsOf(const GroupArgs& a) {
 }
 
 inline bool DentGroupsAny(const GroupArgs& a) { return a.straight ? DentGroupsOf<true>(a) : DentGroupsOf<false>(a); }
+
+#undef WF_DENT_INLINE
 
 }  // namespace
 }  // namespace wf::dent

@@ -4,6 +4,17 @@
 
 namespace wf::dent {
 
+const int32_t* PerlinTable512() {
+  static const struct Table {
+    Table() {
+      const unsigned char* perm = PerlinPermutation();
+      for (int i = 0; i < 512; ++i) v[i] = perm[i & 255];
+    }
+    int32_t v[512];
+  } table;
+  return table.v;
+}
+
 bool DentGroupsBaseline(const GroupArgs& a) { return DentGroupsAny(a); }
 
 namespace {

@@ -38,10 +38,16 @@ struct GroupArgs {
   uint8_t* noiseValid = nullptr;
   /// Per group: receives the bits of the lanes this dent moved (the caller clears them).
   uint8_t* movedBits = nullptr;
+  /// The noise's permutation repeated to 512 entries as ints (PerlinTable512).
+  const int32_t* perm512 = nullptr;
   /// The groups to dent (indices of groups of slots).
   const uint32_t* groups = nullptr;
   uint32_t groupCount = 0;
 };
+
+/// The noise's permutation as 512 ints (entry i is entry i mod 256), so that hashing needs no
+/// wrapping and lanes can look it up together.
+const int32_t* PerlinTable512();
 
 /// Dents the listed groups; true when any vertex was in range.
 bool DentGroups(const GroupArgs& a);

@@ -17,6 +17,10 @@
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
 #endif
 
+#if defined(WF_DENT_AVX2)
+#include <immintrin.h>
+#define WF_DENT_GATHER 1
+#endif
 #include "damage/dent_group_kernel.h"
 
 namespace wf::dent {

@@ -287,6 +287,7 @@ bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p, std::vector<
   a.noise = cached ? noise_.data() : nullptr;
   a.noiseValid = noiseValid_.empty() ? nullptr : noiseValid_.data();
   a.movedBits = movedBits_.data();
+  a.perm512 = dent::PerlinTable512();
   // The walk gathers the groups of the leaves in reach, and one pass of the kernel dents them.
   candidates_.clear();
   groups_.clear();

@@ -1,4 +1,5 @@
 // The vertex tree gives exactly the plain loop's dents, hit after hit, and stays valid.
+#include <cmath>
 #include <cstring>
 
 #include "damage/dent_index.h"
@@ -117,6 +118,47 @@ TEST(DentIndexTest, DegenerateMeshes) {
   EXPECT_TRUE(index.Valid(same));
   std::vector<Vec3> other(5);
   EXPECT_FALSE(index.IsFor(other)) << "a tree is for the array size it was built over";
+}
+
+TEST(DentIndexTest, FreshNoiseEqualsThePlainLoopWhereverTheBodyIs) {
+  // The noise of moved vertices is computed again, several at a time; it must be the scalar
+  // noise's value everywhere: across negative lattice cells, at lattice points, next to the
+  // limit of its fast path (2^30 after scaling) and beyond it.
+  const Curve linear = Curve::Linear(0, 1, 1, 0);
+  const struct {
+    Vec3 centre;
+    float spread;
+    float noiseSize;
+  } cases[] = {
+      {{0, 0, 0}, 1.0f, 10.0f},           {{-3.5f, -7.25f, 1}, 2.0f, 10.0f}, {{0, 0, 0}, 3.0f, 1.0f},
+      {{1.05e8f, -1.0e8f, 0}, 40.0f, 10.0f}, {{2.0e8f, 3.0e8f, 0}, 40.0f, 10.0f}, {{-1.07e9f, 5, 0}, 200.0f, 1.0f},
+  };
+  Random rnd(77);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.centre.x);
+    std::vector<Vec3> plain;
+    for (int i = 0; i < 600; ++i) {
+      Vec3 v = c.centre + rnd.InsideUnitSphere() * c.spread;
+      if (i % 7 == 0) v = Vec3(std::round(v.x), std::round(v.y), v.z);  // lattice points for size 1
+      plain.push_back(v);
+    }
+    std::vector<Vec3> fast = plain;
+    DentIndex index;
+    index.Build(fast);  // nothing kept: every vertex in range computes its noise
+    for (int hit = 0; hit < 20; ++hit) {
+      DentParams p;
+      p.point = plain[static_cast<size_t>(hit * 29) % plain.size()];
+      p.radiusSq = c.spread * c.spread * rnd.Range(0.05f, 1.0f);
+      p.force = Vec3(rnd.Range(-1.0f, 1.0f), rnd.Range(-1.0f, 1.0f), 1.0f) * 20.0f;
+      p.scale = 0.006f * c.spread;
+      p.deformMultiplier = 0.3f;
+      p.falloff = &linear;
+      p.useNoise = true;
+      p.noiseSize = c.noiseSize;
+      ASSERT_EQ(DentAllVertices(plain, p), index.Dent(fast, p)) << "hit " << hit;
+      ASSERT_TRUE(SameBits(plain, fast)) << "hit " << hit;
+    }
+  }
 }
 
 class DentControllerTest : public VehicleDamageTest {};

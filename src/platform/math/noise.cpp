@@ -88,6 +88,8 @@ float PerlinNoiseGeneral(float x, float y) {
 
 }  // namespace
 
+const unsigned char* PerlinPermutation() { return kPerm; }
+
 float PerlinNoise(float x, float y) {
   // Coordinates well inside int range (every use): the floor from an integer conversion and
   // branch-free gradients, the same operations on the same values as the general path. Its
