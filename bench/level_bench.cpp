@@ -14,6 +14,9 @@
 #include "core/game_controller.h"
 #include "core/game_types.h"
 #include "damage/vehicle_damage_controller.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/render/mesh.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/asset_store.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
@@ -131,5 +134,34 @@ void BM_MemoryPerCar(benchmark::State& state) {
   state.SetLabel(dented ? "every mesh dented once" : "undamaged");
 }
 BENCHMARK(BM_MemoryPerCar)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A cold load of each level after the test track in the build list (the argument is its build
+// index), through the game controller's first frame, as when the player picks it. Counters:
+// the meshes drawn (one draw per submesh of each renderer, before culling) and the rigid
+// bodies the level starts with, player car included.
+void BM_LoadLevel(benchmark::State& state) {
+  const int index = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto engine = MakeEngine();
+    state.ResumeTiming();
+    wf::Scene* s = engine->Scenes().LoadSceneNow(index);
+    if (!s) {
+      state.SkipWithError("the level did not load");
+      break;
+    }
+    engine->RunFrame(0.02f);
+    state.PauseTiming();
+    int draws = 0;
+    for (wf::MeshRenderer* r : wf::FindObjectsOfType<wf::MeshRenderer>())
+      if (const wf::Mesh* m = r->DrawnMesh()) draws += m->SubMeshCount() > 0 ? m->SubMeshCount() : 1;
+    state.counters["draws"] = draws;
+    state.counters["bodies"] = static_cast<double>(wf::FindObjectsOfType<wf::RigidBody>().size());
+    state.SetLabel(engine->Scenes().SceneNameAt(index));
+    engine.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoadLevel)->DenseRange(2, 6)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
