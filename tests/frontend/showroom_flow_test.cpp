@@ -1,0 +1,88 @@
+// The whole trip as a player makes it with the shipped scenes: the showroom, a car picked
+// and painted, a level chosen, the loader, the level with that car in its colours, and
+// Escape back to the showroom.
+#include <gtest/gtest.h>
+
+#include "core/game_controller.h"
+#include "frontend/frontend_fixture.h"
+#include "frontend/load_level.h"
+#include "frontend/viewer.h"
+#include "platform/render/material.h"
+#include "platform/scene/asset_store.h"
+#include "platform/store/prefs_store.h"
+#include "vehicle/car_controller.h"
+
+namespace wf::test {
+namespace {
+
+class ShowroomFlow : public FrontendTest {
+ protected:
+  Color Colour(const std::string& path) { return engine->Assets().Load<Material>(path)->color; }
+  /// Runs frames until the named scene is the active one, at most `limit` frames.
+  bool RunUntilScene(const std::string& name, int limit = 30) {
+    for (int i = 0; i < limit; ++i) {
+      if (engine->Scenes().ActiveScene().Name() == name) return true;
+      Frames(1);
+      seen.push_back(engine->Scenes().ActiveScene().Name());
+    }
+    return engine->Scenes().ActiveScene().Name() == name;
+  }
+  std::vector<std::string> seen;
+};
+
+TEST_F(ShowroomFlow, PickPaintAndDriveTheTruckThenEscapeBack) {
+  // The truck's level buttons lead past the two test tracks: index 4 is a test track here.
+  engine->Scenes().SetBuildList({"scenes/showroom.json", "scenes/loader.json", "scenes/test_track.json",
+                                 "scenes/test_track_night.json", "scenes/test_track.json"});
+  RecordLoads();
+  ASSERT_NE(engine->Scenes().LoadSceneNow(0), nullptr);
+  Frames(2);
+  Viewer* showroom = Find("Showroom")->GetComponent<Viewer>();
+  ASSERT_NE(showroom, nullptr);
+  EXPECT_EQ(showroom->activeObjectName, "Sedan");
+
+  Click("Canvas/Next");
+  EXPECT_EQ(showroom->activeObjectName, "Truck");
+  EXPECT_FALSE(Find("Lineup/Sedan")->ActiveSelf());
+  Click("Canvas/BodyToggle");
+  Click("Canvas/RimsToggle");
+  Frames(1);  // the pickers are laid out once shown
+  Click("Canvas/BodyPicker/Color3");  // red
+  Click("Canvas/RimsPicker/Color2");  // yellow
+  EXPECT_EQ(Colour("materials/vehicles/paint/truck_body_1.json"), Color(1, 0, 0, 1));
+  Click("Canvas/Start");
+  Frames(1);
+  ASSERT_TRUE(Find("Canvas/Levels")->ActiveSelf());
+  Click("Canvas/Levels/Level1");
+  EXPECT_EQ(LoadLevel::levelIndex(*engine), 4);  // the truck's first level
+
+  ASSERT_TRUE(RunUntilScene("loader"));
+  // The shared paint is reset while loading: the level's own repaint must bring it back.
+  for (int i = 0; i < 3; ++i)
+    engine->Assets().Load<Material>("materials/vehicles/paint/truck_body_" + std::to_string(i) + ".json")->color =
+        Color::White();
+  ASSERT_TRUE(RunUntilScene("test_track"));
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "loader"), seen.end()) << "the loader scene was never shown";
+  Frames(1);
+
+  GameController* gc = GameController::Instance();
+  ASSERT_NE(gc, nullptr);
+  ASSERT_TRUE(gc->PlayerCar);
+  EXPECT_NE(gc->PlayerCar->object().Name().find("Truck"), std::string::npos);
+  EXPECT_EQ(engine->Prefs().GetInt("car_selected", -1), 1);
+  EXPECT_EQ(engine->Prefs().GetInt("car", -1), 3);
+  EXPECT_EQ(engine->Prefs().GetInt("rim", -1), 2);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(Colour("materials/vehicles/paint/truck_body_" + std::to_string(i) + ".json"), Color(1, 0, 0, 1));
+  EXPECT_EQ(Colour("materials/vehicles/paint/truck_rim.json"), *Viewer::ColorOf(2));
+
+  Key("escape", true);
+  ASSERT_TRUE(RunUntilScene("showroom", 5));
+  Key("escape", false);
+  Frames(1);
+  EXPECT_FLOAT_EQ(engine->GetTime().TimeScale(), 1.0f);
+  EXPECT_EQ(loads, (std::vector<std::string>{"showroom", "loader", "test_track", "showroom"}));
+}
+
+}  // namespace
+}  // namespace wf::test
