@@ -86,6 +86,70 @@ constexpr float kSlipSpeedFloor = 1.0f;
 /// Smallest forward speed the slip angle is measured against, m/s.
 constexpr float kSlipAngleFloor = 0.5f;
 
+float SignOf(float v) { return v >= 0 ? 1.0f : -1.0f; }
+
+/// atan(y / d) for the slip angle (d > 0), within 3 ulp of the C library's over the whole
+/// range: two range reductions and a degree-9 odd polynomial, at about half the cost of the
+/// call. The reductions work on y and d themselves, so that the quotient takes one division
+/// instead of two: the tyre model takes one per wheel and sub-step, in the chain of
+/// operations from one wheel's impulse to the next's.
+inline float SlipAngle(float y, float d) {
+  const float ay = std::fabs(y);
+  float base, t;
+  if (ay > 2.414213562373095f * d) {  // tan(3π/8)
+    base = 1.5707963267948966f;
+    t = -d / ay;
+  } else if (ay > 0.4142135623730950f * d) {  // tan(π/8)
+    base = 0.7853981633974483f;
+    t = (ay - d) / (ay + d);
+  } else {
+    base = 0.0f;
+    t = ay / d;
+  }
+  const float z = t * t;
+  const float r =
+      base + (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z * t + t;
+  return std::copysign(r, y);
+}
+
+/// A friction curve with its two quotients formed once per step rather than on every
+/// evaluation (same curve as WheelFrictionCurve::Evaluate, to rounding).
+struct CurveKernel {
+  float extremumSlip = 0, extremumValue = 0, asymptoteSlip = 0, asymptoteValue = 0;
+  float rise = 0;     // extremumValue / extremumSlip
+  float invSpan = 0;  // 1 / (asymptoteSlip - extremumSlip)
+  bool divide = false;  // the rise does not fit a float: divide as the curve does
+
+  void Set(const WheelFrictionCurve& c) {
+    extremumSlip = c.extremumSlip;
+    extremumValue = c.extremumValue;
+    asymptoteSlip = c.asymptoteSlip;
+    asymptoteValue = c.asymptoteValue;
+    rise = extremumSlip > 0 ? extremumValue / extremumSlip : 0.0f;
+    divide = !std::isfinite(rise);
+    invSpan = 1.0f / (asymptoteSlip - extremumSlip);
+  }
+  float Evaluate(float slip) const {
+    const float s = std::fabs(slip);
+    if (s <= extremumSlip) {
+      if (!(extremumSlip > 0)) return extremumValue;
+      return divide ? extremumValue * s / extremumSlip : s * rise;
+    }
+    if (s >= asymptoteSlip) return asymptoteValue;
+    const float t = (s - extremumSlip) * invSpan;
+    const float k = t * t * (3.0f - 2.0f * t);
+    return extremumValue + (asymptoteValue - extremumValue) * k;
+  }
+};
+
+/// std::fmax as the C library computes it (the larger, the second on a tie, the other one when
+/// one is NaN), inlined: the tyre model calls it several times per wheel and sub-step.
+inline float Fmax(float a, float b) {
+  if (a > b) return a;
+  if (b != b) return a;
+  return b;
+}
+
 struct WheelWork {
   PhysicsWheel* wheel;
   bool grounded;
@@ -101,41 +165,10 @@ struct WheelWork {
   Collider* groundCollider;
   // Fixed over the sub-steps of one step.
   float R, inertia, brake, loadStiffF, loadStiffS, denomF;
+  CurveKernel curveF, curveS;
   btVector3 groundVel;  // ground velocity at the contact
   btVector3 loadDv, loadDw;  // the suspension impulse's change of velocity and spin per sub-step
 };
-
-float SignOf(float v) { return v >= 0 ? 1.0f : -1.0f; }
-
-/// atan for the slip angle, within 3 ulp of the C library's over the whole range (two range
-/// reductions and a degree-9 odd polynomial) at about half the cost of the call; the tyre
-/// model takes one per wheel and sub-step.
-inline float SlipAtan(float x) {
-  const float ax = std::fabs(x);
-  float base, t;
-  if (ax > 2.414213562373095f) {  // tan(3π/8)
-    base = 1.5707963267948966f;
-    t = -1.0f / ax;
-  } else if (ax > 0.4142135623730950f) {  // tan(π/8)
-    base = 0.7853981633974483f;
-    t = (ax - 1.0f) / (ax + 1.0f);
-  } else {
-    base = 0.0f;
-    t = ax;
-  }
-  const float z = t * t;
-  const float y =
-      base + (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z * t + t;
-  return std::copysign(y, x);
-}
-
-/// std::fmax as the C library computes it (the larger, the second on a tie, the other one when
-/// one is NaN), inlined: the tyre model calls it several times per wheel and sub-step.
-inline float Fmax(float a, float b) {
-  if (a > b) return a;
-  if (b != b) return a;
-  return b;
-}
 
 /// Share of the body's mass each wheel carries so that the loads balance about the centre of
 /// mass: the least-norm solution of Σm = M, Σm·x = 0, Σm·z = 0 (positions relative to it).
@@ -315,6 +348,8 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
       k.loadStiffF = k.load * w.forwardFriction.stiffness;
       k.loadStiffS = k.load * w.sidewaysFriction.stiffness;
       k.denomF = k.kf + k.R * k.R / k.inertia;
+      k.curveF.Set(w.forwardFriction);
+      k.curveS.Set(w.sidewaysFriction);
       // Nothing moves the ground body during the sub-steps.
       if (k.ground) k.groundVel = k.ground->getVelocityInLocalPoint(k.contact - k.ground->getCenterOfMassPosition());
       const btVector3 jn = k.up * (k.load * h);
@@ -352,13 +387,17 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
       const float vf = vp.dot(k.fwd), vs = vp.dot(k.side);
       const float floorF = Fmax(std::fabs(vf), kSlipSpeedFloor);
       k.slipF = (omegaM * R - vf) / floorF;
-      k.slipS = SlipAtan(vs / Fmax(std::fabs(vf), kSlipAngleFloor));
-      const WheelFrictionCurve& cf = w.forwardFriction;
-      const WheelFrictionCurve& cs = w.sidewaysFriction;
+      k.slipS = SlipAngle(vs, Fmax(std::fabs(vf), kSlipAngleFloor));
+      const CurveKernel& cf = k.curveF;
+      const CurveKernel& cs = k.curveS;
       // Static grip near standstill: while neither the body nor the tyre surface moves over
-      // the ground, the contact may hold with the curve's peak.
-      const float groundSpeed = std::sqrt(vf * vf + vs * vs);
+      // the ground, the contact may hold with the curve's peak. At a ground speed of the
+      // static speed or more nothing holds whatever the tyre does, and no root is needed.
+      const float groundSpeed2 = vf * vf + vs * vs;
+      const bool sliding = groundSpeed2 >= kStaticSpeed * kStaticSpeed;
+      const float groundSpeed = sliding ? 0.0f : std::sqrt(groundSpeed2);
       auto holdAt = [&](float slipSpeed) {
+        if (sliding) return 0.0f;
         const float moving = Fmax(groundSpeed, std::fabs(slipSpeed));
         return std::clamp(1.0f - moving / kStaticSpeed, 0.0f, 1.0f);
       };
