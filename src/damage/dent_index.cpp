@@ -248,11 +248,18 @@ void DentIndex::BuildNode(uint32_t self, uint32_t begin, uint32_t end, uint32_t 
   uint32_t half = (end - begin) / 2;
   if (end - begin > 2 * dent::kGroup) half = (half + dent::kGroup / 2) / dent::kGroup * dent::kGroup;
   const uint32_t mid = begin + half;
-  std::nth_element(order_.begin() + begin, order_.begin() + mid, order_.begin() + end,
-                   [&](uint32_t a, uint32_t b) {
-                     const float va = verts[a][axis], vb = verts[b][axis];
-                     return va < vb || (va == vb && a < b);
-                   });
+  // Split on (coordinate, vertex index) packed into one integer whose order is the float
+  // order (a total order, even for NaN), so the selection compares plain integers.
+  splitKeys_.resize(end - begin);
+  for (uint32_t i = begin; i < end; ++i) {
+    uint32_t bits;
+    const float c = verts[order_[i]][axis];
+    std::memcpy(&bits, &c, sizeof bits);
+    bits = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+    splitKeys_[i - begin] = (static_cast<uint64_t>(bits) << 32) | order_[i];
+  }
+  std::nth_element(splitKeys_.begin(), splitKeys_.begin() + half, splitKeys_.end());
+  for (uint32_t i = begin; i < end; ++i) order_[i] = static_cast<uint32_t>(splitKeys_[i - begin]);
   // The two children sit next to each other.
   const uint32_t left = static_cast<uint32_t>(nodes_.size());
   nodes_.resize(nodes_.size() + 2);

@@ -116,6 +116,7 @@ class DentIndex {
   std::vector<uint32_t> groups_;      ///< their groups of slots
   std::vector<uint32_t> pending_;     ///< inner nodes waiting for a refit (a max-heap)
   std::vector<uint8_t> nodePending_;
+  std::vector<uint64_t> splitKeys_;  ///< scratch of the build
   /// Leaves whose vertices moved since the last SupportVertices, and each vertex's leaf.
   std::vector<uint32_t> dirtyLeaves_;
   std::vector<uint8_t> leafDirty_;
