@@ -135,22 +135,17 @@ void Viewer::ResetLight() {
   }
 }
 
-void Viewer::Next() {
-  const int count = static_cast<int>(objects.size());
-  if (count == 0) return;
-  if (activeObjectIdx >= 0 && activeObjectIdx < count)
-    if (Object* o = objects[static_cast<size_t>(activeObjectIdx)].Get()) o->SetActive(false);
-  activeObjectIdx = activeObjectIdx + 1 >= count || activeObjectIdx < 0 ? 0 : activeObjectIdx + 1;
-  if (Object* o = objects[static_cast<size_t>(activeObjectIdx)].Get()) SetActiveObject(*o);
-  ResetLight();
-}
+void Viewer::Next() { Step(+1); }
+void Viewer::Previous() { Step(-1); }
 
-void Viewer::Previous() {
+void Viewer::Step(int delta) {
   const int count = static_cast<int>(objects.size());
   if (count == 0) return;
-  if (activeObjectIdx >= 0 && activeObjectIdx < count)
+  const bool inRange = activeObjectIdx >= 0 && activeObjectIdx < count;
+  if (inRange)
     if (Object* o = objects[static_cast<size_t>(activeObjectIdx)].Get()) o->SetActive(false);
-  activeObjectIdx = activeObjectIdx <= 0 || activeObjectIdx > count ? count - 1 : activeObjectIdx - 1;
+  // Wrap-around over the line-up: after the last comes the first and before the first the last.
+  activeObjectIdx = inRange ? ((activeObjectIdx + delta) % count + count) % count : (delta > 0 ? 0 : count - 1);
   if (Object* o = objects[static_cast<size_t>(activeObjectIdx)].Get()) SetActiveObject(*o);
   ResetLight();
 }

@@ -120,6 +120,7 @@ class Viewer : public ButtonHandlers {
 
  private:
   void SetActiveObject(Object& go);
+  void Step(int delta);
   void ResetLight();
   void LoadLevelButton(int button);
   void ToggleWithCaption(const Ref<Object>& picker, const Ref<Text>& caption);

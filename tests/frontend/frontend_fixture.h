@@ -59,6 +59,7 @@ class FrontendTest : public EngineTest {
     EngineTest::SetUp();
     UiContext::Of(*engine).SetScreenSize({1280, 720});
     input = InputSystem::Current();
+    loads.clear();
   }
 
   /// Sets a key for the next input update.
