@@ -220,13 +220,28 @@ void Wheel::DoDeath() {
     }
   if (pw) pw->SetEnabled(false);
   transform().SetParent(nullptr, true);
-  if (Object* view = WheelView.Get())
-    if (MeshCollider* mc = view->GetComponentInChildren<MeshCollider>(true)) {
-      // A collider authored without a mesh takes the one its object draws.
-      if (!mc->SharedMesh())
-        if (MeshFilter* mf = mc->GetComponent<MeshFilter>()) mc->SetMesh(mf->SharedMesh());
-      mc->SetEnabled(true);
+  Object* view = WheelView.Get();
+  MeshCollider* mc = view ? view->GetComponentInChildren<MeshCollider>(true) : nullptr;
+  if (!mc && view) {
+    // Without an authored collider the loose wheel takes the hull of the tyre it draws, so
+    // that it lands and rolls on the road instead of falling through the world.
+    if (MeshFilter* mf = view->GetComponentInChildren<MeshFilter>(true); mf && mf->SharedMesh()) {
+      mc = mf->object().AddComponent<MeshCollider>();
+      mc->SetConvex(true);
     }
+  }
+  if (mc) {
+    // A collider authored without a mesh takes the one its object draws.
+    if (!mc->SharedMesh())
+      if (MeshFilter* mf = mc->GetComponent<MeshFilter>()) mc->SetMesh(mf->SharedMesh());
+    mc->SetEnabled(true);
+  } else {
+    // Nothing drawn either: a ball of the tyre's radius at the wheel's centre.
+    Object& at = view ? *view : object();
+    SphereCollider* ball = at.AddComponent<SphereCollider>();
+    ball->SetRadius(pw ? std::fmax(pw->radius, 0.01f) : 0.3f);
+    if (!view && pw) ball->SetCenter(pw->center);
+  }
   RigidBody* body = object().AddComponent<RigidBody>();
   body->SetMass(pw ? pw->mass : 20.0f);
   body->SetVelocity(velocity);

@@ -8,6 +8,8 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/render/mesh_generators.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
 #include "support/test_engine.h"
@@ -202,6 +204,50 @@ TEST_F(VehicleWheelTest, DamageWobblesViewChildrenAndDeathDropsTheWheel) {
 
   wh->SetDamage(50);  // dead: the wobble still accumulates
   EXPECT_NEAR(tyre->transform().LocalEulerAngles().y, 7.5f, 1e-3f);
+}
+
+TEST_F(VehicleWheelTest, LooseWheelWithoutAuthoredColliderLandsOnTheRoad) {
+  // A dead wheel leaves the car as a body of its own. With no collider authored under its view
+  // it takes the hull of the tyre it draws (or, drawing nothing, a ball of its radius) and
+  // comes to rest on the road rather than falling through it.
+  Object* floor = CreateObject("Floor");
+  floor->transform().SetPosition({0, -0.5f, 0});
+  floor->AddComponent<BoxCollider>()->SetSize({50, 1, 50});
+  meshgen::WheelDef tyreDef;
+  tyreDef.radius = 0.32f;
+  tyreDef.width = 0.2f;
+  for (const bool drawn : {true, false}) {
+    SCOPED_TRACE(drawn ? "tyre drawn" : "nothing drawn");
+    Object* w = CreateObject(drawn ? "DrawnWheel" : "BareWheel", &vehicle->object());
+    w->transform().SetPosition({drawn ? -3.0f : 3.0f, 1.0f, 0});
+    w->SetActive(false);
+    auto* pw2 = w->AddComponent<PhysicsWheel>();
+    pw2->radius = 0.32f;
+    Object* view = CreateObject("View", w);
+    Object* tyre = CreateObject("Tyre", view);
+    if (drawn) tyre->AddComponent<MeshFilter>()->SetSharedMesh(meshgen::Wheel(tyreDef));
+    auto* wh = w->AddComponent<Wheel>();
+    wh->WheelView = view;
+    w->SetActive(true);
+    wh->SetDamage(wh->InitHealth());
+    ASSERT_TRUE(wh->IsDead());
+
+    if (drawn) {
+      auto* mc = tyre->GetComponent<MeshCollider>();
+      ASSERT_NE(mc, nullptr);
+      EXPECT_TRUE(mc->Enabled());
+      EXPECT_TRUE(mc->Convex());
+      EXPECT_EQ(mc->SharedMesh().get(), tyre->GetComponent<MeshFilter>()->SharedMesh().get());
+    } else {
+      auto* ball = view->GetComponent<SphereCollider>();
+      ASSERT_NE(ball, nullptr);
+      EXPECT_FLOAT_EQ(ball->Radius(), 0.32f);
+    }
+    Frames(100);  // two seconds: it has landed
+    const float y = w->transform().Position().y;
+    EXPECT_GT(y, 0.0f);
+    EXPECT_LT(y, 0.5f);
+  }
 }
 
 TEST_F(VehicleWheelTest, SetUpFailures) {
