@@ -31,13 +31,16 @@ struct VehicleCase {
   /// Cruise speed for the full-lock circle, km/h, and the largest radius allowed there, m.
   float circleKmh;
   float maxCircleRadius;
+  /// Least crush of the body (largest vertex move, m) a 64 km/h hit on the wall must leave.
+  float minWallDent;
 };
 
 const VehicleCase kVehicles[] = {
-    {"templates/vehicles/sport.json", 65, 30, 14},
-    {"templates/vehicles/drift_coupe.json", 50, 30, 12},
-    {"templates/vehicles/tractor.json", 25, 20, 9},
-    {"templates/vehicles/bulldozer.json", 9, 8, 4},
+    {"templates/vehicles/sport.json", 65, 30, 14, 0.2f},
+    {"templates/vehicles/drift_coupe.json", 50, 30, 12, 0.2f},
+    {"templates/vehicles/tractor.json", 25, 20, 9, 0.2f},
+    // The steel blade takes the hit and is not dented; the body behind it barely moves.
+    {"templates/vehicles/bulldozer.json", 9, 8, 4, 0.0f},
 };
 
 class VehicleLineupTest : public TrackTest {
@@ -112,6 +115,56 @@ TEST_P(LineupTest, FullLockCircleKeepsItsWheelsDown) {
   EXPECT_GT(grounded, samples * 9 / 10) << c.path << " lifts wheels";
   EXPECT_LT(radius, c.maxCircleRadius) << c.path;
   EXPECT_GT(speedSum / samples * 3.6f, c.circleKmh * 0.6f) << c.path << " keeps moving round the circle";
+}
+
+// Square into the level's crash wall at 64 km/h (held to that speed until it touches, as the
+// crash runs do): the body dents, nothing is flung off faster than the car came in, no part
+// spins wildly, and the vehicle ends up in front of the wall and on its wheels.
+TEST_P(LineupTest, WallAtSixtyFourDentsWithoutExplodingParts) {
+  const VehicleCase& c = GetParam();
+  CarController* car = SpawnCar(c.path, {0, 0.1f, 165});
+  ASSERT_NE(car, nullptr) << c.path;
+  Seconds(1.0f);
+  MeshFilter* body = nullptr;
+  for (MeshFilter* m : car->object().GetComponentsInChildren<MeshFilter>())
+    if (m->object().Name() == "Body") body = m;
+  ASSERT_NE(body, nullptr);
+  ASSERT_TRUE(body->SharedMesh());
+  const std::vector<Vec3> before = body->SharedMesh()->Vertices();
+
+  const float speed = 64.0f / 3.6f;
+  RigidBody* rb = car->RB();
+  bool hit = false;
+  for (int i = 0; i < 250 && !hit; ++i) {
+    const float along = rb->Velocity().z;
+    hit = i > 5 && along < speed * 0.9f;
+    if (!hit) {
+      rb->SetVelocity({0, rb->Velocity().y, speed});
+      rb->SetAngularVelocity({0, 0, 0});
+    }
+    Steps(1);
+  }
+  ASSERT_TRUE(hit) << c.path << " reached the wall";
+  float fastest = 0, fastestSpin = 0;
+  for (int i = 0; i < 150; ++i) {
+    Steps(1);
+    for (RigidBody* b : FindObjectsOfType<RigidBody>()) {
+      fastest = std::fmax(fastest, b->Velocity().Magnitude());
+      fastestSpin = std::fmax(fastestSpin, b->AngularVelocity().Magnitude());
+    }
+  }
+  float dent = 0;
+  const std::vector<Vec3>& after = body->SharedMesh()->Vertices();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) dent = std::fmax(dent, Vec3::Distance(after[i], before[i]));
+  std::printf("%s: wall at 64 km/h: body dent %.2f m, fastest body afterwards %.1f m/s, fastest spin %.1f rad/s\n",
+              c.path, dent, fastest, fastestSpin);
+  EXPECT_GE(dent, c.minWallDent) << c.path;
+  EXPECT_LT(dent, 1.5f) << c.path;
+  EXPECT_LT(fastest, speed) << c.path << ": a part was flung off";
+  EXPECT_LT(fastestSpin, 30.0f) << c.path;
+  EXPECT_LT(car->transform().Position().z, 194.5f) << c.path << " stays in front of the wall";
+  EXPECT_GT(car->transform().Up().y, 0.8f) << c.path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Vehicles, LineupTest, ::testing::ValuesIn(kVehicles), [](const auto& info) {
