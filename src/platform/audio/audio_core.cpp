@@ -461,7 +461,6 @@ void AudioCore::RenderBlock(float* out, int n) {
       }
       continue;
     }
-    s.voice->Render(voiceBuf_.data(), n, s.inputs.data());
 
     // Distance roll-off and equal-power panning in the listener's frame.
     float att = 1.0f, pan = 0.0f;
@@ -476,16 +475,25 @@ void AudioCore::RenderBlock(float* out, int n) {
     const float fadeEnd = mathf::MoveTowards(s.fade, s.fadeTarget, s.fadeRate * blockSeconds);
     const float g = d.volume * s.volume * att * fadeEnd;
     const float gl = g * std::cos(angle), gr = g * std::sin(angle);
-    const float stepL = (gl - s.gainL) / n, stepR = (gr - s.gainR) / n;
-    float l = s.gainL, r = s.gainR;
-    for (int i = 0; i < n; ++i) {
-      l += stepL;
-      r += stepR;
-      busBuf_[2 * i] += voiceBuf_[i] * l;
-      busBuf_[2 * i + 1] += voiceBuf_[i] * r;
+    if (!synthesize_ || (gl == 0.0f && gr == 0.0f && s.gainL == 0.0f && s.gainR == 0.0f)) {
+      // Silent all through the block (a silent output, or out of earshot now and at the end of
+      // the last block): the samples would add nothing. A one-shot moves on all the same, to
+      // end when it would have; a loop waits where it is until it is heard again.
+      if (d.oneShot) s.voice->Skip(n, s.inputs.data());
+      s.gainL = s.gainR = 0.0f;
+    } else {
+      s.voice->Render(voiceBuf_.data(), n, s.inputs.data());
+      const float stepL = (gl - s.gainL) / n, stepR = (gr - s.gainR) / n;
+      float l = s.gainL, r = s.gainR;
+      for (int i = 0; i < n; ++i) {
+        l += stepL;
+        r += stepR;
+        busBuf_[2 * i] += voiceBuf_[i] * l;
+        busBuf_[2 * i + 1] += voiceBuf_[i] * r;
+      }
+      s.gainL = gl;
+      s.gainR = gr;
     }
-    s.gainL = gl;
-    s.gainR = gr;
     s.fade = fadeEnd;
 
     if ((s.state == SlotState::Stopping && s.fade <= 0.0f) || s.voice->Finished()) {

@@ -92,6 +92,7 @@ class ImpactVoice final : public Voice {
     }
   }
   bool Finished() const override { return t_ >= length_; }
+  void Skip(int frames, const float* /*in*/) override { t_ += frames; }
 
  private:
   float sr_;
@@ -151,6 +152,7 @@ class GlassVoice final : public Voice {
     }
   }
   bool Finished() const override { return t_ >= length_; }
+  void Skip(int frames, const float* /*in*/) override { t_ += frames; }
 
  private:
   GlassSettings s_;
@@ -198,6 +200,7 @@ class BackfireVoice final : public Voice {
     }
   }
   bool Finished() const override { return t_ >= length_; }
+  void Skip(int frames, const float* /*in*/) override { t_ += frames; }
 
  private:
   void Pop(float amp) {

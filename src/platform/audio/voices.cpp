@@ -6,6 +6,12 @@
 
 namespace wf {
 
+void Voice::Skip(int frames, const float* inputs) {
+  static thread_local std::vector<float> scratch;
+  if (scratch.size() < static_cast<size_t>(frames)) scratch.resize(static_cast<size_t>(frames));
+  Render(scratch.data(), frames, inputs);
+}
+
 namespace voices {
 
 bool ReadSetting(const nlohmann::json& j, const char* key, float& value, std::string& error) {

@@ -36,6 +36,10 @@ class Voice {
   virtual void Render(float* out, int frames, const float* inputs) = 0;
   /// True once a one-shot has nothing more to say; looping voices never finish.
   virtual bool Finished() const { return false; }
+  /// Moves on by `frames` as Render would when nobody hears the samples, so that a one-shot
+  /// still finishes on the same frame. This default renders them into a scratch buffer; voices
+  /// that can count their way forward do so instead.
+  virtual void Skip(int frames, const float* inputs);
 };
 
 /// The authored settings of one voice kind; makes the voices of an event's instances.

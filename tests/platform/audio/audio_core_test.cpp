@@ -510,5 +510,45 @@ TEST_F(AudioCoreTest, UnheardMixKeepsTheLifeCycleOfLoopsAndOneShots) {
   EXPECT_EQ(core->LiveInstances(), 0) << "the stopped loop faded out and freed itself";
 }
 
+// A voice out of earshot (beyond its event's distance) makes no samples, which changes nothing
+// that is heard: the mix is the same sample for sample, and a one-shot there, or under a silent
+// output, still ends on the same block as one that is heard.
+TEST_F(AudioCoreTest, OutOfEarshotVoicesAddNothingAndOneShotsEndOnTime) {
+  for (const char* path : {"event:/Collisions/ImpactHeavy", "event:/Collisions/GlassBreak", "event:/Vehicle/Backfire"}) {
+    SCOPED_TRACE(path);
+    // Blocks rendered until the one-shot has gone, with the mix of the first second.
+    auto run = [&](Vec3 at, bool synthesis, std::vector<float>* mix) {
+      core = AudioCore::Create(kRate);
+      core->LoadBanksFrom(test::AudioContentDir() + "/audio");
+      core->SetSynthesis(synthesis);
+      EventInstance e = Engine(2500, 0.5f);
+      e.Set3DAttributes(Vec3{0, 0, 3});
+      EXPECT_EQ(core->PlayOneShot(path, at, 1.0f), AudioResult::Ok);
+      int blocks = 0;
+      std::vector<float> block(2 * AudioCore::kBlock);
+      while (core->SoundingInstances() > 1 && blocks < 10 * kRate / AudioCore::kBlock) {
+        core->Render(block.data(), AudioCore::kBlock);
+        if (mix && blocks < kRate / AudioCore::kBlock) mix->insert(mix->end(), block.begin(), block.end());
+        ++blocks;
+      }
+      return blocks;
+    };
+    std::vector<float> farMix, aloneMix;
+    const int heard = run({0, 0, 2}, true, nullptr);
+    const int far = run({0, 0, 5000}, true, &farMix);
+    const int unheard = run({0, 0, 2}, false, nullptr);
+    aloneMix.resize(farMix.size());
+    core = AudioCore::Create(kRate);
+    core->LoadBanksFrom(test::AudioContentDir() + "/audio");
+    EventInstance e = Engine(2500, 0.5f);
+    e.Set3DAttributes(Vec3{0, 0, 3});
+    core->Render(aloneMix.data(), static_cast<int>(aloneMix.size() / 2));
+    EXPECT_GT(heard, 10);
+    EXPECT_EQ(far, heard);
+    EXPECT_EQ(unheard, heard);
+    EXPECT_EQ(farMix, aloneMix) << "the distant one-shot adds nothing to the engine beside the listener";
+  }
+}
+
 }  // namespace
 }  // namespace wf
