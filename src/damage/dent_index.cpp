@@ -147,11 +147,13 @@ namespace {
 /// DentVertex computes for any point inside the box: each axis gap is at most that point's
 /// |coordinate difference| (rounding is monotonic) and the sum runs in the same order.
 float BoxDistanceSq(const Vec3& p, const Vec3& mn, const Vec3& mx) {
+  // Without branches (which side of a box the hit lies on is a coin toss in the walk): the
+  // difference of two floats is positive exactly when the first is larger, so this is the gap
+  // below the box, above it, or zero inside, as the comparisons would choose.
   float g[3];
   for (int i = 0; i < 3; ++i) {
-    if (p[i] < mn[i]) g[i] = mn[i] - p[i];
-    else if (p[i] > mx[i]) g[i] = p[i] - mx[i];
-    else g[i] = 0.0f;
+    const float below = mn[i] - p[i], above = p[i] - mx[i];
+    g[i] = below > 0.0f ? below : (above > 0.0f ? above : 0.0f);
   }
   return g[0] * g[0] + g[1] * g[1] + g[2] * g[2];
 }
@@ -179,6 +181,7 @@ void DentIndex::Build(const std::vector<Vec3>& verts, float noiseSize) {
     nodes_.resize(1);
     BuildNode(0, 0, static_cast<uint32_t>(verts.size()), ~0u, verts);
   }
+  std::vector<uint64_t>().swap(splitKeys_);  // only the build needs it
   LayOutSlots(verts);
   noise_.clear();
   noiseValid_.clear();
