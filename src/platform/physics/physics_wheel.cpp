@@ -166,8 +166,12 @@ struct WheelWork {
   // Fixed over the sub-steps of one step.
   float R, inertia, brake, loadStiffF, loadStiffS, denomF;
   CurveKernel curveF, curveS;
-  btVector3 groundVel;  // ground velocity at the contact
   btVector3 loadDv, loadDw;  // the suspension impulse's change of velocity and spin per sub-step
+  // Per unit of friction impulse along fwd / side: the body's change of velocity and spin, and
+  // the lever arm's cross products that turn the body's spin into contact speed along them.
+  btVector3 dvF, dvS, dwF, dwS, rf, rs;
+  float groundVf, groundVs;  // the ground's speed at the contact along fwd and side
+  float sumP, sumPs;         // friction impulse along fwd and side over the step
 };
 
 /// Share of the body's mass each wheel carries so that the loads balance about the centre of
@@ -247,7 +251,6 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
   const btMatrix3x3 invI = btMatrix3x3(angFactor.x(), 0, 0, 0, angFactor.y(), 0, 0, 0, angFactor.z()) *
                            rb.getInvInertiaTensorWorld() *
                            btMatrix3x3(angFactor.x(), 0, 0, 0, angFactor.y(), 0, 0, 0, angFactor.z());
-  auto applyLin = [&](const btVector3& j) { v += j * linFactor * invMass; };
 
   // Casts and suspension. The four short rays of a body share one broadphase query over the
   // span of all of them.
@@ -340,18 +343,29 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
     k.R = std::fmax(w.radius, 0.01f);
     k.inertia = std::fmax(0.5f * w.mass * k.R * k.R, 1e-3f);
     k.brake = w.BrakeTorque() * h;
-    k.groundVel.setZero();
+    k.sumP = k.sumPs = 0;
+    k.groundVf = k.groundVs = 0;
     if (k.grounded) {
       const btVector3 rf = k.arm.cross(k.fwd), rs = k.arm.cross(k.side);
-      k.kf = std::fmax(invMass * (k.fwd * k.fwd).dot(linFactor) + rf.dot(invI * rf), 1e-9f);
-      k.ks = std::fmax(invMass * (k.side * k.side).dot(linFactor) + rs.dot(invI * rs), 1e-9f);
+      k.rf = rf;
+      k.rs = rs;
+      k.dvF = k.fwd * linFactor * invMass;
+      k.dvS = k.side * linFactor * invMass;
+      k.dwF = invI * rf;
+      k.dwS = invI * rs;
+      k.kf = std::fmax(invMass * (k.fwd * k.fwd).dot(linFactor) + rf.dot(k.dwF), 1e-9f);
+      k.ks = std::fmax(invMass * (k.side * k.side).dot(linFactor) + rs.dot(k.dwS), 1e-9f);
       k.loadStiffF = k.load * w.forwardFriction.stiffness;
       k.loadStiffS = k.load * w.sidewaysFriction.stiffness;
       k.denomF = k.kf + k.R * k.R / k.inertia;
       k.curveF.Set(w.forwardFriction);
       k.curveS.Set(w.sidewaysFriction);
       // Nothing moves the ground body during the sub-steps.
-      if (k.ground) k.groundVel = k.ground->getVelocityInLocalPoint(k.contact - k.ground->getCenterOfMassPosition());
+      if (k.ground) {
+        const btVector3 gv = k.ground->getVelocityInLocalPoint(k.contact - k.ground->getCenterOfMassPosition());
+        k.groundVf = gv.dot(k.fwd);
+        k.groundVs = gv.dot(k.side);
+      }
       const btVector3 jn = k.up * (k.load * h);
       k.loadDv = jn * linFactor * invMass;
       k.loadDw = invI * k.arm.cross(jn);
@@ -382,9 +396,10 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
         k.omega = std::fabs(inertia * omegaM) <= brake ? 0.0f : omegaM - SignOf(omegaM) * brake / inertia;
         continue;
       }
-      btVector3 vp = v + av.cross(k.arm);
-      if (k.ground) vp -= k.groundVel;
-      const float vf = vp.dot(k.fwd), vs = vp.dot(k.side);
+      // The contact's speed over the ground along fwd and side: (v + av × arm) · fwd is
+      // v · fwd + av · (arm × fwd), with the cross products fixed over the step.
+      const float vf = v.dot(k.fwd) + av.dot(k.rf) - k.groundVf;
+      const float vs = v.dot(k.side) + av.dot(k.rs) - k.groundVs;
       const float floorF = Fmax(std::fabs(vf), kSlipSpeedFloor);
       k.slipF = (omegaM * R - vf) / floorF;
       k.slipS = SlipAngle(vs, Fmax(std::fabs(vf), kSlipAngleFloor));
@@ -448,12 +463,14 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
         Ps *= sc;
       }
       k.omega = spin(P);
-      const btVector3 j = k.fwd * P + k.side * Ps;
-      applyLin(j);
-      av += invI * k.arm.cross(j);
-      k.impulse += j;
+      v += k.dvF * P + k.dvS * Ps;
+      av += k.dwF * P + k.dwS * Ps;
+      k.sumP += P;
+      k.sumPs += Ps;
     }
   }
+  for (WheelWork& k : work)
+    if (k.grounded) k.impulse = k.fwd * k.sumP + k.side * k.sumPs;
 
   for (WheelWork& k : work) {
     PhysicsWheel& w = *k.wheel;
