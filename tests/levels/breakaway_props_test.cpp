@@ -1,4 +1,4 @@
-// Props held upright by a joint to the ground (bollards, fence sections): they stand still
+// Props held upright by a joint to the ground (bollards, fence sections, traffic lights): they stand still
 // when nothing touches them, and a car-sized hit at town speed snaps the joint and knocks
 // them over instead of stopping the car dead.
 #include <gtest/gtest.h>
@@ -59,6 +59,7 @@ TEST_F(BreakawayPropsTest, StandsUntouchedAndSnapsOffWhenHit) {
   const Case cases[] = {
       {"templates/props/bollard.json", 0.5f, 0.0f},
       {"templates/props/fence.json", 0.0f, 90.0f},
+      {"templates/props/traffic_light_red.json", 0.0f, 0.0f},
   };
   float x = -20.0f;
   for (const Case& c : cases) {
