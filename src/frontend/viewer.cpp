@@ -69,6 +69,7 @@ void Viewer::VisitFields(FieldVisitor& f) {
   f("colorWheelsText", colorWheelsText);
   f("levels", levels);
   f("nameOfCar", nameOfCar);
+  f("paintHint", paintHint);
   f("turnAnglePerSecond", turnAnglePerSecond);
   f("cameraOffset", cameraOffset);
 }
@@ -109,6 +110,7 @@ void Viewer::SetActiveObject(Object& go) {
   activeObjectName = go.Name();
   size_ = cameraDistance;
   if (nameOfCar) nameOfCar->SetText(go.Name());
+  if (paintHint) paintHint->SetActive(PaintKind(go.Name()).empty());
 }
 
 void Viewer::Update() {

@@ -55,6 +55,9 @@ class Viewer : public ButtonHandlers {
   Ref<Object> levels;
   /// Caption that shows the vehicle on display, when set.
   Ref<Text> nameOfCar;
+  /// When set, tells the player that the vehicle on display cannot be painted (its text is
+  /// shown only for such vehicles).
+  Ref<Object> paintHint;
   // Display settings kept with the showroom's data; nothing reads them.
   float turnAnglePerSecond = 90.0f;
   Vec3 cameraOffset{0, 1, 0};

@@ -50,6 +50,7 @@ class ViewerTest : public FrontendTest {
     v->colorWheelsText = CreateObject("RimsCaption")->AddComponent<Text>();
     v->levels = CreateObject("Levels");
     v->levels->SetActive(false);
+    v->paintHint = CreateObject("PaintHint");
     root->SetActive(true);
     return v;
   }
@@ -79,6 +80,12 @@ TEST_F(ViewerTest, ShowroomShowsTheFirstVehicleHeldStillAndRestoresTheGameSpeed)
   EXPECT_FALSE(v->objects[2]->ActiveSelf());
   for (const Ref<Object>& o : v->objects)
     EXPECT_TRUE(o->transform().Find("Body")->object().GetComponent<RigidBody>()->IsKinematic()) << o->Name();
+  // The sedan keeps its paint, and says so; the truck and the drift car can be painted.
+  EXPECT_TRUE(v->paintHint->ActiveSelf());
+  v->Next();
+  EXPECT_FALSE(v->paintHint->ActiveSelf());
+  v->Next();
+  EXPECT_FALSE(v->paintHint->ActiveSelf());
 }
 
 TEST_F(ViewerTest, NextAndPreviousWrapAroundAndCloseTheLight) {
