@@ -179,6 +179,7 @@ struct Rig {
     body->AddComponent<MeshRenderer>();
     collider = body->AddComponent<MeshCollider>();
     engine->RunFrame(0.02f);
+    damage->MakeWorkingCopy(Record());  // as the first hit that reaches the body does
   }
   DamageMeshData& Record() { return damage->DamageableMeshes()[0]; }
 };

@@ -70,8 +70,13 @@ struct DamageMeshData {
   std::shared_ptr<const MeshTriangles> Triangles;
   /// Vertices moved since the last rebuild, when known (the plain loop does not list them).
   std::vector<uint32_t> Moved;
-  bool MovedUnknown = true;
-  /// The id and version of the mesh at set-up: the key of the triangle lists it shares.
+  bool MovedUnknown = false;
+  /// Whether a rebuild has recalculated the normals (the first one does the whole mesh).
+  bool NormalsRecalculated = false;
+  /// The shown mesh's version after the last rebuild (0: none yet).
+  uint64_t RebuiltVersion = 0;
+  /// The id and version of the mesh the working copy was made from: the key of what the
+  /// record shares with the other vehicles that showed it.
   uint64_t SourceId = 0, SourceVersion = 0;
 
   /// Whether the working copy of the vertices exists.

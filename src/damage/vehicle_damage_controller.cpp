@@ -31,14 +31,6 @@ const std::vector<Vec3>& HullDirections() {
 /// Most entries a record's list of moved vertices keeps allocated between rebuilds.
 constexpr size_t kKeptMovedCapacity = 4096;
 
-/// Drops the entries no vehicle uses any more once the map has doubled since the last time.
-template <class Map, class Expired>
-void PruneExpired(Map& map, size_t& at, Expired expired) {
-  if (map.size() < at) return;
-  for (auto it = map.begin(); it != map.end();) it = expired(it->second) ? map.erase(it) : std::next(it);
-  at = std::max<size_t>(64, map.size() * 2);
-}
-
 template <class T>
 bool Listed(const std::vector<Ref<T>>& list, const T* item) {
   for (const Ref<T>& r : list)
@@ -116,10 +108,6 @@ void VehicleDamageController::Start() {
     // The collider keeps its mesh asset until the record is first rebuilt.
     PrepareHull(meshes_.back());
   }
-  for (DamageMeshData& r : meshes_) {
-    r.SourceId = r.Mesh->Id();
-    r.SourceVersion = r.Mesh->Version();
-  }
 
   detachables_.clear();
   for (DetachableObject* d : object().GetComponentsInChildren<DetachableObject>()) detachables_.emplace_back(d);
@@ -161,28 +149,54 @@ void VehicleDamageController::PrepareHull(DamageMeshData& record) {
   const bool hull = mc->Convex() || o.GetComponentInParent<RigidBody>(true) != nullptr ||
                     o.GetComponentInParent<DetachableObject>(true) != nullptr;
   if (!hull) return;
-  // Until the mesh is dented its hull point set is that of the shared mesh, the same for
-  // every vehicle showing it.
-  SharedHull& shared = SharedHullOf(*record.Mesh);
-  record.HullMesh = shared.mesh.lock();
-  if (!record.HullMesh) {
-    const std::vector<Vec3>& verts = record.Mesh->Vertices();
+  // Until the mesh is dented its hull point set is that of the shown mesh, the same for every
+  // vehicle showing it, searched once through the mesh's tree as built.
+  const std::vector<Vec3>& verts = record.Mesh->Vertices();
+  if (record.OwnMesh) {
     DentIndex index;
     index.Build(verts);
-    index.SupportVertices(verts, HullDirections(), shared.picks);
+    index.SupportVertices(verts, HullDirections(), record.HullPicks);
+    record.HullMesh = std::make_shared<Mesh>();
+    record.HullMesh->SetName(record.Mesh->Name() + " (Hull)");
+    SetHullPoints(*record.HullMesh, verts, record.HullPicks);
+    record.OwnHull = true;
+    return;
+  }
+  SharedMesh& shared = SharedOf({record.Mesh->Id(), record.Mesh->Version()}, record.Mesh);
+  record.HullMesh = shared.hull.lock();
+  if (!record.HullMesh) {
+    PristineIndex(shared, verts).SupportVertices(verts, HullDirections(), shared.picks);
     record.HullMesh = std::make_shared<Mesh>();
     record.HullMesh->SetName(record.Mesh->Name() + " (Hull)");
     SetHullPoints(*record.HullMesh, verts, shared.picks);
-    shared.mesh = record.HullMesh;
+    shared.hull = record.HullMesh;
   }
   record.OwnHull = false;
   record.HullPicks = shared.picks;
 }
 
-VehicleDamageController::SharedHull& VehicleDamageController::SharedHullOf(const Mesh& mesh) {
-  SharedData& shared = engine().Statics<SharedData>();
-  PruneExpired(shared.hulls, shared.pruneHullsAt, [](const SharedHull& h) { return h.mesh.expired(); });
-  return shared.hulls[{mesh.Id(), mesh.Version()}];
+VehicleDamageController::SharedMesh& VehicleDamageController::SharedOf(const MeshKey& key,
+                                                                        const std::shared_ptr<Mesh>& source) {
+  auto& all = engine().Statics<SharedData>().meshes;
+  auto it = all.find(key);
+  if (it == all.end()) {
+    // Entries go with the last vehicle showing their mesh (what dented copies still use is
+    // held by their records).
+    for (auto e = all.begin(); e != all.end();) e = e->second.source.expired() ? all.erase(e) : std::next(e);
+    it = all.emplace(key, SharedMesh{}).first;
+  }
+  if (source && it->second.source.expired()) it->second.source = source;
+  return it->second;
+}
+
+DentIndex& VehicleDamageController::PristineIndex(SharedMesh& shared, const std::vector<Vec3>& verts) {
+  const float noise = IndexNoiseSize();
+  if (!shared.index || !shared.index->IsFor(verts) || shared.noiseSize != noise) {
+    shared.index = std::make_shared<DentIndex>();
+    shared.index->Build(verts, noise);
+    shared.noiseSize = noise;
+  }
+  return *shared.index;
 }
 
 void VehicleDamageController::SetHullPoints(Mesh& hull, const std::vector<Vec3>& verts,
@@ -201,7 +215,13 @@ void VehicleDamageController::MakeWorkingCopy(DamageMeshData& r) {
   if (r.WorkingCopy || !r.Mesh) return;
   r.Verts = r.Mesh->Vertices();
   r.WorkingCopy = true;
-  if (UseVertexIndex) r.Index.Build(r.Verts, IndexNoiseSize());
+  r.SourceId = r.Mesh->Id();
+  r.SourceVersion = r.Mesh->Version();
+  if (!UseVertexIndex) return;
+  // A shared mesh's tree is built once and copied at each vehicle's first dent of it: the
+  // copy is the very tree a build over the same positions makes, for a fraction of the cost.
+  if (r.OwnMesh) r.Index.Build(r.Verts, IndexNoiseSize());
+  else r.Index = PristineIndex(SharedOf({r.Mesh->Id(), r.Mesh->Version()}, r.Mesh), r.Verts);
 }
 
 void VehicleDamageController::TakeOwnMesh(DamageMeshData& r) {
@@ -216,10 +236,7 @@ void VehicleDamageController::PrepareNormals(DamageMeshData& r) {
   const uint32_t n = static_cast<uint32_t>(r.Verts.size());
   // Keyed by the mesh the record started from: dents never change the triangles, so every
   // vehicle that showed that mesh shares one set of lists.
-  SharedData& shared = engine().Statics<SharedData>();
-  PruneExpired(shared.triangles, shared.pruneTrianglesAt,
-               [](const std::weak_ptr<const MeshTriangles>& t) { return t.expired(); });
-  std::weak_ptr<const MeshTriangles>& slot = shared.triangles[{r.SourceId, r.SourceVersion}];
+  std::weak_ptr<const MeshTriangles>& slot = SharedOf({r.SourceId, r.SourceVersion}, nullptr).triangles;
   std::shared_ptr<const MeshTriangles> lists = slot.lock();
   if (!lists || !lists->IsFor(n)) {
     auto built = std::make_shared<MeshTriangles>();
@@ -245,28 +262,36 @@ void VehicleDamageController::PrepareNormals(DamageMeshData& r) {
     if (slot.expired()) slot = lists;
   }
   r.Triangles = std::move(lists);
-  if (stamp_.size() < n) stamp_.resize(n, 0);
-  // The first rebuild recalculates the whole mesh (the authored normals may be of another
-  // kind); from then on only the dented area.
-  r.MovedUnknown = true;
-  r.Moved.clear();
 }
 
 void VehicleDamageController::UpdateNormals(DamageMeshData& r) {
   const MeshTriangles& tl = *r.Triangles;
-  if (stamp_.size() < r.Verts.size()) stamp_.resize(r.Verts.size(), 0);
-  if (++stampValue_ == 0) {  // wrapped: clear the stamps once every 4 billion rebuilds
-    std::fill(stamp_.begin(), stamp_.end(), 0u);
-    stampValue_ = 1;
-  }
-  const uint32_t stamp = stampValue_;
-  const auto& v = r.Verts;
   const std::vector<uint32_t>& tris = tl.Tris;
   const std::vector<uint32_t>& start = tl.TriStart;
   const std::vector<uint32_t>& list = tl.TriList;
-  auto face = [&](uint32_t t) {
-    const Vec3& a = v[tris[t * 3]];
-    return Vec3::Cross(v[tris[t * 3 + 1]] - a, v[tris[t * 3 + 2]] - a);
+  // Marks of the vertices done and of the faces computed in this rebuild, shared by every
+  // controller of the engine: a face around several redone vertices is computed once.
+  NormalsScratch& sc = engine().Statics<NormalsScratch>();
+  const size_t faceCount = tris.size() / 3;
+  if (sc.vertexStamp.size() < r.Verts.size()) sc.vertexStamp.resize(r.Verts.size(), 0);
+  if (sc.faceStamp.size() < faceCount) {
+    sc.faceStamp.resize(faceCount, 0);
+    sc.faces.resize(faceCount);
+  }
+  if (++sc.stamp == 0) {  // wrapped: clear the marks once every 4 billion rebuilds
+    std::fill(sc.vertexStamp.begin(), sc.vertexStamp.end(), 0u);
+    std::fill(sc.faceStamp.begin(), sc.faceStamp.end(), 0u);
+    sc.stamp = 1;
+  }
+  const uint32_t stamp = sc.stamp;
+  const auto& v = r.Verts;
+  auto face = [&](uint32_t t) -> const Vec3& {
+    if (sc.faceStamp[t] != stamp) {
+      sc.faceStamp[t] = stamp;
+      const Vec3& a = v[tris[t * 3]];
+      sc.faces[t] = Vec3::Cross(v[tris[t * 3 + 1]] - a, v[tris[t * 3 + 2]] - a);
+    }
+    return sc.faces[t];
   };
   std::vector<Vec3>& normals = r.Mesh->EditNormals();
   for (uint32_t m : r.Moved)
@@ -274,8 +299,8 @@ void VehicleDamageController::UpdateNormals(DamageMeshData& r) {
       const uint32_t t = list[i];
       for (int k = 0; k < 3; ++k) {
         const uint32_t w = tris[t * 3 + k];
-        if (stamp_[w] == stamp) continue;
-        stamp_[w] = stamp;
+        if (sc.vertexStamp[w] == stamp) continue;
+        sc.vertexStamp[w] = stamp;
         Vec3 sum;
         for (uint32_t j = start[w]; j < start[w + 1]; ++j) sum += face(list[j]);
         // As Mesh::RecalculateNormals: divided by the length, since small faces fall below
@@ -457,17 +482,16 @@ void VehicleDamageController::FinalizeDamage() {
     if (!r.Damaged) continue;
     if (r.Mesh) {
       TakeOwnMesh(r);
-      r.Mesh->SetVertices(r.Verts);
-      if (CalculateNormals) {
-        const size_t n = r.Verts.size();
-        if (!r.MovedUnknown && r.Mesh->Normals().size() == n && r.Triangles && r.Triangles->IsFor(n)) {
-          UpdateNormals(r);
-        } else {
-          r.Mesh->RecalculateNormals();
-          if (!r.Triangles || !r.Triangles->IsFor(n)) PrepareNormals(r);
-          r.MovedUnknown = false;
-        }
+      // Since the last rebuild only the listed vertices moved: when nothing else changed the
+      // mesh, they are all that needs writing.
+      if (!r.MovedUnknown && r.Mesh->Version() == r.RebuiltVersion && r.Mesh->VertexCount() == static_cast<int>(r.Verts.size())) {
+        std::vector<Vec3>& shown = r.Mesh->EditVertices();
+        for (uint32_t m : r.Moved) shown[m] = r.Verts[m];
+      } else {
+        r.Mesh->CopyVertices(r.Verts);
       }
+      if (CalculateNormals) RebuildNormals(r);
+      r.MovedUnknown = false;
       // A large crash lists most of the mesh; its list is not kept for the small dents after it.
       if (r.Moved.capacity() > kKeptMovedCapacity) std::vector<uint32_t>().swap(r.Moved);
       else r.Moved.clear();
@@ -475,11 +499,44 @@ void VehicleDamageController::FinalizeDamage() {
       Vec3 mn, mx;
       if (r.Index.BoundsOf(r.Verts, mn, mx)) r.Mesh->SetBounds(Bounds::FromMinMax(mn, mx));
       else r.Mesh->RecalculateBounds();
+      r.RebuiltVersion = r.Mesh->Version();
     }
     if (r.MeshCollider) RefreshCollider(r);
     r.Damaged = false;
   }
   for (DamageableObjectData& d : damageables_) d.ApplyDamage();
+}
+
+void VehicleDamageController::RebuildNormals(DamageMeshData& r) {
+  const size_t n = r.Verts.size();
+  if (!r.Triangles || !r.Triangles->IsFor(n)) PrepareNormals(r);
+  // Redoing the dented area walks each of its vertices' triangles; past a quarter of the mesh
+  // one pass over all triangles is cheaper (and gives the same normals).
+  const bool local = !r.MovedUnknown && r.Moved.size() * 4 <= n;
+  if (local && r.NormalsRecalculated && r.Mesh->Normals().size() == n) {
+    UpdateNormals(r);
+  } else if (const std::vector<Vec3>* pristine = !local || r.NormalsRecalculated ? nullptr : PristineNormals(r)) {
+    // The first rebuild recalculates the whole mesh (the authored normals may be of another
+    // kind): the recalculated normals of the undented mesh, shared by every vehicle showing
+    // it, with the dented area done again, are exactly that.
+    r.Mesh->SetNormals(*pristine);
+    UpdateNormals(r);
+  } else {
+    r.Mesh->RecalculateNormals();
+  }
+  r.NormalsRecalculated = true;
+}
+
+const std::vector<Vec3>* VehicleDamageController::PristineNormals(DamageMeshData& r) {
+  SharedMesh& shared = SharedOf({r.SourceId, r.SourceVersion}, nullptr);
+  if (!shared.normals) {
+    const std::shared_ptr<Mesh> source = shared.source.lock();
+    if (!source || source->Version() != r.SourceVersion || source->Vertices().size() != r.Verts.size()) return nullptr;
+    Mesh recalculated(*source);
+    recalculated.RecalculateNormals();
+    shared.normals = std::make_shared<const std::vector<Vec3>>(recalculated.Normals());
+  }
+  return shared.normals->size() == r.Verts.size() ? shared.normals.get() : nullptr;
 }
 
 const std::vector<Vec3>& DamageMeshData::Vertices() const {

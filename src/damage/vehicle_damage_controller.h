@@ -118,28 +118,47 @@ class VehicleDamageController : public Component {
   void MakeWorkingCopy(DamageMeshData& record);
 
  private:
-  /// A shared mesh's hull point set, for the vehicles that have not dented it.
-  struct SharedHull {
-    std::weak_ptr<Mesh> mesh;
-    std::vector<uint32_t> picks;
-  };
   using MeshKey = std::pair<uint64_t, uint64_t>;  ///< a mesh's id and version
-  /// Per engine: what the vehicles showing the same meshes share.
+  /// What the vehicles showing one mesh share (per engine, while the mesh lives): its vertex
+  /// tree as built, copied at each vehicle's first dent; its hull point set, used until a
+  /// dent; the triangle lists of the dented copies' normals.
+  struct SharedMesh {
+    std::weak_ptr<Mesh> source;
+    std::shared_ptr<DentIndex> index;
+    float noiseSize = 0.0f;
+    std::weak_ptr<Mesh> hull;
+    std::vector<uint32_t> picks;
+    std::weak_ptr<const MeshTriangles> triangles;
+    /// The undented mesh's normals as Mesh::RecalculateNormals makes them.
+    std::shared_ptr<const std::vector<Vec3>> normals;
+  };
   struct SharedData {
-    std::map<MeshKey, SharedHull> hulls;
-    std::map<MeshKey, std::weak_ptr<const MeshTriangles>> triangles;
-    size_t pruneHullsAt = 64, pruneTrianglesAt = 64;
+    std::map<MeshKey, SharedMesh> meshes;
+  };
+  /// Per engine: the marks of the normals rebuild (vertices done, faces computed) and the
+  /// faces, sized to the largest mesh rebuilt.
+  struct NormalsScratch {
+    std::vector<uint32_t> vertexStamp, faceStamp;
+    std::vector<Vec3> faces;
+    uint32_t stamp = 0;
   };
 
   bool IsIgnoredBelow(const Object& o) const;
   float IndexNoiseSize() const { return UseNoise ? static_cast<float>(NoiseSize) : 0.0f; }
   void PrepareHull(DamageMeshData& record);
-  SharedHull& SharedHullOf(const Mesh& mesh);
+  /// The entry of a mesh (made when missing; `source`, when given, is the mesh itself).
+  SharedMesh& SharedOf(const MeshKey& key, const std::shared_ptr<Mesh>& source);
+  /// The entry's tree over `verts` (the mesh's positions), built when missing.
+  DentIndex& PristineIndex(SharedMesh& shared, const std::vector<Vec3>& verts);
   void SetHullPoints(Mesh& hull, const std::vector<Vec3>& verts, const std::vector<uint32_t>& picks);
   /// The first rebuild's own copy of the shown mesh (the holder's own copy for a holder's).
   void TakeOwnMesh(DamageMeshData& record);
   void PrepareNormals(DamageMeshData& record);
+  void RebuildNormals(DamageMeshData& record);
   void UpdateNormals(DamageMeshData& record);
+  /// The recalculated normals of the mesh the record started from, when it is still shown
+  /// by some vehicle (or nullptr).
+  const std::vector<Vec3>* PristineNormals(DamageMeshData& record);
 
   Ref<RigidBody> rb_;
   std::vector<DamageMeshData> meshes_;
@@ -153,9 +172,6 @@ class VehicleDamageController : public Component {
   int currentGizmoIndex_ = 0;
   std::array<GizmoData, 20> gizmos_{};
   std::vector<uint32_t> hullPicks_;
-  /// Marks of the vertices whose normal the current rebuild has done (any record's).
-  std::vector<uint32_t> stamp_;
-  uint32_t stampValue_ = 0;
 };
 
 }  // namespace wf

@@ -132,21 +132,24 @@ TrailRenderer* VehicleVFX::ActiveTrail(const Wheel& wheel) const {
 }
 
 void VehicleVFX::UpdateTrail(Wheel& wheel, bool hasSlip) {
+  Ref<TrailRenderer>& slot = ActiveTrails[&wheel];
+  if (!hasSlip) {
+    if (slot) {
+      SetTrailAsFree(*slot);
+      slot = nullptr;
+    }
+    return;
+  }
+  // Where the trail is drawn is looked up only for a wheel that draws one (most wheels grip).
   const Vec3 viewPos = wheel.WheelView ? wheel.WheelView->transform().Position() : wheel.transform().Position();
   const Vec3 bottom = viewPos + wheel.transform().Up() * (OffsetHitHeightForTrail - wheel.Radius());
-  Ref<TrailRenderer>& slot = ActiveTrails[&wheel];
-  if (hasSlip) {
-    if (!slot) {
-      TrailRenderer* trail = GetTrail(bottom);
-      if (!trail) return;
-      trail->transform().SetParent(&wheel.transform(), true);
-      slot = trail;
-    } else {
-      slot->transform().SetPosition(bottom);
-    }
-  } else if (slot) {
-    SetTrailAsFree(*slot);
-    slot = nullptr;
+  if (!slot) {
+    TrailRenderer* trail = GetTrail(bottom);
+    if (!trail) return;
+    trail->transform().SetParent(&wheel.transform(), true);
+    slot = trail;
+  } else {
+    slot->transform().SetPosition(bottom);
   }
 }
 

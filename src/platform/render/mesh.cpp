@@ -33,44 +33,47 @@ Mesh& Mesh::operator=(const Mesh& o) {
   return *this;
 }
 
-void Mesh::SetVertices(std::vector<Vec3> v) { vertices_ = std::move(v); ++version_; }
-void Mesh::SetNormals(std::vector<Vec3> n) { normals_ = std::move(n); ++version_; }
-void Mesh::SetUV(std::vector<Vec2> uv) { uv_ = std::move(uv); ++version_; }
-void Mesh::SetColors(std::vector<Color> c) { colors_ = std::move(c); ++version_; }
+void Mesh::SetVertices(std::vector<Vec3> v) { vertices_.Set(std::move(v)); ++version_; }
+void Mesh::CopyVertices(const std::vector<Vec3>& v) { vertices_.Assign(v); ++version_; }
+void Mesh::SetNormals(std::vector<Vec3> n) { normals_.Set(std::move(n)); ++version_; }
+void Mesh::SetUV(std::vector<Vec2> uv) { uv_.Set(std::move(uv)); ++version_; }
+void Mesh::SetColors(std::vector<Color> c) { colors_.Set(std::move(c)); ++version_; }
 
 void Mesh::SetSubMeshCount(int count) {
-  submeshes_.resize(count < 0 ? 0 : static_cast<size_t>(count));
+  submeshes_.Edit().resize(count < 0 ? 0 : static_cast<size_t>(count));
   ++version_;
 }
 
 const std::vector<uint32_t>& Mesh::Indices(int submesh) const {
   if (submesh < 0 || submesh >= SubMeshCount()) return kNoIndices;
-  return submeshes_[submesh];
+  return submeshes_.Get()[submesh];
 }
 
 void Mesh::SetIndices(std::vector<uint32_t> indices, int submesh) {
   if (submesh < 0) return;
-  if (submesh >= SubMeshCount()) submeshes_.resize(submesh + 1);
-  submeshes_[submesh] = std::move(indices);
+  auto& all = submeshes_.Edit();
+  if (submesh >= static_cast<int>(all.size())) all.resize(submesh + 1);
+  all[submesh] = std::move(indices);
   ++version_;
 }
 
 int Mesh::TriangleCount() const {
   size_t n = 0;
-  for (const auto& s : submeshes_) n += s.size() / 3;
+  for (const auto& s : submeshes_.Get()) n += s.size() / 3;
   return static_cast<int>(n);
 }
 
 void Mesh::RecalculateNormals() {
-  std::vector<Vec3> n(vertices_.size());
-  const uint32_t count = static_cast<uint32_t>(vertices_.size());
-  for (const auto& s : submeshes_) {
+  const std::vector<Vec3>& vertices = vertices_.Get();
+  std::vector<Vec3>& n = normals_.Fresh(vertices.size(), Vec3());
+  const uint32_t count = static_cast<uint32_t>(vertices.size());
+  for (const auto& s : submeshes_.Get()) {
     for (size_t i = 0; i + 2 < s.size(); i += 3) {
       const uint32_t a = s[i], b = s[i + 1], c = s[i + 2];
       if (a >= count || b >= count || c >= count) continue;
       // Clockwise triangles seen from the front in our left-handed world: (b-a)x(c-a)
       // points towards the viewer. The cross product's length weights by area.
-      const Vec3 face = Vec3::Cross(vertices_[b] - vertices_[a], vertices_[c] - vertices_[a]);
+      const Vec3 face = Vec3::Cross(vertices[b] - vertices[a], vertices[c] - vertices[a]);
       n[a] += face;
       n[b] += face;
       n[c] += face;
@@ -82,17 +85,17 @@ void Mesh::RecalculateNormals() {
     const float len = v.Magnitude();
     v = len > 1e-30f ? v / len : Vec3::Up();
   }
-  normals_ = std::move(n);
   ++version_;
 }
 
 void Mesh::RecalculateBounds() {
-  if (vertices_.empty()) {
+  const std::vector<Vec3>& vertices = vertices_.Get();
+  if (vertices.empty()) {
     bounds_ = Bounds();
     return;
   }
-  Vec3 mn = vertices_[0], mx = vertices_[0];
-  for (const auto& v : vertices_) {
+  Vec3 mn = vertices[0], mx = vertices[0];
+  for (const auto& v : vertices) {
     mn = Vec3::Min(mn, v);
     mx = Vec3::Max(mx, v);
   }
@@ -100,33 +103,43 @@ void Mesh::RecalculateBounds() {
 }
 
 void Mesh::Clear() {
-  vertices_.clear();
-  normals_.clear();
-  uv_.clear();
-  colors_.clear();
-  submeshes_.clear();
+  vertices_.Reset();
+  normals_.Reset();
+  uv_.Reset();
+  colors_.Reset();
+  submeshes_.Reset();
   bounds_ = Bounds();
   ++version_;
 }
 
 void Mesh::Append(const Mesh& o, bool mergeSubmeshes) {
-  const uint32_t base = static_cast<uint32_t>(vertices_.size());
-  const size_t oldCount = vertices_.size();
-  auto fill = [&](auto& dst, const auto& src, auto def) {
-    if (src.empty() && dst.empty()) return;
+  // The other mesh's arrays are read before ours change: it may be this mesh, or share them.
+  const Mesh other = o;
+  const uint32_t base = static_cast<uint32_t>(Vertices().size());
+  const size_t oldCount = Vertices().size();
+  const size_t added = other.Vertices().size();
+  auto fill = [&](auto& dstArray, const auto& src, auto def) {
+    if (src.empty() && dstArray.Get().empty()) return;
+    auto& dst = dstArray.Edit();
     dst.resize(oldCount, def);
-    if (src.empty()) dst.resize(oldCount + o.vertices_.size(), def);
+    if (src.empty()) dst.resize(oldCount + added, def);
     else dst.insert(dst.end(), src.begin(), src.end());
   };
-  vertices_.insert(vertices_.end(), o.vertices_.begin(), o.vertices_.end());
-  fill(normals_, o.normals_, Vec3::Up());
-  fill(uv_, o.uv_, Vec2{});
-  fill(colors_, o.colors_, Color::White());
+  if (added > 0) {
+    auto& v = vertices_.Edit();
+    v.insert(v.end(), other.Vertices().begin(), other.Vertices().end());
+  }
+  fill(normals_, other.Normals(), Vec3::Up());
+  fill(uv_, other.UV(), Vec2{});
+  fill(colors_, other.Colors(), Color::White());
   const int first = mergeSubmeshes ? 0 : SubMeshCount();
-  for (int s = 0; s < o.SubMeshCount(); ++s) {
-    if (first + s >= SubMeshCount()) submeshes_.resize(first + s + 1);
-    auto& dst = submeshes_[first + s];
-    for (uint32_t i : o.submeshes_[s]) dst.push_back(i + base);
+  if (other.SubMeshCount() > 0) {
+    auto& all = submeshes_.Edit();
+    for (int s = 0; s < other.SubMeshCount(); ++s) {
+      if (first + s >= static_cast<int>(all.size())) all.resize(first + s + 1);
+      auto& dst = all[first + s];
+      for (uint32_t i : other.Indices(s)) dst.push_back(i + base);
+    }
   }
   RecalculateBounds();
   ++version_;
@@ -140,20 +153,25 @@ std::shared_ptr<Mesh> Mesh::Clone() const {
 }
 
 bool Mesh::Validate(std::string* error) const {
-  const size_t n = vertices_.size();
+  const size_t n = Vertices().size();
   auto fail = [&](const char* what) {
     if (error) *error = what;
     return false;
   };
-  if (!normals_.empty() && normals_.size() != n) return fail("normal count differs from vertex count");
-  if (!uv_.empty() && uv_.size() != n) return fail("uv count differs from vertex count");
-  if (!colors_.empty() && colors_.size() != n) return fail("colour count differs from vertex count");
-  for (const auto& s : submeshes_) {
+  if (!Normals().empty() && Normals().size() != n) return fail("normal count differs from vertex count");
+  if (!UV().empty() && UV().size() != n) return fail("uv count differs from vertex count");
+  if (!Colors().empty() && Colors().size() != n) return fail("colour count differs from vertex count");
+  for (const auto& s : submeshes_.Get()) {
     if (s.size() % 3 != 0) return fail("index count is not a multiple of 3");
     for (uint32_t i : s)
       if (i >= n) return fail("index out of range");
   }
   return true;
+}
+
+std::vector<bool> Mesh::SharesWith(const Mesh& o) const {
+  return {vertices_.SameAs(o.vertices_), normals_.SameAs(o.normals_), uv_.SameAs(o.uv_), colors_.SameAs(o.colors_),
+          submeshes_.SameAs(o.submeshes_)};
 }
 
 }  // namespace wf

@@ -24,8 +24,10 @@ void TrailRenderer::Clear() { points_.clear(); }
 
 void TrailRenderer::Advance() {
   const float now = engine().GetTime().Now();
-  points_.erase(std::remove_if(points_.begin(), points_.end(), [&](const Point& p) { return now - p.born >= time; }),
-                points_.end());
+  // Points are added in time order, so the expired ones are the oldest, at the front.
+  auto live = points_.begin();
+  while (live != points_.end() && now - live->born >= time) ++live;
+  if (live != points_.begin()) points_.erase(points_.begin(), live);
   if (!emitting) return;
   const Vec3 pos = transform().Position();
   if (points_.empty() || Vec3::Distance(points_.back().position, pos) >= minVertexDistance)

@@ -219,24 +219,44 @@ TEST(MeshData, BoundsCoverTheVertices) {
   }
 }
 
+/// Every way to change a mesh, with the arrays it changes (bits: 1 positions, 2 normals,
+/// 4 UVs, 8 colours, 16 triangles).
+struct MeshChange {
+  const char* name;
+  std::function<void(Mesh&)> change;
+  unsigned arrays;
+};
+std::vector<MeshChange> MeshChanges(const Mesh& other) {
+  return {
+      {"SetVertices", [](Mesh& m) { m.SetVertices({{0, 0, 0}}); }, 1},
+      {"CopyVertices", [](Mesh& m) { m.CopyVertices({{0, 0, 0}}); }, 1},
+      {"EditVertices", [](Mesh& m) { m.EditVertices()[0].x += 1; }, 1},
+      {"SetNormals", [](Mesh& m) { m.SetNormals({{0, 1, 0}}); }, 2},
+      {"EditNormals", [](Mesh& m) { m.EditNormals()[0].y += 1; }, 2},
+      {"RecalculateNormals", [](Mesh& m) { m.RecalculateNormals(); }, 2},
+      {"SetUV", [](Mesh& m) { m.SetUV({{0, 0}}); }, 4},
+      {"SetColors", [](Mesh& m) { m.SetColors({Color::Red()}); }, 8},
+      {"SetIndices", [](Mesh& m) { m.SetIndices({0, 1, 2}); }, 16},
+      {"SetIndices of a new submesh", [](Mesh& m) { m.SetIndices({0, 1, 2}, 3); }, 16},
+      {"SetSubMeshCount", [](Mesh& m) { m.SetSubMeshCount(2); }, 16},
+      {"Clear", [](Mesh& m) { m.Clear(); }, 31},
+      {"Append", [&other](Mesh& m) { m.Append(other); }, 31},
+      {"Append of itself", [](Mesh& m) { m.Append(m); }, 31},
+      {"MarkModified", [](Mesh& m) { m.MarkModified(); }, 0},
+      {"assignment", [&other](Mesh& m) { m = other; }, 31},
+  };
+}
+
+/// A box with vertex colours, so that every array is in use.
+std::shared_ptr<Mesh> ColouredBox() {
+  auto m = meshgen::Box({2, 2, 2});
+  m->SetColors(std::vector<Color>(m->Vertices().size(), Color::Red()));
+  return m;
+}
+
 TEST(MeshData, EveryChangeBumpsTheVersionAndReadsDoNot) {
   auto other = meshgen::Box({1, 1, 1});
-  struct Case { const char* name; std::function<void(Mesh&)> change; };
-  const Case cases[] = {
-      {"SetVertices", [](Mesh& m) { m.SetVertices({{0, 0, 0}}); }},
-      {"SetNormals", [](Mesh& m) { m.SetNormals({{0, 1, 0}}); }},
-      {"SetUV", [](Mesh& m) { m.SetUV({{0, 0}}); }},
-      {"SetColors", [](Mesh& m) { m.SetColors({Color::Red()}); }},
-      {"SetIndices", [](Mesh& m) { m.SetIndices({0, 1, 2}); }},
-      {"SetIndices of a new submesh", [](Mesh& m) { m.SetIndices({0, 1, 2}, 3); }},
-      {"SetSubMeshCount", [](Mesh& m) { m.SetSubMeshCount(2); }},
-      {"RecalculateNormals", [](Mesh& m) { m.RecalculateNormals(); }},
-      {"Clear", [](Mesh& m) { m.Clear(); }},
-      {"Append", [&](Mesh& m) { m.Append(*other); }},
-      {"MarkModified", [](Mesh& m) { m.MarkModified(); }},
-      {"assignment", [&](Mesh& m) { m = *other; }},
-  };
-  for (const Case& c : cases) {
+  for (const MeshChange& c : MeshChanges(*other)) {
     auto m = meshgen::Box({2, 2, 2});
     const uint64_t v0 = m->Version(), id = m->Id();
     c.change(*m);
@@ -282,6 +302,36 @@ TEST(MeshData, ClonesAreIndependentCopies) {
   EXPECT_EQ(clone->TriangleCount(), 12);
   // A clone of a clone is another mesh again.
   EXPECT_NE(clone->Clone()->Id(), clone->Id());
+}
+
+TEST(MeshData, CopiesShareTheirArraysUntilOneChangesThem) {
+  auto other = meshgen::Sphere(1, 8, 6);
+  struct Arrays {
+    std::vector<Vec3> v, n;
+    std::vector<Vec2> uv;
+    std::vector<Color> c;
+    std::vector<uint32_t> i;
+    explicit Arrays(const Mesh& m) : v(m.Vertices()), n(m.Normals()), uv(m.UV()), c(m.Colors()), i(m.Indices(0)) {}
+    bool operator==(const Arrays& o) const { return v == o.v && n == o.n && uv == o.uv && c == o.c && i == o.i; }
+  };
+  for (const MeshChange& c : MeshChanges(*other)) {
+    // The copy changed, then the original: each time the other one keeps what it had and
+    // still shares every array the change did not touch.
+    for (const bool changeCopy : {true, false}) {
+      auto original = ColouredBox();
+      auto copy = original->Clone();
+      EXPECT_EQ(original->SharesWith(*copy), std::vector<bool>(5, true)) << c.name;
+      Mesh& changed = changeCopy ? *copy : *original;
+      Mesh& kept = changeCopy ? *original : *copy;
+      const Arrays before(kept);
+      const uint64_t keptVersion = kept.Version();
+      c.change(changed);
+      EXPECT_TRUE(Arrays(kept) == before) << c.name << (changeCopy ? " on the copy" : " on the original");
+      EXPECT_EQ(kept.Version(), keptVersion) << c.name;
+      const std::vector<bool> shares = changed.SharesWith(kept);
+      for (int a = 0; a < 5; ++a) EXPECT_EQ(shares[a], ((c.arrays >> a) & 1u) == 0) << c.name << ", array " << a;
+    }
+  }
 }
 
 TEST(MeshData, ValidateNamesTheFirstFault) {
@@ -332,6 +382,15 @@ TEST(MeshData, AppendOffsetsIndicesAndFillsMissingAttributes) {
   EXPECT_EQ(separate.SubMeshCount(), 2);
   EXPECT_EQ(separate.Indices(0).size(), 3u);
   EXPECT_EQ(separate.Indices(1).size(), 36u);
+
+  // A mesh appended to itself reads its arrays as they were before the append.
+  Mesh twice = *box;
+  twice.Append(twice);
+  ASSERT_TRUE(twice.Validate(&error)) << error;
+  EXPECT_EQ(twice.VertexCount(), 48);
+  ASSERT_EQ(twice.Indices(0).size(), 72u);
+  EXPECT_EQ(twice.Indices(0)[36], box->Indices(0)[0] + 24);
+  EXPECT_EQ(twice.Colors()[47], Color::Red());
 }
 
 // ---- Generators ----
