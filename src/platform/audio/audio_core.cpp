@@ -417,6 +417,12 @@ int AudioCore::SoundingInstances() const {
 // AudioCore: mixing
 
 void AudioCore::Render(float* out, int frames) {
+  if (!synthesize_ && frames > 0) {
+    AdvanceUnheard(frames);
+    std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
+    framesRendered_ += frames;
+    return;
+  }
   while (frames > 0) {
     const int n = std::min(frames, kBlock);
     RenderBlock(out, n);
@@ -424,6 +430,31 @@ void AudioCore::Render(float* out, int frames) {
     frames -= n;
     framesRendered_ += n;
   }
+}
+
+void AudioCore::AdvanceUnheard(int frames) {
+  // Nobody hears the mix, so no voice makes samples and there are no blocks: each instance
+  // moves on by the whole span at once. Parameters stand where they were set (no one hears
+  // them glide), fades run on, one-shots count their way to their end, and whatever has
+  // ended or faded out is freed as a rendered mix would have done by the end of the span.
+  const float seconds = static_cast<float>(frames) / rate_;
+  for (uint32_t index = 0; index < slots_.size(); ++index) {
+    Slot& s = slots_[index];
+    if (!s.used || (s.state != SlotState::Playing && s.state != SlotState::Stopping)) continue;
+    const EventDesc& d = *s.desc;
+    s.current = s.target;
+    for (size_t i = 0; i < d.voiceInputs.size(); ++i)
+      if (d.voiceInputs[i] >= 0) s.inputs[i] = s.current[d.voiceInputs[i]];
+    s.fade = mathf::MoveTowards(s.fade, s.fadeTarget, s.fadeRate * seconds);
+    s.gainL = s.gainR = 0.0f;
+    if (d.oneShot) s.voice->Skip(frames, s.inputs.data());
+    if ((s.state == SlotState::Stopping && s.fade <= 0.0f) || s.voice->Finished()) {
+      s.state = SlotState::Stopped;
+      s.voice.reset();
+      if (s.released) FreeSlot(index);
+    }
+  }
+  masterCurrent_ = masterTarget_;
 }
 
 void AudioCore::RenderBlock(float* out, int n) {
@@ -447,21 +478,6 @@ void AudioCore::RenderBlock(float* out, int n) {
     for (size_t p = 0; p < s.current.size(); ++p) s.current[p] += (s.target[p] - s.current[p]) * s.glideK[p];
     for (size_t i = 0; i < d.voiceInputs.size(); ++i)
       if (d.voiceInputs[i] >= 0) s.inputs[i] = s.current[d.voiceInputs[i]];
-    // Unheard looping voices (a silent output) need no samples: they never end by
-    // themselves, so only their parameters and fades advance. One-shots still run to their
-    // end so they free themselves on time.
-    if (!synthesize_ && !d.oneShot) {
-      const float fadeEndQuiet = mathf::MoveTowards(s.fade, s.fadeTarget, s.fadeRate * blockSeconds);
-      s.fade = fadeEndQuiet;
-      s.gainL = s.gainR = 0.0f;
-      if (s.state == SlotState::Stopping && s.fade <= 0.0f) {
-        s.state = SlotState::Stopped;
-        s.voice.reset();
-        if (s.released) FreeSlot(index);
-      }
-      continue;
-    }
-
     // Distance roll-off and equal-power panning in the listener's frame.
     float att = 1.0f, pan = 0.0f;
     if (d.spatial && s.positioned) {
@@ -475,10 +491,10 @@ void AudioCore::RenderBlock(float* out, int n) {
     const float fadeEnd = mathf::MoveTowards(s.fade, s.fadeTarget, s.fadeRate * blockSeconds);
     const float g = d.volume * s.volume * att * fadeEnd;
     const float gl = g * std::cos(angle), gr = g * std::sin(angle);
-    if (!synthesize_ || (gl == 0.0f && gr == 0.0f && s.gainL == 0.0f && s.gainR == 0.0f)) {
-      // Silent all through the block (a silent output, or out of earshot now and at the end of
-      // the last block): the samples would add nothing. A one-shot moves on all the same, to
-      // end when it would have; a loop waits where it is until it is heard again.
+    if (gl == 0.0f && gr == 0.0f && s.gainL == 0.0f && s.gainR == 0.0f) {
+      // Out of earshot now and at the end of the last block: the samples would add nothing.
+      // A one-shot moves on all the same, to end when it would have; a loop waits where it is
+      // until it is heard again.
       if (d.oneShot) s.voice->Skip(n, s.inputs.data());
       s.gainL = s.gainR = 0.0f;
     } else {

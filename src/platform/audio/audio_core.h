@@ -92,7 +92,8 @@ class EventInstance {
 
 class AudioCore : public std::enable_shared_from_this<AudioCore> {
  public:
-  /// Off when nobody hears the mix (no sound device): looping voices skip their synthesis.
+  /// Off when nobody hears the mix (no sound device): no voice is synthesised, instances only
+  /// live out their fades and lengths.
   void SetSynthesis(bool on) { synthesize_ = on; }
   bool Synthesis() const { return synthesize_; }
   static constexpr int kBlock = 64;
@@ -156,6 +157,7 @@ class AudioCore : public std::enable_shared_from_this<AudioCore> {
   void StopSlot(Slot& s, StopMode mode);
   void FreeSlot(uint32_t index);
   void RenderBlock(float* out, int frames);
+  void AdvanceUnheard(int frames);
 
   int rate_;
   std::vector<std::shared_ptr<const EventDesc>> events_;
