@@ -30,8 +30,8 @@ class AsyncOperation;
 
 class Viewer : public ButtonHandlers {
  public:
-  /// Colours of the pickers by index: blue, green, yellow, red, black and a dark gold.
-  static constexpr int kColorCount = 6;
+  /// Colour of a picker swatch by index 0..5: blue, green, yellow, red, black and a dark
+  /// gold; none for other indexes.
   static std::optional<Color> ColorOf(int index);
 
   // Authored.
