@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/game_controller.h"
@@ -24,6 +25,7 @@
 #include "platform/render/renderer.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
+#include "platform/scene/transform.h"
 
 namespace wf {
 namespace {
@@ -254,6 +256,66 @@ void BM_FinalizeDamage(benchmark::State& state) {
   state.SetLabel("after a hit of R 0.3: vertices, normals of the dent, bounds, hull point set");
 }
 BENCHMARK(BM_FinalizeDamage)->Unit(benchmark::kMicrosecond);
+
+/// A driving-level engine with cars that all show one 20,000-vertex body (with a convex mesh
+/// collider on the moving body), none of them dented yet.
+struct Fleet {
+  std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+  std::vector<VehicleDamageController*> cars;
+
+  explicit Fleet(int count) {
+    CreateObject("GameController")->AddComponent<GameController>()->isGame = false;
+    PhysicsSystem::Of(*engine).SetGravity({0, 0, 0});
+    const std::shared_ptr<Mesh> body = BodyMesh();
+    for (int i = 0; i < count; ++i) {
+      Object* root = CreateObject("Car " + std::to_string(i));
+      root->transform().SetPosition({10.0f * static_cast<float>(i), 0, 0});
+      root->AddComponent<RigidBody>()->SetMass(1400);
+      cars.push_back(root->AddComponent<VehicleDamageController>());
+      Object* o = CreateObject("Body", root);
+      o->AddComponent<MeshFilter>()->SetSharedMesh(body);
+      o->AddComponent<MeshRenderer>();
+      o->AddComponent<MeshCollider>();
+    }
+    engine->RunFrame(0.02f);
+  }
+  /// One point of a typical contact (E 5, R 0.3) on the front corner of a car, rebuilt as a
+  /// contact report is.
+  static void Knock(VehicleDamageController& car) {
+    DamageData d;
+    d.DamagePoint = car.transform().TransformPoint(Hit(0.3f, 0).point);
+    d.DamageForce = (car.CenterPoint() - d.DamagePoint).Normalized() * 5.0f;
+    d.SurfaceNormal = d.DamageForce.Normalized();
+    car.SetDamage(d);
+    car.FinalizeDamage();
+  }
+};
+
+// A car's first hit: what it makes of its own then (the working copy of the vertices, the
+// vertex tree, its own copy of the mesh with the first normals, bounds and hull point set)
+// besides the dent itself. Argument 1: another car has dented the body before, so the
+// body's tree and recalculated normals are there to copy; 0: the first dent of that body in
+// the engine, which builds them.
+void BM_FirstHit(benchmark::State& state) {
+  const bool shared = state.range(0) != 0;
+  const int perFleet = shared ? 9 : 1;
+  std::unique_ptr<Fleet> fleet;
+  int next = perFleet;
+  for (auto _ : state) {
+    if (next == perFleet) {
+      state.PauseTiming();
+      fleet.reset();
+      fleet = std::make_unique<Fleet>(perFleet);
+      next = 0;
+      if (shared) Fleet::Knock(*fleet->cars[next++]);
+      state.ResumeTiming();
+    }
+    Fleet::Knock(*fleet->cars[static_cast<size_t>(next++)]);
+  }
+  fleet.reset();
+  state.SetLabel(shared ? "the body dented on another car before" : "the body's first dent in the engine");
+}
+BENCHMARK(BM_FirstHit)->Arg(1)->Arg(0)->Iterations(64)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace wf
