@@ -1,5 +1,6 @@
 // Registers the vehicle lights' component types by name.
 #include "lights/car_lighting.h"
+#include "lights/headlamps_after_dark.h"
 #include "lights/light_object.h"
 #include "platform/scene/registry.h"
 
@@ -8,6 +9,7 @@ namespace wf {
 void RegisterLightTypes(TypeRegistry& registry) {
   registry.Component<LightObject>("LightObject");
   registry.Component<CarLighting>("CarLighting");
+  registry.Component<HeadlampsAfterDark>("HeadlampsAfterDark");
 }
 
 }  // namespace wf
