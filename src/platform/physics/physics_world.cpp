@@ -445,6 +445,9 @@ void PhysicsWorld::BuildShape(ColliderSlot& s) {
       s.heightData.resize(static_cast<size_t>(nx * nz));
       for (size_t i = 0; i < s.heightData.size(); ++i) s.heightData[i] = (*heights)[i] * size.y;
       auto* shape = new btHeightfieldTerrainShape(nx, nz, s.heightData.data(), 1.0f, 0.0f, size.y, 1, PHY_FLOAT, false);
+      s.heightNx = nx;
+      s.heightNz = nz;
+      s.heightCentreY = 0.5f * (0.0f + size.y);
       shape->setLocalScaling(btVector3(size.x / (nx - 1), 1.0f, size.z / (nz - 1)));
       s.shape.reset(shape);
       // The library centres the field on its bounding box; our grid starts at the corner.
@@ -1591,8 +1594,84 @@ bool RayRoundedBox(const btVector3& o, const btVector3& d, const btVector3& e, b
   return RayRoundedBoxSurface(o, d, e, r + 0.001f, tHit, nHit, onFace) && !onFace;
 }
 
+/// The library's ray against one triangle (its triangle ray callback, operation for operation,
+/// so the same floats): whether the segment from `from` to `to` crosses it before `limit`, at
+/// which fraction and with which normal (towards the ray's start).
+bool RayTriangle(const btVector3& from, const btVector3& to, const btVector3* tri, btScalar limit, btScalar& fraction,
+                 btVector3& normal) {
+  const btVector3& vert0 = tri[0];
+  const btVector3& vert1 = tri[1];
+  const btVector3& vert2 = tri[2];
+  const btVector3 v10 = vert1 - vert0;
+  const btVector3 v20 = vert2 - vert0;
+  btVector3 triangleNormal = v10.cross(v20);
+  const btScalar dist = vert0.dot(triangleNormal);
+  btScalar distA = triangleNormal.dot(from);
+  distA -= dist;
+  btScalar distB = triangleNormal.dot(to);
+  distB -= dist;
+  if (distA * distB >= btScalar(0.0)) return false;
+  const btScalar projLength = distA - distB;
+  const btScalar distance = distA / projLength;
+  if (!(distance < limit)) return false;
+  btScalar edgeTolerance = triangleNormal.length2();
+  edgeTolerance *= btScalar(-0.0001);
+  btVector3 point;
+  point.setInterpolate3(from, to, distance);
+  const btVector3 v0p = vert0 - point;
+  const btVector3 v1p = vert1 - point;
+  if (btScalar(v0p.cross(v1p).dot(triangleNormal)) < edgeTolerance) return false;
+  const btVector3 v2p = vert2 - point;
+  if (btScalar(v1p.cross(v2p).dot(triangleNormal)) < edgeTolerance) return false;
+  if (btScalar(v2p.cross(v0p).dot(triangleNormal)) < edgeTolerance) return false;
+  triangleNormal.normalize();
+  normal = distA <= btScalar(0.0) ? -triangleNormal : triangleNormal;
+  fraction = distance;
+  return true;
+}
+
+/// A ray within one cell of a height field placed by this world, as the library's ray test
+/// finds it (same cell, same two triangles in the same order, same floats) without its
+/// set-up and per-vertex calls. False when the ray spans more than one cell: the library then
+/// walks the cells itself.
+template <class Callback>
+bool RayHeightfieldCell(const btCollisionObject* o, const ColliderSlot& slot, const btHeightfieldTerrainShape& shape,
+                        const btVector3& from, const btVector3& to, Callback& cb) {
+  const btTransform& wt = o->getWorldTransform();
+  const btTransform toLocal = wt.inverse();
+  const btVector3 fromLocal = toLocal * from, toLocalEnd = toLocal * to;
+  const btVector3& scale = shape.getLocalScaling();
+  const int nx = slot.heightNx, nz = slot.heightNz;
+  const btVector3 centre(btScalar(0.5) * btScalar(nx - 1), slot.heightCentreY, btScalar(0.5) * btScalar(nz - 1));
+  const btVector3 begin = fromLocal / scale + centre, end = toLocalEnd / scale + centre;
+  const int x = static_cast<int>(std::floor(begin.x())), z = static_cast<int>(std::floor(begin.z()));
+  if (x != static_cast<int>(std::floor(end.x())) || z != static_cast<int>(std::floor(end.z()))) return false;
+  if (x < 0 || z < 0 || x >= nx - 1 || z >= nz - 1) return true;  // off the field: nothing to hit
+  const float* h = slot.heightData.data();
+  const btScalar halfW = -btScalar(nx - 1) / btScalar(2.0), halfL = -btScalar(nz - 1) / btScalar(2.0);
+  auto vertex = [&](int vx, int vz) {
+    btVector3 v(halfW + vx, h[vz * nx + vx] - slot.heightCentreY, halfL + vz);
+    v *= scale;
+    return v;
+  };
+  const btVector3 tris[2][3] = {{vertex(x, z), vertex(x, z + 1), vertex(x + 1, z)},
+                                {vertex(x + 1, z), vertex(x, z + 1), vertex(x + 1, z + 1)}};
+  btScalar limit = cb.m_closestHitFraction;
+  for (const auto& tri : tris) {
+    btScalar fraction;
+    btVector3 normal;
+    if (!RayTriangle(fromLocal, toLocalEnd, tri, limit, fraction, normal)) continue;
+    btCollisionWorld::LocalShapeInfo info;
+    info.m_shapePart = x;
+    info.m_triangleIndex = z;
+    btCollisionWorld::LocalRayResult r(o, &info, wt.getBasis() * normal, fraction);
+    limit = cb.addSingleResult(r, true);
+  }
+  return true;
+}
+
 /// One ray tested against single objects, as the library's world ray test does per object it
-/// finds, with boxes in closed form.
+/// finds, with boxes in closed form and height fields cell by cell.
 template <class Callback>
 struct RayTester {
   btVector3 from, to;
@@ -1617,6 +1696,15 @@ struct RayTester {
       btCollisionWorld::LocalRayResult r(o, nullptr, t.getBasis() * nL, frac);
       cb.addSingleResult(r, true);
       return;
+    }
+    constexpr unsigned kOwnTriangleRules =
+        btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_KeepUnflippedNormal;
+    if (shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE && o->getUserIndex() == kUserCollider &&
+        (cb.m_flags & kOwnTriangleRules) == 0) {
+      const auto* slot = static_cast<const ColliderSlot*>(o->getUserPointer());
+      if (slot->heightNx > 1 && slot->heightNz > 1 &&
+          RayHeightfieldCell(o, *slot, *static_cast<const btHeightfieldTerrainShape*>(shape), from, to, cb))
+        return;
     }
     btCollisionWorld::rayTestSingle(fromT, toT, o, shape, o->getWorldTransform(), cb);
   }

@@ -40,6 +40,9 @@ struct ColliderSlot {
   // Storage some shapes point into.
   std::unique_ptr<btTriangleMesh> triangles;
   std::vector<float> heightData;
+  /// A height field's grid (samples along x and z) and the height the library centres it on.
+  int heightNx = 0, heightNz = 0;
+  float heightCentreY = 0;
   std::unique_ptr<btCollisionObject> object;  ///< standalone static or trigger object
   btTransform local = btTransform::getIdentity();  ///< pose in the owner's object frame
   btTransform shapeOffset = btTransform::getIdentity();  ///< collider centre within its object

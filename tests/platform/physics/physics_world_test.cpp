@@ -428,6 +428,52 @@ TEST_F(PhysicsTest, StaticTriangleMeshAndTerrain) {
   EXPECT_GT(ball->Position().y, tc->SampleHeight(ball->Position().x, ball->Position().z));
 }
 
+TEST_F(PhysicsTest, RaysOnAHeightFieldFindItsSurfaceWithinACellAndAcrossCells) {
+  // A field whose samples lie on the plane y = 1 + 0.1 x - 0.05 z (world), so that every
+  // triangle lies on it: short rays inside one cell and long ones across many must land on the
+  // plane, facing their start, and nowhere off the field.
+  Object* t = CreateObject("Terrain");
+  t->transform().SetPosition({-20, 0, -10});
+  auto* tc = t->AddComponent<TerrainCollider>();
+  const int nx = 21, nz = 11;  // 2 m cells over 40 x 20 m
+  const Vec3 size{40, 10, 20};
+  std::vector<float> h(nx * nz);
+  for (int z = 0; z < nz; ++z)
+    for (int x = 0; x < nx; ++x) {
+      const float wx = -20 + 2.0f * x, wz = -10 + 2.0f * z;
+      h[z * nx + x] = (1 + 0.1f * wx - 0.05f * wz + 2.0f) / size.y;  // the plane, lifted 2 m
+    }
+  tc->SetHeights(nx, nz, h, size);
+  auto plane = [](float x, float z) { return 3 + 0.1f * x - 0.05f * z; };
+  const Vec3 up = Vec3(-0.1f, 1, 0.05f).Normalized();
+  struct Case {
+    Vec3 from, dir;
+    float length;
+    bool hits;
+    bool fromBelow;
+  };
+  const Case cases[] = {
+      {{0.3f, 3.5f, 0.4f}, {0, -1, 0}, 1.0f, true, false},       // short, straight down, one cell
+      {{-7.9f, 2.5f, 5.1f}, {0.1f, -1, -0.1f}, 1.0f, true, false},  // short and slanted, one cell
+      {{1.0f, 20, 1.0f}, {0, -1, 0}, 40, true, false},              // long, straight down
+      {{-15, 12, -8}, {1, -1, 0.5f}, 60, true, false},              // long, across many cells
+      {{0.5f, 2.0f, 0.5f}, {0, 1, 0}, 2.0f, true, true},            // from under the surface
+      {{0.5f, 3.2f, 0.5f}, {0, -1, 0}, 0.1f, false, false},         // stops short of it
+      {{25, 5, 0}, {0, -1, 0}, 10, false, false},                   // beside the field
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from.x << "," << c.from.y << "," << c.from.z);
+    RaycastHit hit;
+    const bool got = physics->Raycast(c.from, c.dir, c.length, LayerSet::All(), hit);
+    ASSERT_EQ(got, c.hits);
+    if (!got) continue;
+    EXPECT_NEAR(hit.point.y, plane(hit.point.x, hit.point.z), 1e-4f);
+    EXPECT_NEAR(Vec3::Distance(hit.point, c.from), hit.distance, 1e-4f);
+    EXPECT_NEAR(Vec3::Dot(hit.normal, c.fromBelow ? -up : up), 1.0f, 1e-5f);
+    EXPECT_EQ(hit.object(), t);
+  }
+}
+
 TEST_F(PhysicsTest, CollidersTakeShapesFromTheirRenderingSiblings) {
   // A terrain's heights, followed when they change.
   Object* t = CreateObject("Terrain");
