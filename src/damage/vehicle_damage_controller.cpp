@@ -29,7 +29,7 @@ const std::vector<Vec3>& HullDirections() {
 }
 
 /// Most entries a record's list of moved vertices keeps allocated between rebuilds.
-constexpr size_t kKeptMovedCapacity = 4096;
+constexpr size_t kKeptMovedCapacity = 1024;
 
 template <class T>
 bool Listed(const std::vector<Ref<T>>& list, const T* item) {
