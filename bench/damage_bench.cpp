@@ -192,7 +192,7 @@ void BM_HullRebuild(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    r.Index.Dent(r.Verts, Hit(0.3f, n++));
+    r.Index->Dent(r.Verts, Hit(0.3f, n++));
     state.ResumeTiming();
     rig.damage->RefreshCollider(r);  // the reduced point set and the collider re-pointed
     rig.physics->Step(0.02f);        // the physics world rebuilds the shape before stepping
@@ -208,7 +208,7 @@ void BM_HullRebuildFromFullMesh(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    r.Index.Dent(r.Verts, Hit(0.3f, n++));
+    r.Index->Dent(r.Verts, Hit(0.3f, n++));
     r.Mesh->SetVertices(r.Verts);
     state.ResumeTiming();
     rig.collider->SetMesh(nullptr);
@@ -248,7 +248,7 @@ void BM_FinalizeDamage(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    r.Index.Dent(r.Verts, Hit(0.3f, n++), &r.Moved);
+    r.Index->Dent(r.Verts, Hit(0.3f, n++), &r.Moved);
     r.Damaged = true;
     state.ResumeTiming();
     rig.damage->FinalizeDamage();

@@ -52,8 +52,9 @@ struct DamageMeshData {
   bool OwnMesh = false;
   bool WorkingCopy = false;
 
-  /// Tree over Verts that keeps each dent to the vertices that can be in range.
-  DentIndex Index;
+  /// Tree over Verts that keeps each dent to the vertices that can be in range; made with the
+  /// working copy (a tree is large, and most of a vehicle's meshes are never dented).
+  std::unique_ptr<DentIndex> Index;
   /// For a collider that is a convex hull (on a moving body) of a large mesh: the small mesh
   /// of hull points the collider is given instead, so that rebuilding the physics shape costs
   /// the same whatever the size of the render mesh; shared by the vehicles whose mesh is not

@@ -28,6 +28,12 @@ const std::vector<Vec3>& HullDirections() {
   return dirs;
 }
 
+/// A record's vertex tree, made (empty) when it has none.
+DentIndex& TreeOf(DamageMeshData& r) {
+  if (!r.Index) r.Index = std::make_unique<DentIndex>();
+  return *r.Index;
+}
+
 /// Most entries a record's list of moved vertices keeps allocated between rebuilds.
 constexpr size_t kKeptMovedCapacity = 1024;
 
@@ -220,8 +226,8 @@ void VehicleDamageController::MakeWorkingCopy(DamageMeshData& r) {
   if (!UseVertexIndex) return;
   // A shared mesh's tree is built once and copied at each vehicle's first dent of it: the
   // copy is the very tree a build over the same positions makes, for a fraction of the cost.
-  if (r.OwnMesh) r.Index.Build(r.Verts, IndexNoiseSize());
-  else r.Index = PristineIndex(SharedOf({r.Mesh->Id(), r.Mesh->Version()}, r.Mesh), r.Verts);
+  if (r.OwnMesh) TreeOf(r).Build(r.Verts, IndexNoiseSize());
+  else r.Index = std::make_unique<DentIndex>(PristineIndex(SharedOf({r.Mesh->Id(), r.Mesh->Version()}, r.Mesh), r.Verts));
 }
 
 void VehicleDamageController::TakeOwnMesh(DamageMeshData& r) {
@@ -316,8 +322,9 @@ void VehicleDamageController::RefreshCollider(DamageMeshData& record) {
   if (!mc) return;
   if (record.HullMesh) {
     if (record.HasWorkingCopy()) {
-      if (!record.Index.IsFor(record.Verts)) record.Index.Build(record.Verts, IndexNoiseSize());
-      record.Index.SupportVertices(record.Verts, HullDirections(), record.HullPicks);
+      DentIndex& tree = TreeOf(record);
+      if (!tree.IsFor(record.Verts)) tree.Build(record.Verts, IndexNoiseSize());
+      tree.SupportVertices(record.Verts, HullDirections(), record.HullPicks);
       if (!record.OwnHull) {
         auto own = std::make_shared<Mesh>();
         own->SetName(record.HullMesh->Name());
@@ -435,12 +442,13 @@ void VehicleDamageController::SetDamage(const DamageData& data) {
     MakeWorkingCopy(r);
     bool moved;
     if (UseVertexIndex) {
-      if (!r.Index.IsFor(r.Verts)) r.Index.Build(r.Verts, IndexNoiseSize());
-      moved = r.Index.Dent(r.Verts, dent, &r.Moved);
+      DentIndex& tree = TreeOf(r);
+      if (!tree.IsFor(r.Verts)) tree.Build(r.Verts, IndexNoiseSize());
+      moved = tree.Dent(r.Verts, dent, &r.Moved);
     } else {
       moved = DentAllVertices(r.Verts, dent);
       if (moved) {
-        r.Index.Invalidate();
+        if (r.Index) r.Index->Invalidate();
         r.MovedUnknown = true;
       }
     }
@@ -497,7 +505,7 @@ void VehicleDamageController::FinalizeDamage() {
       else r.Moved.clear();
       // The vertex tree's root box is the mesh's bounds, so they need no pass over the mesh.
       Vec3 mn, mx;
-      if (r.Index.BoundsOf(r.Verts, mn, mx)) r.Mesh->SetBounds(Bounds::FromMinMax(mn, mx));
+      if (r.Index && r.Index->BoundsOf(r.Verts, mn, mx)) r.Mesh->SetBounds(Bounds::FromMinMax(mn, mx));
       else r.Mesh->RecalculateBounds();
       r.RebuiltVersion = r.Mesh->Version();
     }
