@@ -1515,6 +1515,7 @@ bool RayRoundedBoxSurface(const btVector3& o, const btVector3& d, const btVector
   btScalar best = BT_LARGE_FLOAT;
   btVector3 bestN(0, 0, 0);
   bool face = false;
+  int faceAxis = -1;
   // Faces: the core box grown by r along one axis.
   for (int a = 0; a < 3; ++a) {
     btScalar t0 = -BT_LARGE_FLOAT, t1 = BT_LARGE_FLOAT;
@@ -1540,6 +1541,25 @@ bool RayRoundedBoxSurface(const btVector3& o, const btVector3& d, const btVector
     bestN.setZero();
     bestN[a] = enterSign;
     face = true;
+    faceAxis = a;
+  }
+  if (face) {
+    // Until it reaches a face the ray is outside that face's slab, and every rounded edge and
+    // corner lies inside it, so none is met first. When the hit is at least r inside the
+    // face's flat part, the nearest rounding is r·(√2 - 1) away from it, far more than the
+    // rounding of the numbers: the edges and corners need not be solved.
+    bool clear = true;
+    for (int i = 0; i < 3 && clear; ++i)
+      if (i != faceAxis) clear = btFabs(o[i] + best * d[i]) <= e[i] - r;
+    const btScalar numbers = btMax(btFabs(o.x()), btMax(btFabs(o.y()), btFabs(o.z()))) +
+                             btMax(e.x(), btMax(e.y(), e.z())) + btSqrt(d.length2());
+    if (clear && r * btScalar(0.41421356) > btScalar(1e-5) * numbers) {
+      if (best > 1) return false;
+      tHit = best;
+      nHit = bestN.normalized();
+      onFace = true;
+      return true;
+    }
   }
   // Edges: cylinders of radius r around the core box's twelve edges.
   for (int a = 0; a < 3; ++a) {
