@@ -81,9 +81,12 @@ void AudioSystem::EndFrame() {
 
   emitters_.erase(std::remove_if(emitters_.begin(), emitters_.end(), [](const Ref<AudioEmitter>& r) { return !r; }),
                   emitters_.end());
-  for (const auto& e : emitters_) e->FollowObject();
-
-  core_->SetSynthesis(std::string_view(output_->Name()) != "silent");
+  const bool heard = std::string_view(output_->Name()) != "silent";
+  core_->SetSynthesis(heard);
+  // Where the emitters are matters only to a mix that someone hears; the first frame that is
+  // heard places every one of them before it renders.
+  if (heard)
+    for (const auto& e : emitters_) e->FollowObject();
   int frames = output_->FramesFor(engine_.GetTime().UnscaledDeltaTime());
   const int chunk = static_cast<int>(buffer_.size() / 2);
   while (frames > 0) {

@@ -148,6 +148,24 @@ TEST_F(AudioSystemTest, ListenerOrientationPansAndEmittersFollowTheirObjects) {
   EXPECT_EQ(audio->ActiveListener(), listener);
 }
 
+TEST_F(AudioSystemTest, EmittersMovedWhileNobodyListensAreHeardWhereTheyAre) {
+  // Under a silent output the emitters are not placed each frame; the first heard frame places
+  // them before it renders.
+  listener->transform().SetPositionAndRotation(Vec3{0, 0, 0}, Quat::Identity());  // right is +x
+  AudioEmitter* e = Emitter("Car", "event:/Vehicle/Engine", {-5, 0, 0});
+  e->SetParameter("RPM", 3000.0f);
+  Run(0.2f);
+  audio->UseSilentOutput();
+  Run(0.2f);
+  e->transform().SetPosition(Vec3{5, 0, 0});
+  Run(0.2f);
+  mem = &audio->UseMemoryOutput();
+  Run(0.1f);
+  const auto heard = Since(0);
+  ASSERT_GT(heard.size(), 0u);
+  EXPECT_GT(Rms(Channel(heard, 1)), 3.0 * Rms(Channel(heard, 0))) << "heard on the right, where it went";
+}
+
 TEST_F(AudioSystemTest, UnknownEventsAreReportedAndPlayNothing) {
   LogCapture logs;
   AudioEmitter* e = Emitter("Ghost", "event:/Nope", {0, 0, 1});
