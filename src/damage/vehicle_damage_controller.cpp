@@ -34,7 +34,9 @@ DentIndex& TreeOf(DamageMeshData& r) {
   return *r.Index;
 }
 
-/// Most entries a record's list of moved vertices keeps allocated between rebuilds.
+/// Entries a record's list of moved vertices keeps allocated between rebuilds: this many, or
+/// a quarter of the mesh's vertices (the most a dent lists before its normals are done for
+/// the whole mesh) when that is more.
 constexpr size_t kKeptMovedCapacity = 1024;
 
 template <class T>
@@ -500,8 +502,9 @@ void VehicleDamageController::FinalizeDamage() {
       }
       if (CalculateNormals) RebuildNormals(r);
       r.MovedUnknown = false;
-      // A large crash lists most of the mesh; its list is not kept for the small dents after it.
-      if (r.Moved.capacity() > kKeptMovedCapacity) std::vector<uint32_t>().swap(r.Moved);
+      // The list keeps its storage for the next dents (growing it again would cost each of
+      // them), except after a crash that listed much of the mesh.
+      if (r.Moved.capacity() > std::max(kKeptMovedCapacity, r.Verts.size() / 4)) std::vector<uint32_t>().swap(r.Moved);
       else r.Moved.clear();
       // The vertex tree's root box is the mesh's bounds, so they need no pass over the mesh.
       Vec3 mn, mx;
