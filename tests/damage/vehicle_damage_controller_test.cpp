@@ -6,6 +6,8 @@
 #include "damage/glass_do.h"
 #include "damage/moveable_do.h"
 #include "platform/log/log.h"
+#include "platform/math/random.h"
+#include "platform/render/mesh_generators.h"
 #include "damage/vehicle_damage_fixture.h"
 
 namespace wf::test {
@@ -132,6 +134,39 @@ TEST_F(DentSharingTest, VehiclesShareUndentedMeshesAndHullsAndKeepTheirDentsApar
   ASSERT_TRUE(ra.Triangles);
   EXPECT_EQ(ra.Triangles, rb.Triangles);
   EXPECT_EQ(asset->Version(), assetVersion);
+}
+
+TEST_F(DentSharingTest, EveryRebuildMatchesAFullRecalculationOnEachCarSharingTheMesh) {
+  // Grazes and crashes on two cars showing one sphere: after every rebuild the mesh holds the
+  // working copy and the normals a full recalculation of it gives, bit for bit, whichever way
+  // the rebuild went (the shared undented normals with the dent redone, the dented area
+  // alone, or the whole mesh).
+  const std::shared_ptr<Mesh> sphere = meshgen::Sphere(2.0f, 48, 32);
+  TestVehicle a = MakeVehicle("A"), b = MakeVehicle("B");
+  b.root->transform().SetPosition({20, 0, 0});
+  AddMeshObject(a.root, "Shell", sphere);
+  AddMeshObject(b.root, "Shell", sphere);
+  RunUntil(0.2f);
+  auto sameBits = [](const std::vector<Vec3>& x, const std::vector<Vec3>& y) {
+    return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(Vec3)) == 0;
+  };
+  Random rnd(11);
+  for (int i = 0; i < 16; ++i) {
+    TestVehicle& v = i % 3 == 0 ? b : a;
+    const Vec3 dir = rnd.OnUnitSphere();
+    const Vec3 p = v.root->transform().Position() + dir * 2.0f;
+    // The first hit on each car is a graze (E 1.5), the rest anything up to a full crash.
+    const float impulse = i < 2 ? 1500.0f : rnd.Range(1500.0f, 60000.0f);
+    v.damage->HandleContact(Contact({}, -dir * impulse, {p}, -dir));
+    engine->RunFrame(0.12f);
+    const DamageMeshData& r = v.damage->DamageableMeshes()[0];
+    ASSERT_TRUE(r.HasWorkingCopy()) << "hit " << i;
+    ASSERT_TRUE(sameBits(r.Mesh->Vertices(), r.Verts)) << "hit " << i;
+    Mesh full = *r.Mesh;
+    full.RecalculateNormals();
+    ASSERT_TRUE(sameBits(r.Mesh->Normals(), full.Normals())) << "hit " << i;
+  }
+  EXPECT_EQ(sphere->Vertices(), meshgen::Sphere(2.0f, 48, 32)->Vertices()) << "the shared mesh is untouched";
 }
 
 TEST_F(DeformTest, DirectionFactorDecidesDepth) {
