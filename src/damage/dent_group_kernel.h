@@ -5,6 +5,7 @@
 // order, in IEEE single precision without contraction: the lanes round exactly like it.
 #pragma once
 
+#include <cmath>
 #include <cstring>
 
 #include "damage/dent_groups.h"
@@ -43,9 +44,13 @@ WF_DENT_INLINE VF Splat(float f) {
 /// Lanes of a where m is set, of b elsewhere.
 WF_DENT_INLINE VF Select(const VI& m, const VF& a, const VF& b) { return (VF)(((VI)a & m) | ((VI)b & ~m)); }
 WF_DENT_INLINE unsigned LaneBits(const VI& m) {
+#if defined(WF_DENT_GATHER)
+  return static_cast<unsigned>(_mm256_movemask_ps((__m256)m));
+#else
   unsigned bits = 0;
   for (uint32_t i = 0; i < kGroup; ++i) bits |= static_cast<unsigned>(m[i] & 1) << i;
   return bits;
+#endif
 }
 
 WF_DENT_INLINE VI SplatInt(int32_t i) {
@@ -162,51 +167,123 @@ WF_DENT_INLINE VF StraightFalloff(const Constants& c, const VF& t) {
   return Select(t <= c.aTime, c.aValue, Select(t >= c.bTime, c.bValue, inner));
 }
 
-template <bool kStraight>
-bool DentGroupsOf(const GroupArgs& a) {
-  const Constants c(a);
-  bool any = false;
-  for (uint32_t i = 0; i < a.groupCount; ++i) {
-    const uint32_t s = a.groups[i] * kGroup;
-    VF x = Load(a.xs + s), y = Load(a.ys + s), z = Load(a.zs + s);
-    const VF dx = x - c.px, dy = y - c.py, dz = z - c.pz;
-    const VF d2 = dx * dx + dy * dy + dz * dz;
-    const VI in = d2 < c.r;
-    const unsigned bits = LaneBits(in);
-    if (bits == 0) continue;
-    const VF t = d2 / c.r;
-    VF f;
-    if constexpr (kStraight) {
-      f = StraightFalloff(c, t);
-    } else {
-      f = Splat(0);
-      for (unsigned b = bits; b != 0; b &= b - 1) {
-        const int l = __builtin_ctz(b);
-        f[l] = a.falloff(a.falloffContext, t[l]);
-      }
-    }
-    const VF w = c.dm * f;
-    VF n = Splat(1.0f);
-    if (a.useNoise) {
-      const uint32_t g = a.groups[i];
-      VF raw = a.noise ? Load(a.noise + s) : Splat(0);
-      const unsigned fresh = a.noise ? bits & ~static_cast<unsigned>(a.noiseValid[g]) : bits;
-      if (fresh != 0) raw = PerlinLanes(a.perm512, Splat(a.noiseSize) * x, Splat(a.noiseSize) * y, fresh, raw);
-      n = raw + Splat(0.5f);
-    }
-    x = Select(in, x + c.pushX * w * n, x);
-    y = Select(in, y + c.pushY * w * n, y);
-    z = Select(in, z + c.pushZ * w * n, z);
-    Store(a.xs + s, x);
-    Store(a.ys + s, y);
-    Store(a.zs + s, z);
-    a.movedBits[a.groups[i]] = static_cast<uint8_t>(bits);
-    any = true;
-  }
-  return any;
+/// The smallest and the largest lane of a vector; the lanes hold no NaN (the accumulators
+/// start at infinity and never take one in), so any order of comparison gives these values.
+WF_DENT_INLINE float LowestLane(const VF& v) {
+  float m = v[0];
+  for (uint32_t l = 1; l < kGroup; ++l) m = v[l] < m ? v[l] : m;
+  return m;
+}
+WF_DENT_INLINE float HighestLane(const VF& v) {
+  float m = v[0];
+  for (uint32_t l = 1; l < kGroup; ++l) m = v[l] > m ? v[l] : m;
+  return m;
 }
 
-inline bool DentGroupsAny(const GroupArgs& a) { return a.straight ? DentGroupsOf<true>(a) : DentGroupsOf<false>(a); }
+template <bool kStraight>
+uint32_t DentLeavesOf(const GroupArgs& a) {
+  const Constants c(a);
+  // The arrays in locals: the kernel's stores could otherwise alias the arguments' fields,
+  // which would be read again after every store.
+  float* const xs = a.xs;
+  float* const ys = a.ys;
+  float* const zs = a.zs;
+  const uint32_t* const order = a.order;
+  Vec3* const out = a.out;
+  const float* const noise = a.noise;
+  uint8_t* const noiseValid = a.noiseValid;
+  uint32_t* const movedIds = a.movedIds;
+  const uint32_t* const leaves = a.leaves;
+  const uint32_t leafCount = a.leafCount;
+  const bool useNoise = a.useNoise;
+  const VF noiseSize = Splat(a.noiseSize);
+  const VF inf = Splat(INFINITY), negInf = Splat(-INFINITY);
+  constexpr uint32_t kAhead = 4;
+  uint32_t moved = 0;
+  for (uint32_t leaf = 0; leaf < leafCount; ++leaf) {
+    const uint32_t first = leaves[2 * leaf], end = first + leaves[2 * leaf + 1];
+    // The leaves in reach lie apart in memory and are rarely in cache when a hit comes: ask
+    // for the slots of a leaf a few ahead while this one is dented.
+    if (leaf + kAhead < leafCount) {
+      const uint32_t s = leaves[2 * (leaf + kAhead)] * kGroup;
+      __builtin_prefetch(xs + s, 1);
+      __builtin_prefetch(ys + s, 1);
+      __builtin_prefetch(zs + s, 1);
+      __builtin_prefetch(order + s);
+      if (noise) __builtin_prefetch(noise + s);
+    }
+    // The leaf's box is refitted from its lanes as they are dented: a comparison with NaN is
+    // false, so the padding (and any NaN vertex, which no dent reaches) stays out of it.
+    VF mnX = inf, mnY = inf, mnZ = inf, mxX = negInf, mxY = negInf, mxZ = negInf;
+    bool leafMoved = false;
+    for (uint32_t g = first; g < end; ++g) {
+      const uint32_t s = g * kGroup;
+      VF x = Load(xs + s), y = Load(ys + s), z = Load(zs + s);
+      const VF dx = x - c.px, dy = y - c.py, dz = z - c.pz;
+      const VF d2 = dx * dx + dy * dy + dz * dz;
+      const VI in = d2 < c.r;
+      const unsigned bits = LaneBits(in);
+      if (bits != 0) {
+        const VF t = d2 / c.r;
+        VF f;
+        if constexpr (kStraight) {
+          f = StraightFalloff(c, t);
+        } else {
+          f = Splat(0);
+          for (unsigned b = bits; b != 0; b &= b - 1) {
+            const int l = __builtin_ctz(b);
+            f[l] = a.falloff(a.falloffContext, t[l]);
+          }
+        }
+        const VF w = c.dm * f;
+        VF n = Splat(1.0f);
+        if (useNoise) {
+          VF raw = noise ? Load(noise + s) : Splat(0);
+          const unsigned fresh = noise ? bits & ~static_cast<unsigned>(noiseValid[g]) : bits;
+          if (fresh != 0) raw = PerlinLanes(a.perm512, noiseSize * x, noiseSize * y, fresh, raw);
+          n = raw + Splat(0.5f);
+        }
+        // Whatever this dent's noise, the kept noise of a vertex that moves is stale.
+        if (noiseValid) noiseValid[g] = static_cast<uint8_t>(noiseValid[g] & ~bits);
+        x = Select(in, x + c.pushX * w * n, x);
+        y = Select(in, y + c.pushY * w * n, y);
+        z = Select(in, z + c.pushZ * w * n, z);
+        Store(xs + s, x);
+        Store(ys + s, y);
+        Store(zs + s, z);
+        for (unsigned b = bits; b != 0; b &= b - 1) {
+          const int l = __builtin_ctz(b);
+          const uint32_t vi = order[s + static_cast<uint32_t>(l)];
+          out[vi] = Vec3(x[l], y[l], z[l]);
+          if (movedIds) movedIds[moved] = vi;
+          ++moved;
+        }
+        leafMoved = true;
+      }
+      mnX = Select(x < mnX, x, mnX);
+      mnY = Select(y < mnY, y, mnY);
+      mnZ = Select(z < mnZ, z, mnZ);
+      mxX = Select(x > mxX, x, mxX);
+      mxY = Select(y > mxY, y, mxY);
+      mxZ = Select(z > mxZ, z, mxZ);
+    }
+    a.leafMoved[leaf] = leafMoved;
+    if (leafMoved) {
+      float* box = a.leafBoxes + 6 * leaf;
+      box[0] = LowestLane(mnX);
+      box[1] = LowestLane(mnY);
+      box[2] = LowestLane(mnZ);
+      box[3] = HighestLane(mxX);
+      box[4] = HighestLane(mxY);
+      box[5] = HighestLane(mxZ);
+    }
+  }
+  return moved;
+}
+
+inline uint32_t DentLeavesAny(const GroupArgs& a) {
+  return a.straight ? DentLeavesOf<true>(a) : DentLeavesOf<false>(a);
+}
 
 #undef WF_DENT_INLINE
 

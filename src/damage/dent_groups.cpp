@@ -15,22 +15,22 @@ const int32_t* PerlinTable512() {
   return table.v;
 }
 
-bool DentGroupsBaseline(const GroupArgs& a) { return DentGroupsAny(a); }
+uint32_t DentLeavesBaseline(const GroupArgs& a) { return DentLeavesAny(a); }
 
 namespace {
 
-using Kernel = bool (*)(const GroupArgs&);
+using Kernel = uint32_t (*)(const GroupArgs&);
 
 Kernel ChooseKernel() {
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (__builtin_cpu_supports("avx2")) return &DentGroupsAvx2;
+  if (__builtin_cpu_supports("avx2")) return &DentLeavesAvx2;
 #endif
-  return &DentGroupsBaseline;
+  return &DentLeavesBaseline;
 }
 
 }  // namespace
 
-bool DentGroups(const GroupArgs& a) {
+uint32_t DentLeaves(const GroupArgs& a) {
   static const Kernel kernel = ChooseKernel();
   return kernel(a);
 }

@@ -28,32 +28,43 @@ struct GroupArgs {
   /// Any other falloff, called per vertex in range.
   float (*falloff)(const void* context, float t) = nullptr;
   const void* falloffContext = nullptr;
-  /// The positions by slot.
+  /// The positions by slot; padding slots hold NaN, which no dent reaches and no box takes in.
   float* xs = nullptr;
   float* ys = nullptr;
   float* zs = nullptr;
-  /// Each slot's kept noise and, per group, the bits of the lanes whose noise is still valid;
-  /// null noise means every vertex in range computes its noise.
+  /// The vertex of each slot (~0u for padding).
+  const uint32_t* order = nullptr;
+  /// The caller's positions, by vertex: each vertex in range is written there as it moves.
+  Vec3* out = nullptr;
+  /// Each slot's kept noise and, per group, the bits of the lanes whose noise is still valid
+  /// (cleared for the lanes that move); null noise means every vertex in range computes its
+  /// noise, null bits that nothing is kept.
   const float* noise = nullptr;
   uint8_t* noiseValid = nullptr;
-  /// Per group: receives the bits of the lanes this dent moved (the caller clears them).
-  uint8_t* movedBits = nullptr;
   /// The noise's permutation repeated to 512 entries as ints (PerlinTable512).
   const int32_t* perm512 = nullptr;
-  /// The groups to dent (indices of groups of slots).
-  const uint32_t* groups = nullptr;
-  uint32_t groupCount = 0;
+  /// The leaves to dent, as pairs (first group of slots, number of groups).
+  const uint32_t* leaves = nullptr;
+  uint32_t leafCount = 0;
+  /// Per leaf: receives whether any of its vertices moved and, when one did, the leaf's new
+  /// box as min x, y, z, max x, y, z (six floats per leaf).
+  uint8_t* leafMoved = nullptr;
+  float* leafBoxes = nullptr;
+  /// When not null, receives the indices of the vertices in range, leaf by leaf in slot order
+  /// (room for every vertex of the listed leaves).
+  uint32_t* movedIds = nullptr;
 };
 
 /// The noise's permutation as 512 ints (entry i is entry i mod 256), so that hashing needs no
 /// wrapping and lanes can look it up together.
 const int32_t* PerlinTable512();
 
-/// Dents the listed groups; true when any vertex was in range.
-bool DentGroups(const GroupArgs& a);
+/// Dents the listed leaves, writes the moved vertices back and refits the leaves' boxes; the
+/// number of vertices in range.
+uint32_t DentLeaves(const GroupArgs& a);
 
 /// The same compiled for the baseline of the target, and for AVX2 (x86-64 only).
-bool DentGroupsBaseline(const GroupArgs& a);
-bool DentGroupsAvx2(const GroupArgs& a);
+uint32_t DentLeavesBaseline(const GroupArgs& a);
+uint32_t DentLeavesAvx2(const GroupArgs& a);
 
 }  // namespace wf::dent

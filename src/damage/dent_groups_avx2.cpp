@@ -25,11 +25,11 @@
 
 namespace wf::dent {
 
-bool DentGroupsAvx2(const GroupArgs& a) {
+uint32_t DentLeavesAvx2(const GroupArgs& a) {
 #if defined(WF_DENT_AVX2)
-  return DentGroupsAny(a);
+  return DentLeavesAny(a);
 #else
-  return DentGroupsBaseline(a);
+  return DentLeavesBaseline(a);
 #endif
 }
 

@@ -172,6 +172,7 @@ float BoxSupport(const Vec3& d, const Vec3& mn, const Vec3& mx) {
 void DentIndex::Build(const std::vector<Vec3>& verts, float noiseSize) {
   noiseSize_ = noiseSize;
   nodes_.clear();
+  depth_.clear();
   built_ = true;
   vertexCount_ = verts.size();
   order_.resize(verts.size());
@@ -179,7 +180,8 @@ void DentIndex::Build(const std::vector<Vec3>& verts, float noiseSize) {
   if (!verts.empty()) {
     nodes_.reserve(2 * (verts.size() / (kLeafSize / 2) + 1));
     nodes_.resize(1);
-    BuildNode(0, 0, static_cast<uint32_t>(verts.size()), ~0u, verts);
+    depth_.assign(1, 0);
+    BuildNode(0, 0, static_cast<uint32_t>(verts.size()), ~0u, 0, verts);
   }
   std::vector<uint64_t>().swap(splitKeys_);  // only the build needs it
   LayOutSlots(verts);
@@ -191,8 +193,10 @@ void DentIndex::Build(const std::vector<Vec3>& verts, float noiseSize) {
     for (size_t s = 0; s < order_.size(); ++s)
       if (order_[s] != ~0u) noise_[s] = NoiseAt(verts[order_[s]], noiseSize);
   }
-  movedBits_.assign(order_.size() / dent::kGroup, 0);
   nodePending_.assign(nodes_.size(), 0);
+  uint8_t deepest = 0;
+  for (uint8_t d : depth_) deepest = std::max(deepest, d);
+  levels_.assign(static_cast<size_t>(deepest) + 1, {});
   leafDirty_.assign(nodes_.size(), 0);
   dirtyLeaves_.clear();
   supportKnown_ = false;
@@ -204,17 +208,17 @@ void DentIndex::Build(const std::vector<Vec3>& verts, float noiseSize) {
 
 void DentIndex::LayOutSlots(const std::vector<Vec3>& verts) {
   // Each leaf's vertices (contiguous in order_ after the build) move to slots of their own,
-  // starting on a group and padded to whole groups with vertices at infinity, which no dent
-  // reaches (their squared distance is infinite or NaN, never below the bound).
+  // starting on a group and padded to whole groups with NaN vertices, which no dent reaches
+  // (their squared distance is NaN, never below the bound) and no refitted box takes in.
   std::vector<uint32_t> contiguous;
   contiguous.swap(order_);
   uint32_t slots = 0;
   for (const Node& n : nodes_)
     if (n.count > 0) slots += (n.count + dent::kGroup - 1) / dent::kGroup * dent::kGroup;
   order_.assign(slots, ~0u);
-  xs_.assign(slots, INFINITY);
-  ys_.assign(slots, INFINITY);
-  zs_.assign(slots, INFINITY);
+  xs_.assign(slots, NAN);
+  ys_.assign(slots, NAN);
+  zs_.assign(slots, NAN);
   uint32_t next = 0;
   for (Node& n : nodes_) {
     if (n.count == 0) continue;
@@ -230,16 +234,19 @@ void DentIndex::LayOutSlots(const std::vector<Vec3>& verts) {
   }
 }
 
-void DentIndex::BuildNode(uint32_t self, uint32_t begin, uint32_t end, uint32_t parent,
+void DentIndex::BuildNode(uint32_t self, uint32_t begin, uint32_t end, uint32_t parent, uint8_t depth,
                           const std::vector<Vec3>& verts) {
-  Vec3 mn = verts[order_[begin]], mx = mn;
+  // The vertex is the first operand, so a NaN coordinate (never in any dent's range) is left
+  // out of the box rather than replacing what the box held so far.
+  Vec3 mn(INFINITY, INFINITY, INFINITY), mx(-INFINITY, -INFINITY, -INFINITY);
   for (uint32_t i = begin; i < end; ++i) {
-    mn = MinOf(mn, verts[order_[i]]);
-    mx = MaxOf(mx, verts[order_[i]]);
+    mn = MinOf(verts[order_[i]], mn);
+    mx = MaxOf(verts[order_[i]], mx);
   }
   nodes_[self].mn = mn;
   nodes_[self].mx = mx;
   nodes_[self].parent = parent;
+  depth_[self] = depth;
   if (end - begin <= static_cast<uint32_t>(kLeafSize)) {
     nodes_[self].first = begin;
     nodes_[self].count = end - begin;
@@ -266,23 +273,11 @@ void DentIndex::BuildNode(uint32_t self, uint32_t begin, uint32_t end, uint32_t 
   // The two children sit next to each other.
   const uint32_t left = static_cast<uint32_t>(nodes_.size());
   nodes_.resize(nodes_.size() + 2);
+  depth_.resize(nodes_.size());
   nodes_[self].first = left;
   nodes_[self].count = 0;
-  BuildNode(left, begin, mid, self, verts);
-  BuildNode(left + 1, mid, end, self, verts);
-}
-
-void DentIndex::RefitLeaf(uint32_t node) {
-  // From the index's own copy: the leaf's positions lie side by side there.
-  Node& n = nodes_[node];
-  Vec3 mn(xs_[n.first], ys_[n.first], zs_[n.first]), mx = mn;
-  for (uint32_t i = n.first + 1; i < n.first + n.count; ++i) {
-    const Vec3 v(xs_[i], ys_[i], zs_[i]);
-    mn = MinOf(mn, v);
-    mx = MaxOf(mx, v);
-  }
-  n.mn = mn;
-  n.mx = mx;
+  BuildNode(left, begin, mid, self, static_cast<uint8_t>(depth + 1), verts);
+  BuildNode(left + 1, mid, end, self, static_cast<uint8_t>(depth + 1), verts);
 }
 
 bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p, std::vector<uint32_t>* inRange) {
@@ -293,14 +288,16 @@ bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p, std::vector<
   a.xs = xs_.data();
   a.ys = ys_.data();
   a.zs = zs_.data();
+  a.order = order_.data();
+  a.out = verts.data();
   const bool cached = p.useNoise && p.noiseSize == noiseSize_ && !noise_.empty();
   a.noise = cached ? noise_.data() : nullptr;
   a.noiseValid = noiseValid_.empty() ? nullptr : noiseValid_.data();
-  a.movedBits = movedBits_.data();
   a.perm512 = dent::PerlinTable512();
-  // The walk gathers the groups of the leaves in reach, and one pass of the kernel dents them.
+  // The walk lists the leaves in reach, and one pass of the kernel dents them, writes the
+  // moved vertices back and refits the leaves.
   candidates_.clear();
-  groups_.clear();
+  leafGroups_.clear();
   stack_.clear();
   stack_.push_back(0);
   while (!stack_.empty()) {
@@ -316,33 +313,32 @@ bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p, std::vector<
     }
     lastVisited_ += n.count;
     candidates_.push_back(id);
-    for (uint32_t g = n.first / dent::kGroup; g * dent::kGroup < n.first + n.count; ++g) groups_.push_back(g);
+    leafGroups_.push_back(n.first / dent::kGroup);
+    leafGroups_.push_back((n.count + dent::kGroup - 1) / dent::kGroup);
   }
-  a.groups = groups_.data();
-  a.groupCount = static_cast<uint32_t>(groups_.size());
-  if (groups_.empty() || !dent::DentGroups(a)) return false;
-  // The moved vertices go back to the caller's array, their kept noise is stale, and their
-  // leaves' boxes follow them.
+  if (candidates_.empty()) return false;
+  a.leaves = leafGroups_.data();
+  a.leafCount = static_cast<uint32_t>(candidates_.size());
+  leafMoved_.resize(candidates_.size());
+  leafBoxes_.resize(6 * candidates_.size());
+  a.leafMoved = leafMoved_.data();
+  a.leafBoxes = leafBoxes_.data();
+  const size_t before = inRange ? inRange->size() : 0;
+  if (inRange) {
+    inRange->resize(before + lastVisited_);
+    a.movedIds = inRange->data() + before;
+  }
+  const uint32_t moved = dent::DentLeaves(a);
+  if (inRange) inRange->resize(before + moved);
+  if (moved == 0) return false;
   touched_.clear();
-  for (uint32_t id : candidates_) {
-    const Node& n = nodes_[id];
-    bool moved = false;
-    for (uint32_t g = n.first / dent::kGroup; g * dent::kGroup < n.first + n.count; ++g) {
-      const unsigned bits = movedBits_[g];
-      if (bits == 0) continue;
-      moved = true;
-      movedBits_[g] = 0;
-      if (!noiseValid_.empty()) noiseValid_[g] &= static_cast<uint8_t>(~bits);
-      for (unsigned b = bits; b != 0; b &= b - 1) {
-        const uint32_t slot = g * dent::kGroup + static_cast<uint32_t>(__builtin_ctz(b));
-        const uint32_t vi = order_[slot];
-        verts[vi] = Vec3(xs_[slot], ys_[slot], zs_[slot]);
-        if (inRange) inRange->push_back(vi);
-      }
-    }
-    if (!moved) continue;
+  for (size_t i = 0; i < candidates_.size(); ++i) {
+    if (!leafMoved_[i]) continue;
+    const uint32_t id = candidates_[i];
+    const float* box = &leafBoxes_[6 * i];
+    nodes_[id].mn = Vec3(box[0], box[1], box[2]);
+    nodes_[id].mx = Vec3(box[3], box[4], box[5]);
     touched_.push_back(id);
-    RefitLeaf(id);
     if (!leafDirty_[id]) {
       leafDirty_[id] = 1;
       dirtyLeaves_.push_back(id);
@@ -353,34 +349,34 @@ bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p, std::vector<
 }
 
 void DentIndex::RefitAncestors() {
-  // Parents come before their children in nodes_, so taking the deepest-numbered pending node
-  // first refits every ancestor once, after both its children are final.
-  pending_.clear();
+  // Level by level from the deepest: every ancestor is refitted once, after its children are
+  // final, and a box that does not change stops the climb there.
+  size_t level = 0;
   for (uint32_t id : touched_) {
     const uint32_t parent = nodes_[id].parent;
     if (parent != ~0u && !nodePending_[parent]) {
       nodePending_[parent] = 1;
-      pending_.push_back(parent);
+      levels_[depth_[parent]].push_back(parent);
+      level = std::max<size_t>(level, depth_[parent]);
     }
   }
-  std::make_heap(pending_.begin(), pending_.end());
-  while (!pending_.empty()) {
-    std::pop_heap(pending_.begin(), pending_.end());
-    const uint32_t p = pending_.back();
-    pending_.pop_back();
-    nodePending_[p] = 0;
-    const Node& a = nodes_[nodes_[p].first];
-    const Node& b = nodes_[nodes_[p].first + 1];
-    const Vec3 mn = MinOf(a.mn, b.mn), mx = MaxOf(a.mx, b.mx);
-    if (mn == nodes_[p].mn && mx == nodes_[p].mx) continue;  // nothing changes further up from here
-    nodes_[p].mn = mn;
-    nodes_[p].mx = mx;
-    const uint32_t up = nodes_[p].parent;
-    if (up != ~0u && !nodePending_[up]) {
-      nodePending_[up] = 1;
-      pending_.push_back(up);
-      std::push_heap(pending_.begin(), pending_.end());
+  for (size_t d = level + 1; d-- > 0;) {
+    std::vector<uint32_t>& here = levels_[d];
+    for (uint32_t p : here) {
+      nodePending_[p] = 0;
+      const Node& a = nodes_[nodes_[p].first];
+      const Node& b = nodes_[nodes_[p].first + 1];
+      const Vec3 mn = MinOf(a.mn, b.mn), mx = MaxOf(a.mx, b.mx);
+      if (mn == nodes_[p].mn && mx == nodes_[p].mx) continue;  // nothing changes further up from here
+      nodes_[p].mn = mn;
+      nodes_[p].mx = mx;
+      const uint32_t up = nodes_[p].parent;
+      if (up != ~0u && !nodePending_[up]) {
+        nodePending_[up] = 1;
+        levels_[d - 1].push_back(up);
+      }
     }
+    here.clear();
   }
 }
 

@@ -12,8 +12,8 @@
 //
 // The index keeps its own copy of the positions in tree order, x, y and z apart and each leaf
 // padded to whole groups of eight, so a leaf is dented eight vertices at a time with the
-// per-vertex code's operations in its order; the moved vertices are written back to the
-// caller's array.
+// per-vertex code's operations in its order; the kernel writes each moved vertex back to the
+// caller's array and refits the leaf's box from its lanes as it goes.
 #pragma once
 
 #include <cstdint>
@@ -99,22 +99,24 @@ class DentIndex {
     uint32_t count = 0;   ///< leaf: vertex count (> 0); inner: 0 (right child = first + 1)
     uint32_t parent = ~0u;
   };
-  void BuildNode(uint32_t self, uint32_t begin, uint32_t end, uint32_t parent, const std::vector<Vec3>& verts);
-  void RefitLeaf(uint32_t node);
+  void BuildNode(uint32_t self, uint32_t begin, uint32_t end, uint32_t parent, uint8_t depth,
+                 const std::vector<Vec3>& verts);
   void RefitAncestors();
   void LayOutSlots(const std::vector<Vec3>& verts);
 
   std::vector<Node> nodes_;
-  /// The vertex of each slot; padding slots hold ~0u and sit at infinity in xs_/ys_/zs_.
+  std::vector<uint8_t> depth_;  ///< each node's depth (the root's is 0)
+  /// The vertex of each slot; padding slots hold ~0u and are NaN in xs_/ys_/zs_.
   std::vector<uint32_t> order_;
   std::vector<float> xs_, ys_, zs_;
-  /// Per group of slots, the lanes the current dent moved (zero between dents).
-  std::vector<uint8_t> movedBits_;
   std::vector<uint32_t> stack_;
   std::vector<uint32_t> touched_;
   std::vector<uint32_t> candidates_;  ///< leaves in reach of the current dent
-  std::vector<uint32_t> groups_;      ///< their groups of slots
-  std::vector<uint32_t> pending_;     ///< inner nodes waiting for a refit (a max-heap)
+  std::vector<uint32_t> leafGroups_;  ///< per candidate: its first group of slots, its group count
+  std::vector<uint8_t> leafMoved_;    ///< per candidate: whether a vertex of it moved
+  std::vector<float> leafBoxes_;      ///< per candidate that moved: its new box
+  /// Inner nodes waiting for a refit, by depth, and whether each node is waiting.
+  std::vector<std::vector<uint32_t>> levels_;
   std::vector<uint8_t> nodePending_;
   std::vector<uint64_t> splitKeys_;  ///< scratch of the build
   /// Leaves whose vertices moved since the last SupportVertices, and each vertex's leaf.

@@ -161,6 +161,38 @@ TEST(DentIndexTest, FreshNoiseEqualsThePlainLoopWhereverTheBodyIs) {
   }
 }
 
+TEST(DentIndexTest, NaNVerticesLeaveTheOtherVerticesOfTheirLeafInTheBox) {
+  // A NaN coordinate (a broken import, a blown-up simulation) never moves, but a box made
+  // with it must still hold the leaf's other vertices, before and after they move, or the
+  // tree skips vertices the plain loop dents.
+  const Curve linear = Curve::Linear(0, 1, 1, 0);
+  Random rnd(31);
+  std::vector<Vec3> plain = BodyLikeCloud(rnd, 2000);
+  for (size_t i = 0; i < plain.size(); i += 3) plain[i][static_cast<int>(i % 9 / 3)] = NAN;
+  std::vector<Vec3> fast = plain;
+  DentIndex index;
+  index.Build(fast, 10.0f);
+  for (int hit = 0; hit < 200; ++hit) {
+    DentParams p;
+    p.point = Vec3::Scale(rnd.OnUnitSphere(), {0.9f, 0.7f, 2.2f});
+    p.radiusSq = rnd.Range(0.001f, 0.5f);
+    p.force = (-p.point).Normalized() * rnd.Range(1.0f, 50.0f) * (hit % 3 == 0 ? -1.0f : 1.0f);
+    p.scale = 0.006f;
+    p.deformMultiplier = 0.3f;
+    p.falloff = &linear;
+    p.useNoise = hit % 2 == 0;
+    ASSERT_EQ(DentAllVertices(plain, p), index.Dent(fast, p)) << "hit " << hit;
+    ASSERT_TRUE(SameBits(plain, fast)) << "hit " << hit;
+  }
+  EXPECT_TRUE(index.Valid(fast));
+  Vec3 mn, mx;
+  ASSERT_TRUE(index.BoundsOf(fast, mn, mx));
+  for (int a = 0; a < 3; ++a) {
+    EXPECT_FALSE(std::isnan(mn[a]) || std::isnan(mx[a])) << "the bounds are those of the real vertices";
+    EXPECT_LT(mn[a], mx[a]);
+  }
+}
+
 class DentControllerTest : public VehicleDamageTest {};
 
 TEST_F(DentControllerTest, VehiclesDentIdenticallyWithAndWithoutTheTree) {
