@@ -63,6 +63,8 @@ struct DamageMeshData {
   bool OwnHull = false;
   /// The extreme vertex per hull direction at the last rebuild (where the next search starts).
   std::vector<uint32_t> HullPicks;
+  /// The collider is off and its hull point set is older than the last dent.
+  bool ColliderStale = false;
 
   // Normals of the dented area only: a vertex's normal changes only when a triangle around it
   // moved, and it is summed over its triangles in the mesh's order, as a full recalculation

@@ -66,6 +66,9 @@ void DetachableObject::SetAsLoose() {
   rb->SetMass(Mass);
   rb->SetDrag(Drag);
   rb->SetAngularDrag(AngularDrag);
+  // The part's colliders are off until now, so the vehicle has not kept their shapes up with
+  // the dents.
+  if (auto* damage = object().GetComponentInParent<VehicleDamageController>()) damage->RefreshStaleColliders();
   for (const Ref<Collider>& c : colliders_)
     if (c) c->SetEnabled(true);
 

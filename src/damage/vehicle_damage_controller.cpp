@@ -322,6 +322,38 @@ void VehicleDamageController::UpdateNormals(DamageMeshData& r) {
 void VehicleDamageController::RefreshCollider(DamageMeshData& record) {
   MeshCollider* mc = record.MeshCollider.Get();
   if (!mc) return;
+  // A collider that is off (the panels' until they come loose) has no shape in the physics
+  // world: its hull point set is searched when it is switched on, not after every dent.
+  if (record.HullMesh && record.HasWorkingCopy() && !mc->IsActiveAndEnabled()) {
+    if (!record.ColliderStale) ++staleColliders_;
+    record.ColliderStale = true;
+    return;
+  }
+  ApplyCollider(record);
+}
+
+void VehicleDamageController::RefreshStaleColliders(bool enabledOnly) {
+  if (staleColliders_ == 0) return;
+  for (DamageMeshData& r : meshes_) {
+    if (!r.ColliderStale) continue;
+    MeshCollider* mc = r.MeshCollider.Get();
+    if (enabledOnly && mc && !mc->IsActiveAndEnabled()) continue;
+    ApplyCollider(r);
+  }
+}
+
+void VehicleDamageController::FixedUpdate() {
+  // Before the physics world builds the shape of a collider switched on since the last step.
+  RefreshStaleColliders(true);
+}
+
+void VehicleDamageController::ApplyCollider(DamageMeshData& record) {
+  if (record.ColliderStale) {
+    record.ColliderStale = false;
+    --staleColliders_;
+  }
+  MeshCollider* mc = record.MeshCollider.Get();
+  if (!mc) return;
   if (record.HullMesh) {
     if (record.HasWorkingCopy()) {
       DentIndex& tree = TreeOf(record);

@@ -107,12 +107,18 @@ class VehicleDamageController : public Component {
   void VisitFields(FieldVisitor& f) override;
   /// Set-up before the first frame (gathers meshes and parts, computes the centre).
   void Start() override;
+  void FixedUpdate() override;
   void OnCollisionEnter(const Collision& collision) override { HandleContact(collision); }
   void OnCollisionStay(const Collision& collision) override { HandleContact(collision); }
 
   /// Gives a record's collider the record's current shape (its mesh, or the reduced hull
-  /// point set for hulls of large meshes). Public for benchmarks.
+  /// point set for hulls of large meshes); for a hull collider that is switched off this is
+  /// done when it is switched on (see RefreshStaleColliders). Public for benchmarks.
   void RefreshCollider(DamageMeshData& record);
+  /// Brings the hull point sets put off while their colliders were off up to date: every one,
+  /// or only those of colliders switched on since. Parts call it before switching their
+  /// colliders on; FixedUpdate, before each physics step, for colliders switched on otherwise.
+  void RefreshStaleColliders(bool enabledOnly = false);
   /// Makes a record's working copy of the vertices and its vertex tree, as the first dent
   /// that reaches the mesh does; nothing when it has one. Public for benchmarks and tests.
   void MakeWorkingCopy(DamageMeshData& record);
@@ -146,6 +152,8 @@ class VehicleDamageController : public Component {
   bool IsIgnoredBelow(const Object& o) const;
   float IndexNoiseSize() const { return UseNoise ? static_cast<float>(NoiseSize) : 0.0f; }
   void PrepareHull(DamageMeshData& record);
+  /// RefreshCollider without putting anything off.
+  void ApplyCollider(DamageMeshData& record);
   /// The entry of a mesh (made when missing; `source`, when given, is the mesh itself).
   SharedMesh& SharedOf(const MeshKey& key, const std::shared_ptr<Mesh>& source);
   /// The entry's tree over `verts` (the mesh's positions), built when missing.
@@ -172,6 +180,8 @@ class VehicleDamageController : public Component {
   int currentGizmoIndex_ = 0;
   std::array<GizmoData, 20> gizmos_{};
   std::vector<uint32_t> hullPicks_;
+  /// Records whose collider waits for its hull point set (ColliderStale).
+  int staleColliders_ = 0;
 };
 
 }  // namespace wf

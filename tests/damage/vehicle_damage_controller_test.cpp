@@ -449,6 +449,57 @@ TEST_F(DeformTest, HullOfALargeMeshIsItsExtremeVertices) {
   }
 }
 
+TEST_F(DeformTest, AnOffCollidersHullCatchesUpWithTheDentsWhenSwitchedOn) {
+  // Two dense shells with convex colliders that are off, one on a detachable part: a dent
+  // leaves their colliders as they were; the part's gets the dented hull when the part comes
+  // loose, the other when it is switched on, before the physics world next steps.
+  auto shell = [&](const char* name, bool detachable) {
+    Object* o = AddMeshObject(car.root, name, PointMesh(SpherePoints(30, 40, 4.5f)));
+    if (detachable) o->AddComponent<DetachableObject>()->LooseForce = 1e6f;  // no check points: loosened by hand
+    auto* mc = o->AddComponent<MeshCollider>();
+    mc->SetConvex(true);
+    mc->SetEnabled(false);
+    return o;
+  };
+  Object* loose = shell("Loose", true);
+  Object* plain = shell("Plain", false);
+  Begin();
+  auto record = [&](Object* o) -> const DamageMeshData& {
+    for (const DamageMeshData& r : car.damage->DamageableMeshes())
+      if (r.MeshObject.Get() == o) return r;
+    ADD_FAILURE() << "no record";
+    return car.damage->DamageableMeshes()[0];
+  };
+  // Whether the collider's points are the extreme vertices of the record's current ones.
+  auto hullFollows = [&](Object* o) {
+    const auto& hull = o->GetComponent<MeshCollider>()->SharedMesh()->Vertices();
+    for (const Vec3& d : SphereDirections(MeshCollider::kMaxHullPoints)) {
+      float best = -1e30f, bestHull = -1e30f;
+      for (const Vec3& v : record(o).Vertices()) best = std::fmax(best, Vec3::Dot(v, d));
+      for (const Vec3& v : hull) bestHull = std::fmax(bestHull, Vec3::Dot(v, d));
+      if (best != bestHull) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(hullFollows(loose) && hullFollows(plain));
+
+  car.damage->HandleContact(Contact({}, kToCentre * 50000.0f, {kP}));
+  engine->RunFrame(0.02f);
+  ASSERT_TRUE(record(loose).HasWorkingCopy() && record(plain).HasWorkingCopy());
+  EXPECT_FALSE(hullFollows(loose)) << "no hull is searched for a collider that is off";
+  EXPECT_FALSE(hullFollows(plain));
+
+  plain->GetComponent<MeshCollider>()->SetEnabled(true);
+  EXPECT_FALSE(hullFollows(plain));
+  engine->RunFrame(0.02f);
+  EXPECT_TRUE(hullFollows(plain)) << "made before the physics step";
+  EXPECT_FALSE(hullFollows(loose)) << "still off";
+  loose->GetComponent<DetachableObject>()->SetDamageForce(2e6f);
+  ASSERT_TRUE(loose->GetComponent<DetachableObject>()->IsLoose());
+  EXPECT_TRUE(loose->GetComponent<MeshCollider>()->Enabled());
+  EXPECT_TRUE(hullFollows(loose)) << "made as the part switches its collider on";
+}
+
 TEST_F(DeformTest, ShowroomVehiclesTakeNoDamage) {
   Destroy(GameController::Instance());
   Frames(1);
