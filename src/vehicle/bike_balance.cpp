@@ -117,6 +117,9 @@ void BikeBalance::FixedUpdate() {
   steer_ = mathf::MoveTowards(steer_, input * lock, SteerRate * dt);
   for (const Ref<Wheel>& w : car->SteeringWheels())
     if (w) w->SetSteerAngle(steer_);
+  // The car's own angle follows, so what reads it (dashboard, telemetry, the next step's
+  // steering) sees the angle the wheel has.
+  car->CurrentSteerAngle = steer_;
 
   // Down: leaned over too far for a moment, or the rider is off.
   const bool thrown = RiderThrown();
