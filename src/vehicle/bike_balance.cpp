@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/game_controller.h"
 #include "damage/detachable_object.h"
 #include "platform/log/log.h"
 #include "platform/math/mathf.h"
@@ -57,6 +58,11 @@ float BikeBalance::LeanOf(const Quat& rotation) {
 }
 
 void BikeBalance::Awake() {
+  // Outside a driving level (the showroom) the bike is on display, not ridden.
+  if (!GameController::Instance()) {
+    SetEnabled(false);
+    return;
+  }
   car_ = object().GetComponent<CarController>();
   if (!car_) {
     log::Error("[{0}] BikeBalance without CarController", object().Name());

@@ -249,5 +249,17 @@ TEST_F(BikeTest, CrashThrowsTheRiderAndTheBikeFalls) {
   EXPECT_TRUE(car->VehicleIsGrounded());
 }
 
+// On display outside a driving level (the showroom) the bike is not ridden: no balance acts.
+TEST_F(EngineTest, BikeBalanceStaysPassiveOutsideADrivingLevel) {
+  auto t = engine->Assets().Load<Template>("templates/vehicles/bike.json");
+  ASSERT_TRUE(t);
+  Object* o = Instantiate(*t, Vec3{0, 0.1f, 0}, Quat::Identity());
+  ASSERT_NE(o, nullptr);
+  BikeBalance* balance = o->GetComponent<BikeBalance>();
+  ASSERT_NE(balance, nullptr);
+  Frames(3);
+  EXPECT_FALSE(balance->Enabled());
+}
+
 }  // namespace
 }  // namespace wf::test
