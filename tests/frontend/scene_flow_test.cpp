@@ -88,12 +88,18 @@ TEST_F(SceneFlowTest, EscapePressedHeldOrReleasedReturnsToTheShowroomOnce) {
     }
     Object* holder;
     Back* back = MakeInactive<Back>("Menu", holder);
-    back->panel = CreateObject("Panel", holder);
-    back->panel->SetActive(false);
+    // The level and its menu go with the showroom's load at the end of the frame; the panel
+    // waits in an object that outlives it so that it can be looked at afterwards.
+    Object* keep = CreateObject("Keep");
+    DontDestroyOnLoad(*keep);
+    const Ref<Object> panel = CreateObject("Panel", keep);
+    back->panel = panel;
+    panel->SetActive(false);
     holder->SetActive(true);
     Key("escape", phase != Released);
     engine->RunFrame(0.02f);
-    EXPECT_TRUE(back->panel->ActiveSelf());
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->ActiveSelf());
     EXPECT_FLOAT_EQ(engine->GetTime().TimeScale(), 0.1f);
     Frames(3);  // the key stays held: the showroom is not asked for again
     EXPECT_FLOAT_EQ(engine->GetTime().TimeScale(), 1.0f);  // the showroom restored it
