@@ -88,30 +88,36 @@ WF_DENT_INLINE VI Look(const int32_t* table, const VI& i) {
 }
 #endif
 
-/// The noise's four corner hashes of each lane's cell (xi, yi in 0..255).
-WF_DENT_INLINE void Hashes(const int32_t* perm512, const VI& xi, const VI& yi, VI& aa, VI& ab, VI& ba, VI& bb) {
+/// The noise's four corner hashes of each lane's cell (xi, yi in 0..255): perm[perm[xi] + yi],
+/// perm[perm[xi] + yi + 1], perm[perm[xi + 1] + yi] and perm[perm[xi + 1] + yi + 1], three
+/// lookups of neighbour pairs instead of six single ones.
+WF_DENT_INLINE void Hashes(const int32_t* pairs, const VI& xi, const VI& yi, VI& aa, VI& ab, VI& ba, VI& bb) {
+  const VI low = SplatInt(0xffff);
 #if defined(WF_DENT_GATHER)
-  const VI a0 = Look(perm512, xi) + yi, b0 = Look(perm512, xi + SplatInt(1)) + yi;
-  aa = Look(perm512, a0);
-  ab = Look(perm512, a0 + SplatInt(1));
-  ba = Look(perm512, b0);
-  bb = Look(perm512, b0 + SplatInt(1));
+  const VI x = Look(pairs, xi);
+  const VI a0 = (x & low) + yi, b0 = (x >> 16) + yi;
+  const VI a = Look(pairs, a0), b = Look(pairs, b0);
 #else
+  VI a0, b0, a, b;
   for (uint32_t l = 0; l < kGroup; ++l) {
-    const int32_t a0 = perm512[xi[l]] + yi[l], b0 = perm512[xi[l] + 1] + yi[l];
-    aa[l] = perm512[a0];
-    ab[l] = perm512[a0 + 1];
-    ba[l] = perm512[b0];
-    bb[l] = perm512[b0 + 1];
+    const int32_t x = pairs[xi[l]];
+    a0[l] = (x & 0xffff) + yi[l];
+    b0[l] = (x >> 16) + yi[l];
+    a[l] = pairs[a0[l]];
+    b[l] = pairs[b0[l]];
   }
 #endif
+  aa = a & low;
+  ab = a >> 16;
+  ba = b & low;
+  bb = b >> 16;
 }
 
 /// PerlinNoise of every lane whose coordinates lie well inside int range (the noise's own fast
 /// path), with the noise's operations in its order; the gradient hashes are looked up lane by
 /// lane. Lanes outside that range are computed by PerlinNoise itself. Only the lanes in
 /// `want` are computed; the others keep `keep`.
-WF_DENT_INLINE VF PerlinLanes(const int32_t* perm512, const VF& x, const VF& y, unsigned want, const VF& keep) {
+WF_DENT_INLINE VF PerlinLanes(const int32_t* pairs, const VF& x, const VF& y, unsigned want, const VF& keep) {
   const VF kFast = Splat(1073741824.0f);  // 2^30, as the scalar noise
   const VI absMask = SplatInt(0x7fffffff);
   const VI fast = ((VF)((VI)x & absMask) < kFast) & ((VF)((VI)y & absMask) < kFast);
@@ -130,7 +136,7 @@ WF_DENT_INLINE VF PerlinLanes(const int32_t* perm512, const VF& x, const VF& y, 
     const VF u = xf * xf * xf * (xf * (xf * Splat(6) - Splat(15)) + Splat(10));
     const VF v = yf * yf * yf * (yf * (yf * Splat(6) - Splat(15)) + Splat(10));
     VI aa, ab, ba, bb;
-    Hashes(perm512, xi, yi, aa, ab, ba, bb);
+    Hashes(pairs, xi, yi, aa, ab, ba, bb);
     const VF one = Splat(1);
     const VF n = Mix(Mix(Grad(aa, xf, yf), Grad(ba, xf - one, yf), u),
                      Mix(Grad(ab, xf, yf - one), Grad(bb, xf - one, yf - one), u), v);
@@ -167,17 +173,18 @@ WF_DENT_INLINE VF StraightFalloff(const Constants& c, const VF& t) {
   return Select(t <= c.aTime, c.aValue, Select(t >= c.bTime, c.bValue, inner));
 }
 
-/// The smallest and the largest lane of a vector; the lanes hold no NaN (the accumulators
-/// start at infinity and never take one in), so any order of comparison gives these values.
-WF_DENT_INLINE float LowestLane(const VF& v) {
-  float m = v[0];
-  for (uint32_t l = 1; l < kGroup; ++l) m = v[l] < m ? v[l] : m;
-  return m;
+/// The smallest and the largest lane of a vector, halving it three times; the lanes hold no
+/// NaN (the accumulators start at infinity and never take one in), so any order of comparison
+/// gives these values.
+WF_DENT_INLINE float LowestLane(VF v) {
+  v = Select(v < __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3), v, __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3));
+  v = Select(v < __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5), v, __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5));
+  return v[0] < v[1] ? v[0] : v[1];
 }
-WF_DENT_INLINE float HighestLane(const VF& v) {
-  float m = v[0];
-  for (uint32_t l = 1; l < kGroup; ++l) m = v[l] > m ? v[l] : m;
-  return m;
+WF_DENT_INLINE float HighestLane(VF v) {
+  v = Select(v > __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3), v, __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3));
+  v = Select(v > __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5), v, __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5));
+  return v[0] > v[1] ? v[0] : v[1];
 }
 
 template <bool kStraight>
@@ -240,7 +247,7 @@ uint32_t DentLeavesOf(const GroupArgs& a) {
         if (useNoise) {
           VF raw = noise ? Load(noise + s) : Splat(0);
           const unsigned fresh = noise ? bits & ~static_cast<unsigned>(noiseValid[g]) : bits;
-          if (fresh != 0) raw = PerlinLanes(a.perm512, noiseSize * x, noiseSize * y, fresh, raw);
+          if (fresh != 0) raw = PerlinLanes(a.permPairs, noiseSize * x, noiseSize * y, fresh, raw);
           n = raw + Splat(0.5f);
         }
         // Whatever this dent's noise, the kept noise of a vertex that moves is stale.
@@ -251,12 +258,27 @@ uint32_t DentLeavesOf(const GroupArgs& a) {
         Store(xs + s, x);
         Store(ys + s, y);
         Store(zs + s, z);
-        for (unsigned b = bits; b != 0; b &= b - 1) {
-          const int l = __builtin_ctz(b);
-          const uint32_t vi = order[s + static_cast<uint32_t>(l)];
-          out[vi] = Vec3(x[l], y[l], z[l]);
-          if (movedIds) movedIds[moved] = vi;
-          ++moved;
+        // Every lane stores, those that did not move into a sink, and the moved indices are
+        // packed by a count that grows by the lane's bit: no loop whose exit depends on how
+        // many lanes moved (a misprediction per group).
+        Vec3 sink;
+        if (movedIds) {
+#pragma GCC unroll 8
+          for (uint32_t l = 0; l < kGroup; ++l) {
+            const uint32_t vi = order[s + l], m = bits >> l & 1u;
+            Vec3* const dst = m ? out + (m ? vi : 0u) : &sink;
+            *dst = Vec3(xs[s + l], ys[s + l], zs[s + l]);
+            movedIds[moved] = vi;
+            moved += m;
+          }
+        } else {
+#pragma GCC unroll 8
+          for (uint32_t l = 0; l < kGroup; ++l) {
+            const uint32_t vi = order[s + l], m = bits >> l & 1u;
+            Vec3* const dst = m ? out + (m ? vi : 0u) : &sink;
+            *dst = Vec3(xs[s + l], ys[s + l], zs[s + l]);
+          }
+          moved += static_cast<uint32_t>(__builtin_popcount(bits));
         }
         leafMoved = true;
       }

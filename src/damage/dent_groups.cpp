@@ -4,11 +4,11 @@
 
 namespace wf::dent {
 
-const int32_t* PerlinTable512() {
+const int32_t* PerlinPairTable() {
   static const struct Table {
     Table() {
       const unsigned char* perm = PerlinPermutation();
-      for (int i = 0; i < 512; ++i) v[i] = perm[i & 255];
+      for (int i = 0; i < 512; ++i) v[i] = perm[i & 255] | perm[(i + 1) & 255] << 16;
     }
     int32_t v[512];
   } table;

@@ -41,8 +41,8 @@ struct GroupArgs {
   /// noise, null bits that nothing is kept.
   const float* noise = nullptr;
   uint8_t* noiseValid = nullptr;
-  /// The noise's permutation repeated to 512 entries as ints (PerlinTable512).
-  const int32_t* perm512 = nullptr;
+  /// The noise's permutation in pairs of neighbours (PerlinPairTable).
+  const int32_t* permPairs = nullptr;
   /// The leaves to dent, as pairs (first group of slots, number of groups).
   const uint32_t* leaves = nullptr;
   uint32_t leafCount = 0;
@@ -51,13 +51,14 @@ struct GroupArgs {
   uint8_t* leafMoved = nullptr;
   float* leafBoxes = nullptr;
   /// When not null, receives the indices of the vertices in range, leaf by leaf in slot order
-  /// (room for every vertex of the listed leaves).
+  /// (room for every vertex of the listed leaves and kGroup more, which the kernel may write).
   uint32_t* movedIds = nullptr;
 };
 
-/// The noise's permutation as 512 ints (entry i is entry i mod 256), so that hashing needs no
-/// wrapping and lanes can look it up together.
-const int32_t* PerlinTable512();
+/// The noise's permutation as 512 ints, entry i holding entries i and i + 1 (mod 256) of it in
+/// its low and high 16 bits: hashing needs no wrapping, and one lookup gives both neighbours
+/// the noise reads at each step.
+const int32_t* PerlinPairTable();
 
 /// Dents the listed leaves, writes the moved vertices back and refits the leaves' boxes; the
 /// number of vertices in range.

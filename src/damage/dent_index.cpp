@@ -293,7 +293,7 @@ bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p, std::vector<
   const bool cached = p.useNoise && p.noiseSize == noiseSize_ && !noise_.empty();
   a.noise = cached ? noise_.data() : nullptr;
   a.noiseValid = noiseValid_.empty() ? nullptr : noiseValid_.data();
-  a.perm512 = dent::PerlinTable512();
+  a.permPairs = dent::PerlinPairTable();
   // The walk lists the leaves in reach, and one pass of the kernel dents them, writes the
   // moved vertices back and refits the leaves.
   candidates_.clear();
@@ -325,7 +325,7 @@ bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p, std::vector<
   a.leafBoxes = leafBoxes_.data();
   const size_t before = inRange ? inRange->size() : 0;
   if (inRange) {
-    inRange->resize(before + lastVisited_);
+    inRange->resize(before + lastVisited_ + dent::kGroup);
     a.movedIds = inRange->data() + before;
   }
   const uint32_t moved = dent::DentLeaves(a);
