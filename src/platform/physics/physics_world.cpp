@@ -1266,16 +1266,18 @@ void PhysicsWorld::GatherContacts() {
       ca.contacts.push_back(gp.cp);
       impulse += ToBt(gp.cp.normal) * gp.cp.impulse + gp.lateral;
     }
-    ca.relativeVelocity = FromBt(PreVelocityAt(g.ob, at) - PreVelocityAt(g.oa, at));
+    const Vec3 relativeVelocity = FromBt(PreVelocityAt(g.ob, at) - PreVelocityAt(g.oa, at));
+    ca.relativeVelocity = relativeVelocity;
     ca.impulse = FromBt(impulse);
     ca.collider = g.b;
     ca.rigidbody = bb;
     ca.object = &g.b->object();
     ca.layer = g.b->object().Layer();
     ca.thisCollider = g.a;
+    // Adding the second record may move the first: it is not touched after this.
     Collision& cb = AddPendingCollision(kind, g.b, bb);
-    cb.relativeVelocity = -ca.relativeVelocity;
-    cb.impulse = -ca.impulse;
+    cb.relativeVelocity = -relativeVelocity;
+    cb.impulse = -FromBt(impulse);
     for (size_t i = 0; i < pointCount; ++i) {
       const PairPoint& gp = points[i];
       ContactPoint c = gp.cp;
@@ -1324,6 +1326,8 @@ void PhysicsWorld::GatherContacts() {
 }
 
 Collision& PhysicsWorld::AddPendingCollision(int kind, Collider* self, RigidBody* selfBody) {
+  // The record returned lives in a list that grows here: a reference to an earlier one is
+  // invalid after the next call.
   if (pendingCount_ == pendingCollisions_.size()) pendingCollisions_.emplace_back();
   PendingCollision& pc = pendingCollisions_[pendingCount_++];
   pc.kind = kind;
