@@ -1,0 +1,122 @@
+// Things left lying about come to rest and fall asleep (the world stops simulating them), stay
+// where they settled, and wake when something hits them.
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "physics_fixture.h"
+#include <functional>
+#include "platform/render/mesh.h"
+
+namespace wf::test::physics {
+namespace {
+
+/// A flat closed box mesh (eight corners), the shape of a loose panel.
+std::shared_ptr<Mesh> PanelMesh(const Vec3& half) {
+  auto m = std::make_shared<Mesh>();
+  std::vector<Vec3> v;
+  for (int i = 0; i < 8; ++i) v.push_back({(i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z});
+  m->SetVertices(v);
+  m->SetIndices({0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1, 2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3});
+  return m;
+}
+
+class RestingTest : public PhysicsTest {
+ protected:
+  /// Flat terrain whose surface is at y = 0 around the origin.
+  void FlatTerrain() {
+    Object* t = CreateObject("Terrain");
+    t->transform().SetPosition({-32, -1, -32});
+    const int n = 33;
+    t->AddComponent<TerrainCollider>()->SetHeights(n, n, std::vector<float>(n * n, 1.0f / 4.0f), {64, 4, 64});
+  }
+  RigidBody* Panel(const Vec3& pos, const Quat& rot) {
+    Object* o = CreateObject("Panel");
+    o->transform().SetPositionAndRotation(pos, rot);
+    o->AddComponent<MeshCollider>()->SetMesh(PanelMesh({0.7f, 0.015f, 0.5f}));
+    RigidBody* rb = o->AddComponent<RigidBody>();
+    rb->SetMass(12);
+    return rb;
+  }
+
+  /// Runs until every body sleeps (at most `seconds`); returns the time it took, or -1.
+  float SecondsUntilAllSleep(const std::vector<RigidBody*>& bodies, float seconds) {
+    for (int i = 0; i < static_cast<int>(seconds / 0.02f); ++i) {
+      Steps(1);
+      bool all = true;
+      for (RigidBody* b : bodies) all = all && b->IsSleeping();
+      if (all) return (i + 1) * 0.02f;
+    }
+    return -1;
+  }
+};
+
+TEST_F(RestingTest, LooseThingsComeToRestAndSleepWhereTheySettled) {
+  struct Case {
+    const char* name;
+    bool terrain;
+    std::function<std::vector<RigidBody*>()> make;
+  };
+  const Case cases[] = {
+      {"crate dropped on the floor", false,
+       [this]() { return std::vector<RigidBody*>{DynamicBox("Crate", {0, 1.5f, 0}, {1.2f, 1.2f, 1.2f}, 60)}; }},
+      {"crate dropped on terrain", true,
+       [this]() { return std::vector<RigidBody*>{DynamicBox("Crate", {0.3f, 1.5f, 0.2f}, {1.2f, 1.2f, 1.2f}, 60)}; }},
+      {"small light box", false,
+       [this]() { return std::vector<RigidBody*>{DynamicBox("Box", {0, 0.5f, 0}, {0.2f, 0.1f, 0.3f}, 0.5f)}; }},
+      {"stack of three crates", false,
+       [this]() {
+         std::vector<RigidBody*> v;
+         for (int i = 0; i < 3; ++i) v.push_back(DynamicBox("Crate", {0.05f * i, 0.61f + 1.21f * i, 0}, {1.2f, 1.2f, 1.2f}, 60));
+         return v;
+       }},
+      {"thin panel dropped tilted on the floor", false,
+       [this]() { return std::vector<RigidBody*>{Panel({0, 0.6f, 0}, Quat::Euler(25, 10, 15))}; }},
+      {"crate on a 15 degree slope", false,
+       [this]() {
+         const Quat slope = Quat::Euler(0, 0, 15);
+         StaticBox("Slope", slope * Vec3(0, -0.5f, 30), {20, 1, 20}, slope);
+         return std::vector<RigidBody*>{DynamicBox("Crate", slope * Vec3(0, 0.61f, 30), {1.2f, 1.2f, 1.2f}, 60)};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    if (c.terrain) FlatTerrain();
+    else Floor();
+    std::vector<RigidBody*> bodies = c.make();
+    const float slept = SecondsUntilAllSleep(bodies, 6.0f);
+    EXPECT_GT(slept, 0.0f) << "still awake after 6 s";
+    if (slept > 0) {
+      for (RigidBody* b : bodies) EXPECT_EQ(b->Velocity(), Vec3::Zero());
+      std::vector<Vec3> at;
+      for (RigidBody* b : bodies) at.push_back(b->Position());
+      Steps(100);
+      for (size_t i = 0; i < bodies.size(); ++i) {
+        EXPECT_TRUE(bodies[i]->IsSleeping());
+        EXPECT_LT(Vec3::Distance(bodies[i]->Position(), at[i]), 1e-5f);
+      }
+    }
+    TearDown();
+  }
+}
+
+TEST_F(RestingTest, SleepingCrateIsKnockedOverByACar) {
+  Floor();
+  RigidBody* crate = DynamicBox("Crate", {0, 0.61f, 12}, {0.6f, 1.2f, 0.6f}, 30);
+  Car car = MakeCar({0, 0.7f, 3});
+  car.SetBrake(3000);
+  ASSERT_GT(SecondsUntilAllSleep({crate}, 4.0f), 0.0f);
+  car.SetBrake(0);
+  car.SetMotor(900);
+  float maxTilt = 0;
+  for (int i = 0; i < 200; ++i) {
+    Steps(1);
+    maxTilt = std::fmax(maxTilt, Vec3::Angle(crate->transform().Up(), Vec3::Up()));
+  }
+  EXPECT_GT(crate->Position().z, 13.0f) << "the crate is pushed along";
+  EXPECT_GT(maxTilt, 45.0f) << "a tall crate hit low tips over";
+}
+
+}  // namespace
+}  // namespace wf::test::physics
