@@ -52,7 +52,7 @@ bool DentAllVertices(std::vector<Vec3>& verts, const DentParams& p);
 class DentIndex {
  public:
   /// Most vertices in one leaf.
-  static constexpr int kLeafSize = 16;
+  static constexpr int kLeafSize = 64;
 
   /// Builds the tree over the current positions (median splits along the longest axis).
   /// With noiseSize > 0 it also keeps each vertex's noise for that size until the vertex
