@@ -13,6 +13,7 @@
 #include "vehicle/bike_balance.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/i_car_control.h"
+#include "test_level_engine.h"
 
 namespace {
 
@@ -24,16 +25,8 @@ struct Steady : wf::ICarControl {
 };
 
 void BM_BikeBalanceStep(benchmark::State& state) {
-  wf::EngineOptions options;
-  options.contentDir = WF_CONTENT_DIR;
-  options.fixedDelta = 0.02f;
-  auto engine = wf::CreateEngine(options);
-  wf::RegisterGameTypes(engine->Types());
-  if (!engine->Scenes().LoadSceneFile("scenes/test_track.json")) {
-    state.SkipWithError("test level did not load");
-    return;
-  }
-  if (wf::GameController* gc = wf::GameController::Instance()) gc->isGame = false;
+  auto engine = wf::bench::TestLevelEngine(state, 0.02f);
+  if (!engine) return;
   auto bike = engine->Assets().Load<wf::Template>("templates/vehicles/bike.json");
   wf::Object* o = bike ? wf::Instantiate(*bike, wf::Vec3{120, 0.1f, 0}, wf::Quat::Identity()) : nullptr;
   wf::BikeBalance* balance = o ? o->GetComponent<wf::BikeBalance>() : nullptr;

@@ -61,21 +61,31 @@ DentParams Hit(float radiusSq, int n) {
   return p;
 }
 
+/// Squared reach of a hit from the benchmark's argument (hundredths).
+float RadiusSqOf(const benchmark::State& state) { return static_cast<float>(state.range(0)) / 100.0f; }
+std::string RadiusLabel(float radiusSq) { return "R = " + std::to_string(radiusSq).substr(0, 4); }
+
+/// One timed dent per iteration; `restore` puts the body back first, outside the timed part.
+template <class Restore, class DentOnce>
+void TimeEachDent(benchmark::State& state, Restore&& restore, DentOnce&& dent) {
+  for (auto _ : state) {
+    restore();
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(dent());
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+}
+
 // Each iteration dents the undamaged body once (restored outside the timed part), so the
 // figures are those of a first hit; later hits on dented areas cost the tree a little more
 // (the noise of a moved vertex is computed again, as the plain loop always does).
 void BM_DentPlainLoop(benchmark::State& state) {
   const std::vector<Vec3> pristine = BodyMesh()->Vertices();
   std::vector<Vec3> v = pristine;
-  const float r = static_cast<float>(state.range(0)) / 100.0f;
+  const float r = RadiusSqOf(state);
   const DentParams hit = Hit(r, 0);
-  for (auto _ : state) {
-    v = pristine;
-    const auto t0 = Clock::now();
-    benchmark::DoNotOptimize(DentAllVertices(v, hit));
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  state.SetLabel("R = " + std::to_string(r).substr(0, 4) + ", " + std::to_string(v.size()) + " vertices");
+  TimeEachDent(state, [&] { v = pristine; }, [&] { return DentAllVertices(v, hit); });
+  state.SetLabel(RadiusLabel(r) + ", " + std::to_string(v.size()) + " vertices");
 }
 BENCHMARK(BM_DentPlainLoop)->Arg(6)->Arg(30)->Arg(100)->Arg(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -85,23 +95,25 @@ void BM_DentTree(benchmark::State& state) {
   DentIndex built;
   built.Build(v, 10.0f);
   DentIndex index = built;
-  const float r = static_cast<float>(state.range(0)) / 100.0f;
+  const float r = RadiusSqOf(state);
   size_t visited = 0;
   const DentParams hit = Hit(r, 0);
-  for (auto _ : state) {
-    v = pristine;
-    index = built;
-    const auto t0 = Clock::now();
-    benchmark::DoNotOptimize(index.Dent(v, hit));
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
-    visited += index.LastVisited();
-  }
+  TimeEachDent(
+      state,
+      [&] {
+        v = pristine;
+        index = built;
+      },
+      [&] {
+        const bool any = index.Dent(v, hit);
+        visited += index.LastVisited();
+        return any;
+      });
   int inRange = 0;
-  const DentParams p = Hit(r, 0);
-  for (const Vec3& x : pristine) inRange += (x - p.point).SqrMagnitude() < r;
+  for (const Vec3& x : pristine) inRange += (x - hit.point).SqrMagnitude() < r;
   state.counters["visited"] = static_cast<double>(visited) / static_cast<double>(state.iterations());
   state.counters["in_range"] = inRange;
-  state.SetLabel("R = " + std::to_string(r).substr(0, 4));
+  state.SetLabel(RadiusLabel(r));
 }
 BENCHMARK(BM_DentTree)->Arg(6)->Arg(30)->Arg(100)->Arg(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -116,37 +128,32 @@ DentParams NextHit(float radiusSq) {
 
 void BM_DentPlainLoopSecondHit(benchmark::State& state) {
   std::vector<Vec3> once = BodyMesh()->Vertices();
-  const float r = static_cast<float>(state.range(0)) / 100.0f;
+  const float r = RadiusSqOf(state);
   DentAllVertices(once, Hit(r, 0));
   std::vector<Vec3> v = once;
   const DentParams hit = NextHit(r);
-  for (auto _ : state) {
-    v = once;
-    const auto t0 = Clock::now();
-    benchmark::DoNotOptimize(DentAllVertices(v, hit));
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  state.SetLabel("R = " + std::to_string(r).substr(0, 4));
+  TimeEachDent(state, [&] { v = once; }, [&] { return DentAllVertices(v, hit); });
+  state.SetLabel(RadiusLabel(r));
 }
 BENCHMARK(BM_DentPlainLoopSecondHit)->Arg(6)->Arg(30)->Arg(100)->Arg(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_DentTreeSecondHit(benchmark::State& state) {
   std::vector<Vec3> once = BodyMesh()->Vertices();
-  const float r = static_cast<float>(state.range(0)) / 100.0f;
+  const float r = RadiusSqOf(state);
   DentIndex afterFirst;
   afterFirst.Build(once, 10.0f);
   afterFirst.Dent(once, Hit(r, 0));
   std::vector<Vec3> v = once;
   DentIndex index = afterFirst;
   const DentParams hit = NextHit(r);
-  for (auto _ : state) {
-    v = once;
-    index = afterFirst;
-    const auto t0 = Clock::now();
-    benchmark::DoNotOptimize(index.Dent(v, hit));
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  state.SetLabel("R = " + std::to_string(r).substr(0, 4));
+  TimeEachDent(
+      state,
+      [&] {
+        v = once;
+        index = afterFirst;
+      },
+      [&] { return index.Dent(v, hit); });
+  state.SetLabel(RadiusLabel(r));
 }
 BENCHMARK(BM_DentTreeSecondHit)->Arg(6)->Arg(30)->Arg(100)->Arg(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -23,6 +23,7 @@
 #include "platform/scene/scene_manager.h"
 #include "platform/scene/template.h"
 #include "platform/setup/platform.h"
+#include "test_level_engine.h"
 #include "vehicle/moto_random.h"
 
 namespace {
@@ -36,17 +37,9 @@ struct FxScene {
   std::vector<wf::CarVFX*> vfx;
 
   bool Build(benchmark::State& state) {
-    wf::EngineOptions options;
-    options.contentDir = WF_CONTENT_DIR;
-    options.fixedDelta = kDt;
-    engine = wf::CreateEngine(options);
-    wf::RegisterGameTypes(engine->Types());
-    wf::Scene* scene = engine->Scenes().LoadSceneFile("scenes/test_track.json");
-    if (!scene) {
-      state.SkipWithError("test level did not load");
-      return false;
-    }
-    if (wf::GameController* gc = wf::GameController::Instance()) gc->isGame = false;
+    wf::Scene* scene = nullptr;
+    engine = wf::bench::TestLevelEngine(state, kDt, &scene);
+    if (!engine) return false;
     // The level's camera high above the skid pad, looking down on every car.
     for (wf::Object* root : scene->Roots())
       if (root->Name() == "Main Camera")

@@ -20,6 +20,7 @@
 #include "vehicle/moto_random.h"
 #include "vehicle/vehicle_controller.h"
 #include "vehicle/wheel.h"
+#include "test_level_engine.h"
 
 namespace {
 
@@ -54,16 +55,8 @@ BENCHMARK(BM_VehicleAndFourWheelsStep);
 // a different scene each time.
 void BM_TestTrackRandomCars(benchmark::State& state) {
   const int cars = static_cast<int>(state.range(0));
-  wf::EngineOptions options;
-  options.contentDir = WF_CONTENT_DIR;
-  options.fixedDelta = 0.02f;
-  auto engine = wf::CreateEngine(options);
-  wf::RegisterGameTypes(engine->Types());
-  if (!engine->Scenes().LoadSceneFile("scenes/test_track.json")) {
-    state.SkipWithError("test level did not load");
-    return;
-  }
-  if (wf::GameController* gc = wf::GameController::Instance()) gc->isGame = false;
+  auto engine = wf::bench::TestLevelEngine(state, 0.02f);
+  if (!engine) return;
   auto sedan = engine->Assets().Load<wf::Template>("templates/vehicles/sedan.json");
   // A grid on the skid pad, 10 m apart, each car with its own random driver.
   for (int i = 0; i < cars; ++i) {
