@@ -39,6 +39,8 @@ std::shared_ptr<Mesh> BodyMesh() {
   m->SetVertices(v);
   m->RecalculateNormals();
   m->RecalculateBounds();
+  // Numbered in the vertex tree's order, as the game numbers the meshes it dents.
+  m->RenumberVertices(DentIndex::TreeOrder(m->Vertices()));
   return m;
 }
 

@@ -53,6 +53,23 @@ WF_DENT_INLINE unsigned LaneBits(const VI& m) {
 #endif
 }
 
+/// a < b ? a : b and a > b ? a : b lane by lane (b where either is NaN), as the processor's
+/// own minimum and maximum define them.
+WF_DENT_INLINE VF Lower(const VF& a, const VF& b) {
+#if defined(WF_DENT_GATHER)
+  return (VF)_mm256_min_ps((__m256)a, (__m256)b);
+#else
+  return Select(a < b, a, b);
+#endif
+}
+WF_DENT_INLINE VF Higher(const VF& a, const VF& b) {
+#if defined(WF_DENT_GATHER)
+  return (VF)_mm256_max_ps((__m256)a, (__m256)b);
+#else
+  return Select(a > b, a, b);
+#endif
+}
+
 WF_DENT_INLINE VI SplatInt(int32_t i) {
   VI v;
   for (uint32_t l = 0; l < kGroup; ++l) v[l] = i;
@@ -187,118 +204,232 @@ WF_DENT_INLINE float HighestLane(VF v) {
   return v[0] > v[1] ? v[0] : v[1];
 }
 
+// Eight vertices stored x, y, z one after the other are three vectors a, b, c:
+//   a = x0 y0 z0 x1 y1 z1 x2 y2   b = z2 x3 y3 z3 x4 y4 z4 x5   c = y5 z5 x6 y6 z6 x7 y7 z7
+// Each coordinate sits in every lane position exactly once across them, so two blends gather
+// it into one vector and a permutation puts its lanes in vertex order (and back).
+
+/// The coordinates of eight interleaved vertices, each in vertex order.
+WF_DENT_INLINE void Deinterleave(const float* p, VF& x, VF& y, VF& z) {
+  const VF a = Load(p), b = Load(p + kGroup), c = Load(p + 2 * kGroup);
+  // Blended: x0 x3 x6 x1 x4 x7 x2 x5, y5 y0 y3 y6 y1 y4 y7 y2 and z2 z5 z0 z3 z6 z1 z4 z7.
+  const VF bx = __builtin_shufflevector(__builtin_shufflevector(a, b, 0, 9, 2, 3, 12, 5, 6, 15), c, 0, 1, 10, 3, 4, 13, 6, 7);
+  const VF by = __builtin_shufflevector(__builtin_shufflevector(a, b, 0, 1, 10, 3, 4, 13, 6, 7), c, 8, 1, 2, 11, 4, 5, 14, 7);
+  const VF bz = __builtin_shufflevector(__builtin_shufflevector(a, b, 8, 1, 2, 11, 4, 5, 14, 7), c, 0, 9, 2, 3, 12, 5, 6, 15);
+  x = __builtin_shufflevector(bx, bx, 0, 3, 6, 1, 4, 7, 2, 5);
+  y = __builtin_shufflevector(by, by, 1, 4, 7, 2, 5, 0, 3, 6);
+  z = __builtin_shufflevector(bz, bz, 2, 5, 0, 3, 6, 1, 4, 7);
+}
+
+/// The inverse: eight vertices' coordinates stored interleaved.
+WF_DENT_INLINE void Interleave(float* p, const VF& x, const VF& y, const VF& z) {
+  const VF bx = __builtin_shufflevector(x, x, 0, 3, 6, 1, 4, 7, 2, 5);
+  const VF by = __builtin_shufflevector(y, y, 5, 0, 3, 6, 1, 4, 7, 2);
+  const VF bz = __builtin_shufflevector(z, z, 2, 5, 0, 3, 6, 1, 4, 7);
+  // a takes x at lanes 0 3 6, y at 1 4 7, z at 2 5; b takes z at 0 3 6, x at 1 4 7, y at 2 5;
+  // c takes y at 0 3 6, z at 1 4 7, x at 2 5.
+  const VF a = __builtin_shufflevector(__builtin_shufflevector(bx, by, 0, 9, 2, 3, 12, 5, 6, 15), bz, 0, 1, 10, 3, 4, 13, 6, 7);
+  const VF b = __builtin_shufflevector(__builtin_shufflevector(bz, bx, 0, 9, 2, 3, 12, 5, 6, 15), by, 0, 1, 10, 3, 4, 13, 6, 7);
+  const VF c = __builtin_shufflevector(__builtin_shufflevector(by, bz, 0, 9, 2, 3, 12, 5, 6, 15), bx, 0, 1, 10, 3, 4, 13, 6, 7);
+  Store(p, a);
+  Store(p + kGroup, b);
+  Store(p + 2 * kGroup, c);
+}
+
+/// The lanes of a bit mask, packed: entry m lists the set lanes of m in order.
+struct PackTable {
+  PackTable() {
+    for (uint32_t m = 0; m < 256; ++m) {
+      uint32_t n = 0;
+      for (uint32_t l = 0; l < kGroup; ++l)
+        if (m >> l & 1u) lanes[m][n++] = static_cast<int32_t>(l);
+      for (; n < kGroup; ++n) lanes[m][n] = 0;
+    }
+  }
+  int32_t lanes[256][kGroup];
+};
+
+/// A leaf's refitted box, one lane per vertex slot of a group.
+struct LeafBox {
+  VF mnX, mnY, mnZ, mxX, mxY, mxZ;
+};
+
+/// What the group dent reads of the arguments, copied into the kernel's locals: the kernel's
+/// byte stores (the noise bits) could otherwise alias the arguments, which would then be read
+/// again after every store.
+struct Arrays {
+  explicit Arrays(const GroupArgs& a)
+      : noise(a.noise), noiseValid(a.noiseValid), permPairs(a.permPairs), order(a.order), out(a.out),
+        movedIds(a.movedIds), falloff(a.falloff), falloffContext(a.falloffContext), noiseSize(a.noiseSize),
+        useNoise(a.useNoise) {}
+  const float* noise;
+  uint8_t* noiseValid;
+  const int32_t* permPairs;
+  const uint32_t* order;
+  Vec3* out;
+  uint32_t* movedIds;
+  float (*falloff)(const void* context, float t);
+  const void* falloffContext;
+  float noiseSize;
+  bool useNoise;
+};
+
+/// A leaf's work in three passes over its groups, each pass a short chain of operations per
+/// group: one long chain per group (load, distance, two divisions, the falloff, the move,
+/// the store) is longer than the processor can overlap from one group to the next, while
+/// short passes keep many groups in flight. The leaf's lanes wait in these arrays between
+/// passes (a few kilobytes, in the first-level cache).
+struct LeafLanes {
+  alignas(32) float x[kMaxLeafSlots], y[kMaxLeafSlots], z[kMaxLeafSlots];
+  alignas(32) float t[kMaxLeafSlots], w[kMaxLeafSlots], n[kMaxLeafSlots];
+  alignas(32) int32_t in[kMaxLeafSlots];
+  unsigned bits[kMaxLeafSlots / kGroup];
+};
+
+/// The positions of group g of a leaf: its slots in the array, or a copy padded with NaN
+/// vertices for the array's short last group.
+struct GroupSource {
+  float* p;
+  bool shortTail;
+};
+
 template <bool kStraight>
 uint32_t DentLeavesOf(const GroupArgs& a) {
+  static const PackTable pack;
   const Constants c(a);
-  // The arrays in locals: the kernel's stores could otherwise alias the arguments' fields,
-  // which would be read again after every store.
-  float* const xs = a.xs;
-  float* const ys = a.ys;
-  float* const zs = a.zs;
-  const uint32_t* const order = a.order;
-  Vec3* const out = a.out;
-  const float* const noise = a.noise;
-  uint8_t* const noiseValid = a.noiseValid;
-  uint32_t* const movedIds = a.movedIds;
+  const Arrays arrays(a);
+  float* const pos = a.pos;
+  const uint32_t slots = a.slotCount;
   const uint32_t* const leaves = a.leaves;
   const uint32_t leafCount = a.leafCount;
-  const bool useNoise = a.useNoise;
-  const VF noiseSize = Splat(a.noiseSize);
+  uint8_t* const leafMoved = a.leafMoved;
+  float* const leafBoxes = a.leafBoxes;
   const VF inf = Splat(INFINITY), negInf = Splat(-INFINITY);
   constexpr uint32_t kAhead = 4;
+  LeafLanes lanes;
+  float tail[3 * kGroup];
   uint32_t moved = 0;
   for (uint32_t leaf = 0; leaf < leafCount; ++leaf) {
-    const uint32_t first = leaves[2 * leaf], end = first + leaves[2 * leaf + 1];
+    const uint32_t first = leaves[2 * leaf], groups = leaves[2 * leaf + 1];
     // The leaves in reach lie apart in memory and are rarely in cache when a hit comes: ask
     // for the slots of a leaf a few ahead while this one is dented.
     if (leaf + kAhead < leafCount) {
       const uint32_t s = leaves[2 * (leaf + kAhead)] * kGroup;
-      __builtin_prefetch(xs + s, 1);
-      __builtin_prefetch(ys + s, 1);
-      __builtin_prefetch(zs + s, 1);
-      __builtin_prefetch(order + s);
-      if (noise) __builtin_prefetch(noise + s);
+      __builtin_prefetch(pos + 3 * s, 1);
+      __builtin_prefetch(pos + 3 * s + 16, 1);
+      if (arrays.noise) __builtin_prefetch(arrays.noise + s);
     }
-    // The leaf's box is refitted from its lanes as they are dented: a comparison with NaN is
-    // false, so the padding (and any NaN vertex, which no dent reaches) stays out of it.
-    VF mnX = inf, mnY = inf, mnZ = inf, mxX = negInf, mxY = negInf, mxZ = negInf;
-    bool leafMoved = false;
-    for (uint32_t g = first; g < end; ++g) {
-      const uint32_t s = g * kGroup;
-      VF x = Load(xs + s), y = Load(ys + s), z = Load(zs + s);
+    auto source = [&](uint32_t i) {
+      const uint32_t s = (first + i) * kGroup;
+      if (s + kGroup <= slots) return GroupSource{pos + 3 * s, false};
+      return GroupSource{tail, true};
+    };
+    // Pass 1: positions apart, the squared distance, which lanes are in range.
+    unsigned any = 0;
+    for (uint32_t i = 0; i < groups; ++i) {
+      const uint32_t s = (first + i) * kGroup;
+      const GroupSource src = source(i);
+      if (src.shortTail) {
+        for (float& f : tail) f = NAN;
+        std::memcpy(tail, pos + 3 * s, 3 * (slots - s) * sizeof(float));
+      }
+      VF x, y, z;
+      Deinterleave(src.p, x, y, z);
       const VF dx = x - c.px, dy = y - c.py, dz = z - c.pz;
       const VF d2 = dx * dx + dy * dy + dz * dz;
       const VI in = d2 < c.r;
-      const unsigned bits = LaneBits(in);
+      const uint32_t l = i * kGroup;
+      Store(lanes.x + l, x);
+      Store(lanes.y + l, y);
+      Store(lanes.z + l, z);
+      Store(lanes.t + l, d2 / c.r);
+      std::memcpy(lanes.in + l, &in, sizeof in);
+      lanes.bits[i] = LaneBits(in);
+      any |= lanes.bits[i];
+    }
+    leafMoved[leaf] = any != 0;
+    if (any == 0) continue;  // nothing of the leaf moves: its box stands
+    // Pass 2: the falloff and the noise of the groups with a lane in range.
+    for (uint32_t i = 0; i < groups; ++i) {
+      const unsigned bits = lanes.bits[i];
+      if (bits == 0) continue;
+      const uint32_t l = i * kGroup, s = (first + i) * kGroup, g = first + i;
+      const VF t = Load(lanes.t + l);
+      VF f;
+      if constexpr (kStraight) {
+        f = StraightFalloff(c, t);
+      } else {
+        f = Splat(0);
+        for (unsigned b = bits; b != 0; b &= b - 1) {
+          const int k = __builtin_ctz(b);
+          f[k] = arrays.falloff(arrays.falloffContext, t[k]);
+        }
+      }
+      Store(lanes.w + l, c.dm * f);
+      VF n = Splat(1.0f);
+      if (arrays.useNoise) {
+        VF raw = arrays.noise ? Load(arrays.noise + s) : Splat(0);
+        const unsigned fresh = arrays.noise ? bits & ~static_cast<unsigned>(arrays.noiseValid[g]) : bits;
+        if (fresh != 0) {
+          const VF size = Splat(arrays.noiseSize);
+          raw = PerlinLanes(arrays.permPairs, size * Load(lanes.x + l), size * Load(lanes.y + l), fresh, raw);
+        }
+        n = raw + Splat(0.5f);
+      }
+      Store(lanes.n + l, n);
+      // Whatever this dent's noise, the kept noise of a vertex that moves is stale.
+      if (arrays.noiseValid) arrays.noiseValid[g] = static_cast<uint8_t>(arrays.noiseValid[g] & ~bits);
+    }
+    // Pass 3: the moves, stored back, the list of moved vertices and the leaf's new box.
+    // Every lane counts towards the box; a comparison with NaN is false, so a NaN vertex
+    // (which no dent reaches) and the tail's padding stay out of it.
+    LeafBox box{inf, inf, inf, negInf, negInf, negInf};
+    for (uint32_t i = 0; i < groups; ++i) {
+      const uint32_t l = i * kGroup, s = (first + i) * kGroup;
+      VF x = Load(lanes.x + l), y = Load(lanes.y + l), z = Load(lanes.z + l);
+      const unsigned bits = lanes.bits[i];
       if (bits != 0) {
-        const VF t = d2 / c.r;
-        VF f;
-        if constexpr (kStraight) {
-          f = StraightFalloff(c, t);
-        } else {
-          f = Splat(0);
-          for (unsigned b = bits; b != 0; b &= b - 1) {
-            const int l = __builtin_ctz(b);
-            f[l] = a.falloff(a.falloffContext, t[l]);
-          }
-        }
-        const VF w = c.dm * f;
-        VF n = Splat(1.0f);
-        if (useNoise) {
-          VF raw = noise ? Load(noise + s) : Splat(0);
-          const unsigned fresh = noise ? bits & ~static_cast<unsigned>(noiseValid[g]) : bits;
-          if (fresh != 0) raw = PerlinLanes(a.permPairs, noiseSize * x, noiseSize * y, fresh, raw);
-          n = raw + Splat(0.5f);
-        }
-        // Whatever this dent's noise, the kept noise of a vertex that moves is stale.
-        if (noiseValid) noiseValid[g] = static_cast<uint8_t>(noiseValid[g] & ~bits);
+        VI in;
+        std::memcpy(&in, lanes.in + l, sizeof in);
+        const VF w = Load(lanes.w + l), n = Load(lanes.n + l);
         x = Select(in, x + c.pushX * w * n, x);
         y = Select(in, y + c.pushY * w * n, y);
         z = Select(in, z + c.pushZ * w * n, z);
-        Store(xs + s, x);
-        Store(ys + s, y);
-        Store(zs + s, z);
-        // Every lane stores, those that did not move into a sink, and the moved indices are
-        // packed by a count that grows by the lane's bit: no loop whose exit depends on how
-        // many lanes moved (a misprediction per group).
-        Vec3 sink;
-        if (movedIds) {
-#pragma GCC unroll 8
-          for (uint32_t l = 0; l < kGroup; ++l) {
-            const uint32_t vi = order[s + l], m = bits >> l & 1u;
-            Vec3* const dst = m ? out + (m ? vi : 0u) : &sink;
-            *dst = Vec3(xs[s + l], ys[s + l], zs[s + l]);
-            movedIds[moved] = vi;
-            moved += m;
+        const GroupSource src = source(i);
+        Interleave(src.p, x, y, z);
+        if (src.shortTail) std::memcpy(pos + 3 * s, tail, 3 * (slots - s) * sizeof(float));
+        if (arrays.order) {
+          // Written back to the caller's array, which is not in the index's order.
+          for (unsigned b = bits; b != 0; b &= b - 1) {
+            const uint32_t k = static_cast<uint32_t>(__builtin_ctz(b));
+            arrays.out[arrays.order[s + k]] = Vec3(x[k], y[k], z[k]);
           }
-        } else {
-#pragma GCC unroll 8
-          for (uint32_t l = 0; l < kGroup; ++l) {
-            const uint32_t vi = order[s + l], m = bits >> l & 1u;
-            Vec3* const dst = m ? out + (m ? vi : 0u) : &sink;
-            *dst = Vec3(xs[s + l], ys[s + l], zs[s + l]);
-          }
-          moved += static_cast<uint32_t>(__builtin_popcount(bits));
         }
-        leafMoved = true;
+        if (arrays.movedIds) {
+          // The moved lanes' vertices packed by a table: one store, whatever the lanes.
+          VI packed;
+          std::memcpy(&packed, pack.lanes[bits], sizeof packed);
+          VI ids = packed + SplatInt(static_cast<int32_t>(s));
+          if (arrays.order)
+            for (uint32_t k = 0; k < kGroup; ++k) ids[k] = static_cast<int32_t>(arrays.order[ids[k]]);
+          std::memcpy(arrays.movedIds + moved, &ids, sizeof ids);
+        }
+        moved += static_cast<uint32_t>(__builtin_popcount(bits));
       }
-      mnX = Select(x < mnX, x, mnX);
-      mnY = Select(y < mnY, y, mnY);
-      mnZ = Select(z < mnZ, z, mnZ);
-      mxX = Select(x > mxX, x, mxX);
-      mxY = Select(y > mxY, y, mxY);
-      mxZ = Select(z > mxZ, z, mxZ);
+      box.mnX = Lower(x, box.mnX);
+      box.mnY = Lower(y, box.mnY);
+      box.mnZ = Lower(z, box.mnZ);
+      box.mxX = Higher(x, box.mxX);
+      box.mxY = Higher(y, box.mxY);
+      box.mxZ = Higher(z, box.mxZ);
     }
-    a.leafMoved[leaf] = leafMoved;
-    if (leafMoved) {
-      float* box = a.leafBoxes + 6 * leaf;
-      box[0] = LowestLane(mnX);
-      box[1] = LowestLane(mnY);
-      box[2] = LowestLane(mnZ);
-      box[3] = HighestLane(mxX);
-      box[4] = HighestLane(mxY);
-      box[5] = HighestLane(mxZ);
-    }
+    float* out = leafBoxes + 6 * leaf;
+    out[0] = LowestLane(box.mnX);
+    out[1] = LowestLane(box.mnY);
+    out[2] = LowestLane(box.mnZ);
+    out[3] = HighestLane(box.mxX);
+    out[4] = HighestLane(box.mxY);
+    out[5] = HighestLane(box.mxZ);
   }
   return moved;
 }

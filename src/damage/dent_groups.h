@@ -11,8 +11,10 @@
 
 namespace wf::dent {
 
-/// Vertices dented together; the tree's leaves start on a group and are padded to whole groups.
+/// Vertices dented together; the tree's leaves start on a group.
 constexpr uint32_t kGroup = 8;
+/// Most slots of one leaf the kernel takes.
+constexpr uint32_t kMaxLeafSlots = 64;
 
 /// One dent as the group kernel reads it, and the index's arrays it reads and writes.
 struct GroupArgs {
@@ -28,17 +30,18 @@ struct GroupArgs {
   /// Any other falloff, called per vertex in range.
   float (*falloff)(const void* context, float t) = nullptr;
   const void* falloffContext = nullptr;
-  /// The positions by slot; padding slots hold NaN, which no dent reaches and no box takes in.
-  float* xs = nullptr;
-  float* ys = nullptr;
-  float* zs = nullptr;
-  /// The vertex of each slot (~0u for padding).
+  /// The positions by slot, x, y, z one after the other: the caller's own array when it is in
+  /// the index's order, else the index's copy. Leaves start on a group; only the array's last
+  /// group can be short (slotCount is not a multiple of kGroup).
+  float* pos = nullptr;
+  uint32_t slotCount = 0;
+  /// When the positions are the index's copy: the vertex of each slot, and the caller's
+  /// array, where each vertex that moves is written.
   const uint32_t* order = nullptr;
-  /// The caller's positions, by vertex: each vertex in range is written there as it moves.
   Vec3* out = nullptr;
-  /// Each slot's kept noise and, per group, the bits of the lanes whose noise is still valid
-  /// (cleared for the lanes that move); null noise means every vertex in range computes its
-  /// noise, null bits that nothing is kept.
+  /// Each slot's kept noise (whole groups, the last one padded) and, per group, the bits of
+  /// the lanes whose noise is still valid (cleared for the lanes that move); null noise means
+  /// every vertex in range computes its noise, null bits that nothing is kept.
   const float* noise = nullptr;
   uint8_t* noiseValid = nullptr;
   /// The noise's permutation in pairs of neighbours (PerlinPairTable).

@@ -169,6 +169,17 @@ float BoxSupport(const Vec3& d, const Vec3& mn, const Vec3& mx) {
 
 }  // namespace
 
+std::vector<uint32_t> DentIndex::TreeOrder(const std::vector<Vec3>& verts) {
+  DentIndex tree;
+  tree.Build(verts);
+  if (tree.inPlace_) {
+    std::vector<uint32_t> same(verts.size());
+    for (uint32_t i = 0; i < same.size(); ++i) same[i] = i;
+    return same;
+  }
+  return std::move(tree.order_);
+}
+
 void DentIndex::Build(const std::vector<Vec3>& verts, float noiseSize) {
   noiseSize_ = noiseSize;
   nodes_.clear();
@@ -184,14 +195,28 @@ void DentIndex::Build(const std::vector<Vec3>& verts, float noiseSize) {
     BuildNode(0, 0, static_cast<uint32_t>(verts.size()), ~0u, 0, verts);
   }
   std::vector<uint64_t>().swap(splitKeys_);  // only the build needs it
-  LayOutSlots(verts);
+  // The leaves' ranges of order_ follow the tree depth first. Within a leaf the vertices go by
+  // index, so that an array renumbered in this order builds the very same tree with every
+  // vertex in its own slot (each split picks the same vertices: ties on the split coordinate
+  // go by index, and the renumbering keeps the left ones below the right ones).
+  for (const Node& n : nodes_)
+    if (n.count > 0) std::sort(order_.begin() + n.first, order_.begin() + n.first + n.count);
+  inPlace_ = true;
+  for (uint32_t i = 0; i < order_.size() && inPlace_; ++i) inPlace_ = order_[i] == i;
+  own_.clear();
+  if (inPlace_) {
+    std::vector<uint32_t>().swap(order_);
+  } else {
+    own_.resize(verts.size());
+    for (size_t i = 0; i < own_.size(); ++i) own_[i] = verts[order_[i]];
+  }
+  const size_t groups = (verts.size() + dent::kGroup - 1) / dent::kGroup;
   noise_.clear();
   noiseValid_.clear();
   if (noiseSize > 0.0f) {
-    noise_.assign(order_.size(), 0.0f);
-    noiseValid_.assign(order_.size() / dent::kGroup, 0xff);
-    for (size_t s = 0; s < order_.size(); ++s)
-      if (order_[s] != ~0u) noise_[s] = NoiseAt(verts[order_[s]], noiseSize);
+    noise_.assign(groups * dent::kGroup, 0.0f);
+    noiseValid_.assign(groups, 0xff);
+    for (uint32_t s = 0; s < verts.size(); ++s) noise_[s] = NoiseAt(verts[VertexOf(s)], noiseSize);
   }
   nodePending_.assign(nodes_.size(), 0);
   uint8_t deepest = 0;
@@ -203,35 +228,7 @@ void DentIndex::Build(const std::vector<Vec3>& verts, float noiseSize) {
   leafOf_.resize(verts.size());
   for (uint32_t id = 0; id < nodes_.size(); ++id)
     if (nodes_[id].count > 0)
-      for (uint32_t i = nodes_[id].first; i < nodes_[id].first + nodes_[id].count; ++i) leafOf_[order_[i]] = id;
-}
-
-void DentIndex::LayOutSlots(const std::vector<Vec3>& verts) {
-  // Each leaf's vertices (contiguous in order_ after the build) move to slots of their own,
-  // starting on a group and padded to whole groups with NaN vertices, which no dent reaches
-  // (their squared distance is NaN, never below the bound) and no refitted box takes in.
-  std::vector<uint32_t> contiguous;
-  contiguous.swap(order_);
-  uint32_t slots = 0;
-  for (const Node& n : nodes_)
-    if (n.count > 0) slots += (n.count + dent::kGroup - 1) / dent::kGroup * dent::kGroup;
-  order_.assign(slots, ~0u);
-  xs_.assign(slots, NAN);
-  ys_.assign(slots, NAN);
-  zs_.assign(slots, NAN);
-  uint32_t next = 0;
-  for (Node& n : nodes_) {
-    if (n.count == 0) continue;
-    for (uint32_t i = 0; i < n.count; ++i) {
-      const uint32_t vi = contiguous[n.first + i];
-      order_[next + i] = vi;
-      xs_[next + i] = verts[vi].x;
-      ys_[next + i] = verts[vi].y;
-      zs_[next + i] = verts[vi].z;
-    }
-    n.first = next;
-    next += (n.count + dent::kGroup - 1) / dent::kGroup * dent::kGroup;
-  }
+      for (uint32_t i = nodes_[id].first; i < nodes_[id].first + nodes_[id].count; ++i) leafOf_[VertexOf(i)] = id;
 }
 
 void DentIndex::BuildNode(uint32_t self, uint32_t begin, uint32_t end, uint32_t parent, uint8_t depth,
@@ -254,9 +251,11 @@ void DentIndex::BuildNode(uint32_t self, uint32_t begin, uint32_t end, uint32_t 
   }
   const Vec3 size = mx - mn;
   const int axis = size.x >= size.y && size.x >= size.z ? 0 : (size.y >= size.z ? 1 : 2);
-  // Halves of whole groups where there are enough vertices, so few leaves need padding.
+  // The left half is whole groups (a leaf has more than two), so every leaf starts on a group
+  // and only the last one can end inside one.
+  static_assert(kLeafSize >= 2 * static_cast<int>(dent::kGroup) && kLeafSize <= static_cast<int>(dent::kMaxLeafSlots));
   uint32_t half = (end - begin) / 2;
-  if (end - begin > 2 * dent::kGroup) half = (half + dent::kGroup / 2) / dent::kGroup * dent::kGroup;
+  half = (half + dent::kGroup / 2) / dent::kGroup * dent::kGroup;
   const uint32_t mid = begin + half;
   // Split on (coordinate, vertex index) packed into one integer whose order is the float
   // order (a total order, even for NaN), so the selection compares plain integers.
@@ -285,17 +284,16 @@ bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p, std::vector<
   if (!IsFor(verts) || nodes_.empty()) return false;
   const Kernel k(p);
   dent::GroupArgs a = GroupArgsOf(k);
-  a.xs = xs_.data();
-  a.ys = ys_.data();
-  a.zs = zs_.data();
-  a.order = order_.data();
+  a.pos = inPlace_ ? &verts.data()->x : &own_.data()->x;
+  a.slotCount = static_cast<uint32_t>(verts.size());
+  a.order = inPlace_ ? nullptr : order_.data();
   a.out = verts.data();
   const bool cached = p.useNoise && p.noiseSize == noiseSize_ && !noise_.empty();
   a.noise = cached ? noise_.data() : nullptr;
   a.noiseValid = noiseValid_.empty() ? nullptr : noiseValid_.data();
   a.permPairs = dent::PerlinPairTable();
-  // The walk lists the leaves in reach, and one pass of the kernel dents them, writes the
-  // moved vertices back and refits the leaves.
+  // The walk lists the leaves in reach, and one pass of the kernel dents them (writing the
+  // moved vertices back when the index has its own copy) and refits the leaves.
   candidates_.clear();
   leafGroups_.clear();
   stack_.clear();
@@ -390,7 +388,7 @@ void DentIndex::SupportVertices(const std::vector<Vec3>& verts, const std::vecto
   out.resize(dirs.size());
   auto scanLeaf = [&](const Node& n, const Vec3& d, float& best, uint32_t& bestIndex) {
     for (uint32_t i = n.first; i < n.first + n.count; ++i) {
-      const uint32_t vi = order_[i];
+      const uint32_t vi = VertexOf(i);
       const float dot = Vec3::Dot(verts[vi], d);
       if (dot > best || (dot == best && vi < bestIndex)) {
         best = dot;
@@ -463,14 +461,14 @@ bool DentIndex::Valid(const std::vector<Vec3>& verts) const {
       continue;
     }
     for (uint32_t i = n.first; i < n.first + n.count; ++i) {
-      const Vec3& v = verts[order_[i]];
+      const uint32_t vi = VertexOf(i);
+      const Vec3& v = verts[vi];
       for (int a = 0; a < 3; ++a)
         if (v[a] < n.mn[a] || v[a] > n.mx[a]) return false;
       // The index's own copy of the position is the caller's, bit for bit.
-      const Vec3 copy(xs_[i], ys_[i], zs_[i]);
-      if (std::memcmp(&copy, &v, sizeof v) != 0) return false;
-      if (seen[order_[i]]) return false;
-      seen[order_[i]] = true;
+      if (!inPlace_ && std::memcmp(&own_[i], &v, sizeof v) != 0) return false;
+      if (seen[vi]) return false;
+      seen[vi] = true;
     }
   }
   return std::find(seen.begin(), seen.end(), false) == seen.end();

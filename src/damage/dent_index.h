@@ -10,10 +10,11 @@
 // The tree's boxes follow the vertices: every dent refits the leaves it moved and their
 // ancestors, so the index stays exact however many dents accumulate.
 //
-// The index keeps its own copy of the positions in tree order, x, y and z apart and each leaf
-// padded to whole groups of eight, so a leaf is dented eight vertices at a time with the
-// per-vertex code's operations in its order; the kernel writes each moved vertex back to the
-// caller's array and refits the leaf's box from its lanes as it goes.
+// A leaf is dented eight vertices at a time with the per-vertex code's operations in its order,
+// and its box refitted from the lanes as they go. Leaves hold whole groups of eight (all but
+// the last) and follow each other in the tree's depth-first order, so an array renumbered in
+// that order (TreeOrder) is dented in place; for any other array the index keeps its own copy
+// in tree order and writes each moved vertex back to the caller's array.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +55,12 @@ class DentIndex {
   /// Most vertices in one leaf.
   static constexpr int kLeafSize = 64;
 
+  /// The order of the vertices in the tree Build makes over `verts`: entry i is the vertex
+  /// that comes i-th. An array renumbered so (new vertex i = old vertex order[i]) gets the
+  /// same tree with every vertex in its own place, and is dented in place: a mesh that will
+  /// be dented is best renumbered so once.
+  static std::vector<uint32_t> TreeOrder(const std::vector<Vec3>& verts);
+
   /// Builds the tree over the current positions (median splits along the longest axis).
   /// With noiseSize > 0 it also keeps each vertex's noise for that size until the vertex
   /// moves, which spares most of a first hit's work (the values are the very ones the plain
@@ -89,6 +96,8 @@ class DentIndex {
 
   /// Vertices visited by the last Dent (in-range tests made), for benchmarks and tests.
   size_t LastVisited() const { return lastVisited_; }
+  /// Whether the array the tree was built over is in the tree's order (dented in place).
+  bool InPlace() const { return inPlace_; }
   /// Checks that every box holds its vertices (tests).
   bool Valid(const std::vector<Vec3>& verts) const;
 
@@ -102,13 +111,15 @@ class DentIndex {
   void BuildNode(uint32_t self, uint32_t begin, uint32_t end, uint32_t parent, uint8_t depth,
                  const std::vector<Vec3>& verts);
   void RefitAncestors();
-  void LayOutSlots(const std::vector<Vec3>& verts);
+  /// The vertex in a slot.
+  uint32_t VertexOf(uint32_t slot) const { return inPlace_ ? slot : order_[slot]; }
 
   std::vector<Node> nodes_;
   std::vector<uint8_t> depth_;  ///< each node's depth (the root's is 0)
-  /// The vertex of each slot; padding slots hold ~0u and are NaN in xs_/ys_/zs_.
+  /// Unless the array is in the tree's order: the vertex of each slot, and the positions by slot.
   std::vector<uint32_t> order_;
-  std::vector<float> xs_, ys_, zs_;
+  std::vector<Vec3> own_;
+  bool inPlace_ = false;
   std::vector<uint32_t> stack_;
   std::vector<uint32_t> touched_;
   std::vector<uint32_t> candidates_;  ///< leaves in reach of the current dent

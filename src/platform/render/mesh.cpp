@@ -1,6 +1,7 @@
 #include "platform/render/mesh.h"
 
 #include <atomic>
+#include <type_traits>
 
 namespace wf {
 namespace {
@@ -100,6 +101,35 @@ void Mesh::RecalculateBounds() {
     mx = Vec3::Max(mx, v);
   }
   bounds_ = Bounds::FromMinMax(mn, mx);
+}
+
+bool Mesh::RenumberVertices(const std::vector<uint32_t>& order) {
+  const size_t n = Vertices().size();
+  if (order.size() != n) return false;
+  std::vector<uint32_t> newIndexOf(n, ~0u);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (order[i] >= n || newIndexOf[order[i]] != ~0u) return false;
+    newIndexOf[order[i]] = i;
+  }
+  auto permute = [&](auto& array) {
+    const auto& old = array.Get();
+    if (old.size() != n) return;  // an attribute the mesh does not have
+    std::remove_const_t<std::remove_reference_t<decltype(old)>> out(n);
+    for (size_t i = 0; i < n; ++i) out[i] = old[order[i]];
+    array.Set(std::move(out));
+  };
+  permute(vertices_);
+  permute(normals_);
+  permute(uv_);
+  permute(colors_);
+  if (SubMeshCount() > 0) {
+    auto& all = submeshes_.Edit();
+    for (auto& sub : all)
+      for (uint32_t& i : sub)
+        if (i < n) i = newIndexOf[i];
+  }
+  ++version_;
+  return true;
 }
 
 void Mesh::Clear() {

@@ -126,6 +126,11 @@ class Mesh : public Asset {
   /// Stable id of this mesh instance (copies get their own); renderers key GPU buffers by it.
   uint64_t Id() const { return id_; }
 
+  /// Renumbers the vertices: new vertex i is old vertex order[i]. Every per-vertex array
+  /// follows and each triangle keeps its corners, so the shape, its normals and bounds stay
+  /// as they were. False (and nothing changed) unless order is a permutation of the vertices.
+  bool RenumberVertices(const std::vector<uint32_t>& order);
+
   void Clear();
   /// Appends another mesh's geometry (its submeshes are appended to ours by index).
   void Append(const Mesh& other, bool mergeSubmeshes = true);
