@@ -158,6 +158,18 @@ float BoxDistanceSq(const Vec3& p, const Vec3& mn, const Vec3& mx) {
   return g[0] * g[0] + g[1] * g[1] + g[2] * g[2];
 }
 
+/// Squared distance from p to the box's farthest corner (a rough bound: only used to skip the
+/// boxes below a node, never a vertex).
+float BoxFarthestSq(const Vec3& p, const Vec3& mn, const Vec3& mx) {
+  float sum = 0.0f;
+  for (int i = 0; i < 3; ++i) {
+    const float a = std::fabs(p[i] - mn[i]), b = std::fabs(mx[i] - p[i]);
+    const float g = a > b ? a : b;
+    sum += g * g;
+  }
+  return sum;
+}
+
 /// Largest projection on d of any point of the box, rounded so that it is never below the
 /// projection of a point inside (same product and sum order as Vec3::Dot).
 float BoxSupport(const Vec3& d, const Vec3& mn, const Vec3& mx) {
@@ -184,6 +196,7 @@ void DentIndex::Build(const std::vector<Vec3>& verts, float noiseSize) {
   noiseSize_ = noiseSize;
   nodes_.clear();
   depth_.clear();
+  leafIds_.clear();
   built_ = true;
   vertexCount_ = verts.size();
   order_.resize(verts.size());
@@ -201,6 +214,11 @@ void DentIndex::Build(const std::vector<Vec3>& verts, float noiseSize) {
   // go by index, and the renumbering keeps the left ones below the right ones).
   for (const Node& n : nodes_)
     if (n.count > 0) std::sort(order_.begin() + n.first, order_.begin() + n.first + n.count);
+  leafGroupsAll_.clear();
+  for (uint32_t id : leafIds_) {
+    leafGroupsAll_.push_back(nodes_[id].first / dent::kGroup);
+    leafGroupsAll_.push_back((nodes_[id].count + dent::kGroup - 1) / dent::kGroup);
+  }
   inPlace_ = true;
   for (uint32_t i = 0; i < order_.size() && inPlace_; ++i) inPlace_ = order_[i] == i;
   own_.clear();
@@ -244,9 +262,12 @@ void DentIndex::BuildNode(uint32_t self, uint32_t begin, uint32_t end, uint32_t 
   nodes_[self].mx = mx;
   nodes_[self].parent = parent;
   depth_[self] = depth;
+  nodes_[self].leafBegin = static_cast<uint32_t>(leafIds_.size());
   if (end - begin <= static_cast<uint32_t>(kLeafSize)) {
     nodes_[self].first = begin;
     nodes_[self].count = end - begin;
+    leafIds_.push_back(self);
+    nodes_[self].leafEnd = nodes_[self].leafBegin + 1;
     return;
   }
   const Vec3 size = mx - mn;
@@ -277,6 +298,7 @@ void DentIndex::BuildNode(uint32_t self, uint32_t begin, uint32_t end, uint32_t 
   nodes_[self].count = 0;
   BuildNode(left, begin, mid, self, static_cast<uint8_t>(depth + 1), verts);
   BuildNode(left + 1, mid, end, self, static_cast<uint8_t>(depth + 1), verts);
+  nodes_[self].leafEnd = static_cast<uint32_t>(leafIds_.size());
 }
 
 bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p, std::vector<uint32_t>* inRange) {
@@ -304,15 +326,18 @@ bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p, std::vector<
     const Node& n = nodes_[id];
     // Skipping needs the box to be provably out of range; equality keeps it (d² < R moves).
     if (!(BoxDistanceSq(p.point, n.mn, n.mx) < p.radiusSq)) continue;
-    if (n.count == 0) {
+    // A node whose box lies in range gives all its leaves without looking at their boxes
+    // (the kernel tests every vertex anyway: this only saves the walk below it).
+    if (n.count == 0 && !(BoxFarthestSq(p.point, n.mn, n.mx) < p.radiusSq)) {
       stack_.push_back(n.first);
       stack_.push_back(n.first + 1);
       continue;
     }
-    lastVisited_ += n.count;
-    candidates_.push_back(id);
-    leafGroups_.push_back(n.first / dent::kGroup);
-    leafGroups_.push_back((n.count + dent::kGroup - 1) / dent::kGroup);
+    candidates_.insert(candidates_.end(), leafIds_.begin() + n.leafBegin, leafIds_.begin() + n.leafEnd);
+    leafGroups_.insert(leafGroups_.end(), leafGroupsAll_.begin() + 2 * n.leafBegin,
+                       leafGroupsAll_.begin() + 2 * n.leafEnd);
+    const Node& last = nodes_[leafIds_[n.leafEnd - 1]];
+    lastVisited_ += last.first + last.count - nodes_[leafIds_[n.leafBegin]].first;
   }
   if (candidates_.empty()) return false;
   a.leaves = leafGroups_.data();

@@ -107,6 +107,8 @@ class DentIndex {
     uint32_t first = 0;   ///< leaf: first slot (on a group of the kernel); inner: index of the left child
     uint32_t count = 0;   ///< leaf: vertex count (> 0); inner: 0 (right child = first + 1)
     uint32_t parent = ~0u;
+    /// The node's leaves, a range of the depth-first leaf list.
+    uint32_t leafBegin = 0, leafEnd = 0;
   };
   void BuildNode(uint32_t self, uint32_t begin, uint32_t end, uint32_t parent, uint8_t depth,
                  const std::vector<Vec3>& verts);
@@ -122,6 +124,8 @@ class DentIndex {
   bool inPlace_ = false;
   std::vector<uint32_t> stack_;
   std::vector<uint32_t> touched_;
+  /// Every leaf depth first, and each one's first group of slots and group count.
+  std::vector<uint32_t> leafIds_, leafGroupsAll_;
   std::vector<uint32_t> candidates_;  ///< leaves in reach of the current dent
   std::vector<uint32_t> leafGroups_;  ///< per candidate: its first group of slots, its group count
   std::vector<uint8_t> leafMoved_;    ///< per candidate: whether a vertex of it moved
