@@ -46,8 +46,8 @@ struct DamageMeshData {
   /// Working copy of the vertex positions, mesh-local; made at the first dent that reaches the
   /// mesh (see HasWorkingCopy), empty before.
   std::vector<Vec3> Verts;
-  /// The mesh shown: the shared asset (never changed) until the first rebuild, then the
-  /// vehicle's own copy (OwnMesh).
+  /// The mesh shown: the shared asset (renumbered in its vertex tree's order at set-up, never
+  /// changed after) until the first rebuild, then the vehicle's own copy (OwnMesh).
   std::shared_ptr<wf::Mesh> Mesh;
   bool OwnMesh = false;
   bool WorkingCopy = false;

@@ -88,6 +88,7 @@ void VehicleDamageController::Start() {
     if (Listed(IgnoreDeformMeshes, holder) || IsIgnoredBelow(holder->object())) continue;
     const AssetRef<Mesh>& shared = holder->SharedMesh();
     if (!shared || !shared->IsReadable()) continue;
+    PutInTreeOrder(shared);
     DamageMeshData record;
     record.MeshObject = &holder->object();
     record.MeshHolder = holder;
@@ -108,6 +109,7 @@ void VehicleDamageController::Start() {
     bool held = false;
     for (const DamageMeshData& r : meshes_) held |= r.MeshCollider.Get() == mc;
     if (held) continue;
+    PutInTreeOrder(current);
     DamageMeshData record;
     record.MeshCollider = mc;
     record.MeshObject = &mc->object();
@@ -145,6 +147,19 @@ void VehicleDamageController::Start() {
                  object().Name());
   }
   setUp_ = true;
+}
+
+void VehicleDamageController::PutInTreeOrder(const std::shared_ptr<Mesh>& mesh) {
+  auto& all = engine().Statics<SharedData>().meshes;
+  auto it = all.find({mesh->Id(), mesh->Version()});
+  if (it != all.end() && it->second.treeOrder) return;
+  // Every vehicle showing the mesh (now or later) sees it renumbered before anything of it
+  // is kept by vertex index: this runs at set-up, ahead of the hull point sets and trees.
+  const std::vector<uint32_t> order = DentIndex::TreeOrder(mesh->Vertices());
+  bool same = true;
+  for (uint32_t i = 0; i < order.size() && same; ++i) same = order[i] == i;
+  if (!same) mesh->RenumberVertices(order);
+  SharedOf({mesh->Id(), mesh->Version()}, mesh).treeOrder = true;
 }
 
 void VehicleDamageController::PrepareHull(DamageMeshData& record) {

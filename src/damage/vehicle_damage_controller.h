@@ -137,6 +137,8 @@ class VehicleDamageController : public Component {
     std::weak_ptr<const MeshTriangles> triangles;
     /// The undented mesh's normals as Mesh::RecalculateNormals makes them.
     std::shared_ptr<const std::vector<Vec3>> normals;
+    /// The mesh's vertices are numbered in its vertex tree's order.
+    bool treeOrder = false;
   };
   struct SharedData {
     std::map<MeshKey, SharedMesh> meshes;
@@ -151,6 +153,9 @@ class VehicleDamageController : public Component {
 
   bool IsIgnoredBelow(const Object& o) const;
   float IndexNoiseSize() const { return UseNoise ? static_cast<float>(NoiseSize) : 0.0f; }
+  /// Renumbers a mesh's vertices in the order of its vertex tree, once per mesh, so that its
+  /// dents work on its positions in place (the shape is unchanged).
+  void PutInTreeOrder(const std::shared_ptr<Mesh>& mesh);
   void PrepareHull(DamageMeshData& record);
   /// RefreshCollider without putting anything off.
   void ApplyCollider(DamageMeshData& record);

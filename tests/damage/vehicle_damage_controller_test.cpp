@@ -136,6 +136,39 @@ TEST_F(DentSharingTest, VehiclesShareUndentedMeshesAndHullsAndKeepTheirDentsApar
   EXPECT_EQ(asset->Version(), assetVersion);
 }
 
+TEST_F(DentSharingTest, SetUpNumbersAMeshInItsTreesOrderOnceAndKeepsItsShape) {
+  // Dents work on a mesh's positions in place when its vertices are numbered in its vertex
+  // tree's order: the first vehicle's set-up renumbers the shared mesh, later ones find it so.
+  const std::shared_ptr<Mesh> sphere = meshgen::Sphere(2.0f, 48, 32);
+  const Mesh fresh = *sphere;
+  auto cornerPositions = [](const Mesh& m) {
+    std::vector<Vec3> out;
+    for (uint32_t i : m.Indices(0)) out.push_back(m.Vertices()[i]);
+    return out;
+  };
+  TestVehicle a = MakeVehicle("A");
+  AddMeshObject(a.root, "Shell", sphere);
+  RunUntil(0.1f);
+  ASSERT_NE(sphere->Vertices(), fresh.Vertices()) << "a generated sphere is not in tree order";
+  EXPECT_EQ(cornerPositions(*sphere), cornerPositions(fresh)) << "every triangle keeps its corners";
+  EXPECT_EQ(DentIndex::TreeOrder(sphere->Vertices()), DentIndex::TreeOrder(sphere->Vertices()));
+  const std::vector<uint32_t> order = DentIndex::TreeOrder(sphere->Vertices());
+  for (uint32_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], i) << "renumbered, the mesh is in its tree's order";
+  const uint64_t version = sphere->Version();
+  TestVehicle b = MakeVehicle("B");
+  b.root->transform().SetPosition({20, 0, 0});
+  AddMeshObject(b.root, "Shell", sphere);
+  RunUntil(0.2f);
+  EXPECT_EQ(sphere->Version(), version) << "the second vehicle finds the mesh in order";
+  // The first dent's tree works in place.
+  const Vec3 p = b.root->transform().Position() + Vec3(0, 0, 2);
+  b.damage->HandleContact(Contact({}, Vec3(0, 0, -50000), {p}, Vec3(0, 0, -1)));
+  engine->RunFrame(0.02f);
+  const DamageMeshData& r = b.damage->DamageableMeshes()[0];
+  ASSERT_TRUE(r.HasWorkingCopy() && r.Index);
+  EXPECT_TRUE(r.Index->InPlace());
+}
+
 TEST_F(DentSharingTest, EveryRebuildMatchesAFullRecalculationOnEachCarSharingTheMesh) {
   // Grazes and crashes on two cars showing one sphere: after every rebuild the mesh holds the
   // working copy and the normals a full recalculation of it gives, bit for bit, whichever way
@@ -147,6 +180,7 @@ TEST_F(DentSharingTest, EveryRebuildMatchesAFullRecalculationOnEachCarSharingThe
   AddMeshObject(a.root, "Shell", sphere);
   AddMeshObject(b.root, "Shell", sphere);
   RunUntil(0.2f);
+  const std::vector<Vec3> shownAtSetUp = sphere->Vertices();
   auto sameBits = [](const std::vector<Vec3>& x, const std::vector<Vec3>& y) {
     return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(Vec3)) == 0;
   };
@@ -166,7 +200,7 @@ TEST_F(DentSharingTest, EveryRebuildMatchesAFullRecalculationOnEachCarSharingThe
     full.RecalculateNormals();
     ASSERT_TRUE(sameBits(r.Mesh->Normals(), full.Normals())) << "hit " << i;
   }
-  EXPECT_EQ(sphere->Vertices(), meshgen::Sphere(2.0f, 48, 32)->Vertices()) << "the shared mesh is untouched";
+  EXPECT_EQ(sphere->Vertices(), shownAtSetUp) << "the shared mesh is untouched by the dents";
 }
 
 TEST_F(DeformTest, DirectionFactorDecidesDepth) {

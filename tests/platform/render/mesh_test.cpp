@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -302,6 +303,36 @@ TEST(MeshData, ClonesAreIndependentCopies) {
   EXPECT_EQ(clone->TriangleCount(), 12);
   // A clone of a clone is another mesh again.
   EXPECT_NE(clone->Clone()->Id(), clone->Id());
+}
+
+TEST(MeshData, RenumberingKeepsEveryTriangleCornerAndRefusesWhatIsNotAPermutation) {
+  auto m = meshgen::Sphere(1.0f, 12, 8);
+  m->SetColors(std::vector<Color>(m->Vertices().size(), Color::White()));
+  m->SetSubMeshCount(2);
+  m->SetIndices({0, 1, 2, 2, 1, 3}, 1);
+  const Mesh before = *m;
+  const uint64_t version = m->Version();
+  const uint32_t n = static_cast<uint32_t>(m->Vertices().size());
+  // Each triangle corner's position, normal, UV and colour, submesh by submesh, in order.
+  auto corners = [](const Mesh& x) {
+    std::vector<std::tuple<Vec3, Vec3, Vec2, Color>> out;
+    for (int s = 0; s < x.SubMeshCount(); ++s)
+      for (uint32_t i : x.Indices(s)) out.emplace_back(x.Vertices()[i], x.Normals()[i], x.UV()[i], x.Colors()[i]);
+    return out;
+  };
+  std::vector<uint32_t> reversed(n);
+  for (uint32_t i = 0; i < n; ++i) reversed[i] = n - 1 - i;
+  const std::vector<std::vector<uint32_t>> refused = {
+      {}, std::vector<uint32_t>(n, 0), [&] { auto o = reversed; o[3] = n; return o; }()};
+  for (const auto& order : refused) {
+    EXPECT_FALSE(m->RenumberVertices(order));
+    EXPECT_EQ(m->Version(), version) << "a refused order changes nothing";
+  }
+  ASSERT_TRUE(m->RenumberVertices(reversed));
+  EXPECT_GT(m->Version(), version);
+  EXPECT_EQ(m->Vertices()[0], before.Vertices()[n - 1]);
+  EXPECT_EQ(corners(*m), corners(before));
+  EXPECT_EQ(m->GetBounds().Min(), before.GetBounds().Min());
 }
 
 TEST(MeshData, CopiesShareTheirArraysUntilOneChangesThem) {
