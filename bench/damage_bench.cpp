@@ -48,16 +48,21 @@ const Curve& Falloff() {
   static const Curve c = Curve::Linear(0, 1, 1, 0);
   return c;
 }
+/// The falloff the shipped car bodies use: four keys, flat at each.
+const Curve& BodyFalloff() {
+  static const Curve c({{0, 1, 0, 0}, {0.35f, 0.82f, 0, 0}, {0.7f, 0.35f, 0, 0}, {1, 0, 0, 0}});
+  return c;
+}
 
 /// A hit on the front corner; successive hits alternate the force so the body stays put.
-DentParams Hit(float radiusSq, int n) {
+DentParams Hit(float radiusSq, int n, const Curve* falloff = &Falloff()) {
   DentParams p;
   p.point = Vec3::Scale(Vec3(0.5f, 0.2f, 0.84f).Normalized(), {0.9f, 0.7f, 2.2f});
   p.radiusSq = radiusSq;
   p.force = (-p.point).Normalized() * 20.0f * ((n & 1) ? -1.0f : 1.0f);
   p.scale = 0.006f;
   p.deformMultiplier = 0.3f;
-  p.falloff = &Falloff();
+  p.falloff = falloff;
   p.useNoise = true;
   p.noiseSize = 10.0f;
   return p;
@@ -66,6 +71,13 @@ DentParams Hit(float radiusSq, int n) {
 /// Squared reach of a hit from the benchmark's argument (hundredths).
 float RadiusSqOf(const benchmark::State& state) { return static_cast<float>(state.range(0)) / 100.0f; }
 std::string RadiusLabel(float radiusSq) { return "R = " + std::to_string(radiusSq).substr(0, 4); }
+/// The falloff from the benchmark's second argument, when it has one: 0 straight, 1 the bodies'.
+const Curve* FalloffOf(const benchmark::State& state) {
+  return state.range(1) != 0 ? &BodyFalloff() : &Falloff();
+}
+std::string FalloffLabel(const benchmark::State& state) {
+  return state.range(1) != 0 ? ", body falloff (4 keys)" : ", straight falloff";
+}
 
 /// One timed dent per iteration; `restore` puts the body back first, outside the timed part.
 template <class Restore, class DentOnce>
@@ -85,11 +97,14 @@ void BM_DentPlainLoop(benchmark::State& state) {
   const std::vector<Vec3> pristine = BodyMesh()->Vertices();
   std::vector<Vec3> v = pristine;
   const float r = RadiusSqOf(state);
-  const DentParams hit = Hit(r, 0);
+  const DentParams hit = Hit(r, 0, FalloffOf(state));
   TimeEachDent(state, [&] { v = pristine; }, [&] { return DentAllVertices(v, hit); });
-  state.SetLabel(RadiusLabel(r) + ", " + std::to_string(v.size()) + " vertices");
+  state.SetLabel(RadiusLabel(r) + FalloffLabel(state) + ", " + std::to_string(v.size()) + " vertices");
 }
-BENCHMARK(BM_DentPlainLoop)->Arg(6)->Arg(30)->Arg(100)->Arg(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DentPlainLoop)
+    ->ArgsProduct({{6, 30, 100, 300}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_DentTree(benchmark::State& state) {
   const std::vector<Vec3> pristine = BodyMesh()->Vertices();
@@ -99,7 +114,7 @@ void BM_DentTree(benchmark::State& state) {
   DentIndex index = built;
   const float r = RadiusSqOf(state);
   size_t visited = 0;
-  const DentParams hit = Hit(r, 0);
+  const DentParams hit = Hit(r, 0, FalloffOf(state));
   TimeEachDent(
       state,
       [&] {
@@ -115,9 +130,9 @@ void BM_DentTree(benchmark::State& state) {
   for (const Vec3& x : pristine) inRange += (x - hit.point).SqrMagnitude() < r;
   state.counters["visited"] = static_cast<double>(visited) / static_cast<double>(state.iterations());
   state.counters["in_range"] = inRange;
-  state.SetLabel(RadiusLabel(r));
+  state.SetLabel(RadiusLabel(r) + FalloffLabel(state));
 }
-BENCHMARK(BM_DentTree)->Arg(6)->Arg(30)->Arg(100)->Arg(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DentTree)->ArgsProduct({{6, 30, 100, 300}, {0, 1}})->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A second hit next to the first (the next contact point, or the next report of a lasting
 // contact): most vertices in range moved already, so the tree computes their noise again, as

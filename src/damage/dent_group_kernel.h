@@ -179,6 +179,58 @@ struct Constants {
   VF aTime, bTime, aValue, bValue, aOut, bIn, span;
 };
 
+/// Lanes of a table of eight, picked by index (0..7) lane by lane.
+WF_DENT_INLINE VF Pick(const VF& table, const VI& index) {
+#if defined(WF_DENT_GATHER)
+  return (VF)_mm256_permutevar8x32_ps((__m256)table, (__m256i)index);
+#else
+  VF r;
+  for (uint32_t l = 0; l < kGroup; ++l) r[l] = table[index[l] & 7];
+  return r;
+#endif
+}
+
+/// A falloff curve's segments, one per lane (see GroupArgs).
+struct FalloffTable {
+  explicit FalloffTable(const GroupArgs& a)
+      : keys(a.tableKeys), segTime(Load(a.segTime)), segSpan(Load(a.segSpan)), segAValue(Load(a.segAValue)),
+        segAOut(Load(a.segAOut)), segBValue(Load(a.segBValue)), segBIn(Load(a.segBIn)) {
+    for (uint32_t i = 0; i < kMaxFalloffKeys; ++i) keyTime[i] = a.keyTime[i];
+    if (keys >= 2) {
+      frontTime = Splat(a.keyTime[0]);
+      backTime = Splat(a.keyTime[keys - 1]);
+      frontValue = Splat(a.segAValue[0]);
+      backValue = Splat(a.segBValue[keys - 2]);
+    }
+  }
+  uint32_t keys;
+  float keyTime[kMaxFalloffKeys];
+  VF segTime, segSpan, segAValue, segAOut, segBValue, segBIn;
+  VF frontTime{}, backTime{}, frontValue{}, backValue{};
+};
+
+/// The falloff of a curve of several keys, as the curve computes it for one value: the
+/// segment of each lane is the number of keys at or before its value (the curve's own
+/// search), less one; its constants are picked from the segment tables.
+WF_DENT_INLINE VF TableFalloff(const FalloffTable& k, const VF& t) {
+  VI count = SplatInt(0);
+  for (uint32_t i = 0; i < k.keys; ++i) count -= (VI)(Splat(k.keyTime[i]) <= t);  // true is -1
+  // A lane outside the inner segments takes an end value below; its index only has to be valid.
+  VI seg = count - SplatInt(1);
+  seg = seg & ~(seg >> 31);  // not below 0
+  seg = seg & SplatInt(static_cast<int32_t>(kGroup - 1));
+  const VF aTime = Pick(k.segTime, seg), span = Pick(k.segSpan, seg);
+  const VF aValue = Pick(k.segAValue, seg), aOut = Pick(k.segAOut, seg);
+  const VF bValue = Pick(k.segBValue, seg), bIn = Pick(k.segBIn, seg);
+  const VF s = (t - aTime) / span;
+  const VF s2 = s * s, s3 = s2 * s;
+  const VF h00 = Splat(2) * s3 - Splat(3) * s2 + Splat(1), h10 = s3 - Splat(2) * s2 + s;
+  const VF h01 = Splat(-2) * s3 + Splat(3) * s2, h11 = s3 - s2;
+  const VF inner = h00 * aValue + h10 * span * aOut + h01 * bValue + h11 * span * bIn;
+  const VF segment = Select(span <= Splat(0.0f), bValue, inner);
+  return Select(t <= k.frontTime, k.frontValue, Select(t >= k.backTime, k.backValue, segment));
+}
+
 /// The straight falloff (a Hermite segment with its end values outside), as the curve
 /// computes it for one value.
 WF_DENT_INLINE VF StraightFalloff(const Constants& c, const VF& t) {
@@ -293,10 +345,15 @@ struct GroupSource {
   bool shortTail;
 };
 
-template <bool kStraight>
+/// How the kernel computes the falloff: the straight one, from segment tables, or by calling
+/// the curve for each lane in range.
+enum class FalloffKind { kStraight, kTable, kCall };
+
+template <FalloffKind kFalloff>
 uint32_t DentLeavesOf(const GroupArgs& a) {
   static const PackTable pack;
   const Constants c(a);
+  const FalloffTable table(a);
   const Arrays arrays(a);
   float* const pos = a.pos;
   const uint32_t slots = a.slotCount;
@@ -356,8 +413,10 @@ uint32_t DentLeavesOf(const GroupArgs& a) {
       const uint32_t l = i * kGroup, s = (first + i) * kGroup, g = first + i;
       const VF t = Load(lanes.t + l);
       VF f;
-      if constexpr (kStraight) {
+      if constexpr (kFalloff == FalloffKind::kStraight) {
         f = StraightFalloff(c, t);
+      } else if constexpr (kFalloff == FalloffKind::kTable) {
+        f = TableFalloff(table, t);
       } else {
         f = Splat(0);
         for (unsigned b = bits; b != 0; b &= b - 1) {
@@ -435,7 +494,9 @@ uint32_t DentLeavesOf(const GroupArgs& a) {
 }
 
 inline uint32_t DentLeavesAny(const GroupArgs& a) {
-  return a.straight ? DentLeavesOf<true>(a) : DentLeavesOf<false>(a);
+  if (a.straight) return DentLeavesOf<FalloffKind::kStraight>(a);
+  if (a.tableKeys >= 3 && a.tableKeys <= kMaxFalloffKeys) return DentLeavesOf<FalloffKind::kTable>(a);
+  return DentLeavesOf<FalloffKind::kCall>(a);
 }
 
 #undef WF_DENT_INLINE

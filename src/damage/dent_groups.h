@@ -15,6 +15,8 @@ namespace wf::dent {
 constexpr uint32_t kGroup = 8;
 /// Most slots of one leaf the kernel takes.
 constexpr uint32_t kMaxLeafSlots = 64;
+/// Most keys of a falloff curve the kernel computes itself (one segment per lane of a vector).
+constexpr uint32_t kMaxFalloffKeys = kGroup + 1;
 
 /// One dent as the group kernel reads it, and the index's arrays it reads and writes.
 struct GroupArgs {
@@ -27,6 +29,13 @@ struct GroupArgs {
   /// A straight falloff (two keys, a segment of positive length), computed in the kernel.
   bool straight = false;
   float aTime = 0, bTime = 0, aValue = 0, bValue = 0, aOut = 0, bIn = 0, span = 0;
+  /// A falloff of 3 to kMaxFalloffKeys keys (tableKeys; 0 for none), computed in the kernel:
+  /// the keys' times, and per segment between neighbouring keys its first key's time, its
+  /// span, the values and the tangents its piece of curve is made of.
+  uint32_t tableKeys = 0;
+  float keyTime[kMaxFalloffKeys] = {};
+  float segTime[kGroup] = {}, segSpan[kGroup] = {}, segAValue[kGroup] = {}, segAOut[kGroup] = {};
+  float segBValue[kGroup] = {}, segBIn[kGroup] = {};
   /// Any other falloff, called per vertex in range.
   float (*falloff)(const void* context, float t) = nullptr;
   const void* falloffContext = nullptr;

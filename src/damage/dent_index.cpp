@@ -36,8 +36,9 @@ class Falloff {
     }
   }
 
-  /// One segment of positive length: the group kernel computes it four at a time.
+  /// One segment of positive length: the group kernel computes it eight at a time.
   bool Straight() const { return twoKeys_ && dt_ > 0.0f; }
+  const Curve& Source() const { return *curve_; }
   const CurveKey& A() const { return a_; }
   const CurveKey& B() const { return b_; }
   float Span() const { return dt_; }
@@ -120,6 +121,19 @@ dent::GroupArgs GroupArgsOf(const Kernel& k) {
     a.aOut = k.falloff.A().outTangent;
     a.bIn = k.falloff.B().inTangent;
     a.span = k.falloff.Span();
+  } else if (const std::vector<CurveKey>& keys = k.falloff.Source().Keys();
+             keys.size() >= 3 && keys.size() <= dent::kMaxFalloffKeys) {
+    // The curve's own segments, for the kernel to look up lane by lane.
+    a.tableKeys = static_cast<uint32_t>(keys.size());
+    for (uint32_t i = 0; i < a.tableKeys; ++i) a.keyTime[i] = keys[i].time;
+    for (uint32_t i = 0; i + 1 < a.tableKeys; ++i) {
+      a.segTime[i] = keys[i].time;
+      a.segSpan[i] = keys[i + 1].time - keys[i].time;
+      a.segAValue[i] = keys[i].value;
+      a.segAOut[i] = keys[i].outTangent;
+      a.segBValue[i] = keys[i + 1].value;
+      a.segBIn[i] = keys[i + 1].inTangent;
+    }
   }
   a.falloff = &CallFalloff;
   a.falloffContext = &k.falloff;

@@ -28,19 +28,39 @@ std::vector<Vec3> BodyLikeCloud(Random& rnd, int n) {
 TEST(DentIndexTest, TreeEqualsPlainLoopBitForBitOverRandomHits) {
   const Curve linear = Curve::Linear(0, 1, 1, 0);
   const Curve threeKeys({{0, 1, 0, 0}, {0.4f, 0.8f, -1, -1}, {1, 0, 0, 0}});
+  // A body's falloff: four keys, with tangents (the kernel looks its segments up lane by lane).
+  const Curve fourKeys({{0, 1, 0, -0.5f}, {0.35f, 0.82f, -1, -1.2f}, {0.7f, 0.35f, -1.4f, -1}, {1, 0, -1, 0}});
+  // Two keys at one time (a step, a segment of no length) and keys past the ends of 0..1.
+  const Curve stepped({{-0.2f, 1.2f, 0, 0}, {0.3f, 1, 0, 0}, {0.3f, 0.5f, 0, 0}, {0.8f, 0.2f, -1, -1}, {1.3f, 0, 0, 0}});
+  // More keys than the kernel's tables hold: the curve is called for each vertex.
+  std::vector<CurveKey> many;
+  for (int i = 0; i <= 10; ++i) many.push_back({i / 10.0f, 1.0f - i * i / 100.0f, -0.2f * i, -0.2f * i});
+  const Curve manyKeys(many);
   // The tree may keep each vertex's noise from its build; half the hits below dent without
-  // noise, which must still make the moved vertices' kept noise stale.
+  // noise, which must still make the moved vertices' kept noise stale. An array numbered in
+  // the tree's order is dented in place, any other through the tree's own copy.
   const struct {
     const Curve& curve;
     float keptNoiseSize;
-  } cases[] = {{linear, 0.0f}, {threeKeys, 0.0f}, {linear, 10.0f}, {threeKeys, 10.0f}};
+    bool inTreeOrder;
+  } cases[] = {{linear, 0.0f, false},  {threeKeys, 0.0f, false}, {linear, 10.0f, false},
+               {threeKeys, 10.0f, true}, {linear, 10.0f, true},  {fourKeys, 10.0f, true},
+               {stepped, 0.0f, true},    {manyKeys, 10.0f, false}, {manyKeys, 0.0f, true}};
   Random rnd(1234);
-  for (const auto& [curve, keptNoiseSize] : cases) {
-    SCOPED_TRACE(keptNoiseSize);
+  for (const auto& [curve, keptNoiseSize, inTreeOrder] : cases) {
+    SCOPED_TRACE(testing::Message() << curve.Keys().size() << " keys, noise kept " << keptNoiseSize
+                                    << (inTreeOrder ? ", in tree order" : ""));
     std::vector<Vec3> plain = BodyLikeCloud(rnd, 5000);
+    if (inTreeOrder) {
+      const std::vector<uint32_t> order = DentIndex::TreeOrder(plain);
+      std::vector<Vec3> renumbered;
+      for (uint32_t i : order) renumbered.push_back(plain[i]);
+      plain.swap(renumbered);
+    }
     std::vector<Vec3> fast = plain;
     DentIndex index;
     index.Build(fast, keptNoiseSize);
+    EXPECT_EQ(index.InPlace(), inTreeOrder);
     size_t visited = 0;
     for (int hit = 0; hit < 300; ++hit) {
       DentParams p;
