@@ -233,6 +233,11 @@ void DentIndex::Build(const std::vector<Vec3>& verts, float noiseSize) {
     leafGroupsAll_.push_back(nodes_[id].first / dent::kGroup);
     leafGroupsAll_.push_back((nodes_[id].count + dent::kGroup - 1) / dent::kGroup);
   }
+  // The walk's lists, with room for every leaf.
+  candidates_.assign(leafIds_.size(), 0);
+  leafGroups_.assign(2 * leafIds_.size(), 0);
+  leafMoved_.assign(leafIds_.size(), 0);
+  leafBoxes_.assign(6 * leafIds_.size(), 0.0f);
   inPlace_ = true;
   for (uint32_t i = 0; i < order_.size() && inPlace_; ++i) inPlace_ = order_[i] == i;
   own_.clear();
@@ -330,34 +335,42 @@ bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p, std::vector<
   a.permPairs = dent::PerlinPairTable();
   // The walk lists the leaves in reach, and one pass of the kernel dents them (writing the
   // moved vertices back when the index has its own copy) and refits the leaves.
-  candidates_.clear();
-  leafGroups_.clear();
-  stack_.clear();
-  stack_.push_back(0);
-  while (!stack_.empty()) {
-    const uint32_t id = stack_.back();
-    stack_.pop_back();
-    const Node& n = nodes_[id];
-    // Skipping needs the box to be provably out of range; equality keeps it (d² < R moves).
-    if (!(BoxDistanceSq(p.point, n.mn, n.mx) < p.radiusSq)) continue;
-    // A node whose box lies in range gives all its leaves without looking at their boxes
-    // (the kernel tests every vertex anyway: this only saves the walk below it).
-    if (n.count == 0 && !(BoxFarthestSq(p.point, n.mn, n.mx) < p.radiusSq)) {
-      stack_.push_back(n.first);
-      stack_.push_back(n.first + 1);
-      continue;
-    }
-    candidates_.insert(candidates_.end(), leafIds_.begin() + n.leafBegin, leafIds_.begin() + n.leafEnd);
-    leafGroups_.insert(leafGroups_.end(), leafGroupsAll_.begin() + 2 * n.leafBegin,
-                       leafGroupsAll_.begin() + 2 * n.leafEnd);
+  // The lists have room for every leaf (sized at the build).
+  uint32_t* const listed = candidates_.data();
+  uint32_t* const groups = leafGroups_.data();
+  uint32_t count = 0;
+  auto take = [&](const Node& n) {
+    // A leaf, or a node whose box lies in range: all its leaves without looking at their boxes
+    // (the kernel tests every vertex anyway: this only saves the walk below the node).
+    const uint32_t leaves = n.leafEnd - n.leafBegin;
+    std::memcpy(listed + count, leafIds_.data() + n.leafBegin, leaves * sizeof(uint32_t));
+    std::memcpy(groups + 2 * count, leafGroupsAll_.data() + 2 * n.leafBegin, 2 * leaves * sizeof(uint32_t));
+    count += leaves;
     const Node& last = nodes_[leafIds_[n.leafEnd - 1]];
     lastVisited_ += last.first + last.count - nodes_[leafIds_[n.leafBegin]].first;
+  };
+  // Skipping needs a box to be provably out of range; equality keeps it (d² < R moves). Each
+  // inner node on the stack is in range; its two children (side by side) are tested together.
+  const Vec3 point = p.point;
+  const float reach = p.radiusSq;
+  uint32_t stack[2 * 64];
+  uint32_t top = 0;
+  if (BoxDistanceSq(point, nodes_[0].mn, nodes_[0].mx) < reach) {
+    if (nodes_[0].count > 0 || BoxFarthestSq(point, nodes_[0].mn, nodes_[0].mx) < reach) take(nodes_[0]);
+    else stack[top++] = 0;
   }
-  if (candidates_.empty()) return false;
+  while (top > 0) {
+    const uint32_t left = nodes_[stack[--top]].first;
+    for (uint32_t c = left; c < left + 2; ++c) {
+      const Node& n = nodes_[c];
+      if (!(BoxDistanceSq(point, n.mn, n.mx) < reach)) continue;
+      if (n.count > 0 || BoxFarthestSq(point, n.mn, n.mx) < reach) take(n);
+      else stack[top++] = c;
+    }
+  }
+  if (count == 0) return false;
   a.leaves = leafGroups_.data();
-  a.leafCount = static_cast<uint32_t>(candidates_.size());
-  leafMoved_.resize(candidates_.size());
-  leafBoxes_.resize(6 * candidates_.size());
+  a.leafCount = count;
   a.leafMoved = leafMoved_.data();
   a.leafBoxes = leafBoxes_.data();
   const size_t before = inRange ? inRange->size() : 0;
@@ -369,7 +382,7 @@ bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p, std::vector<
   if (inRange) inRange->resize(before + moved);
   if (moved == 0) return false;
   touched_.clear();
-  for (size_t i = 0; i < candidates_.size(); ++i) {
+  for (uint32_t i = 0; i < count; ++i) {
     if (!leafMoved_[i]) continue;
     const uint32_t id = candidates_[i];
     const float* box = &leafBoxes_[6 * i];
