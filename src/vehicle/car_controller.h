@@ -157,6 +157,10 @@ class CarController : public VehicleController {
   /// the engine allows (rpm), falling linearly to 0 at twice that speed and towards -1
   /// (engine braking) beyond; 1 when the wheel stands or turns against the gear.
   static float Governor(float allowedWheelRpm, float wheelRpm);
+  /// Engine speed (rpm) the road speed alone gives through an overall `ratio`: the speed
+  /// (m/s) along the nose (`velocityAngle` degrees off it; none when going backwards) rolled
+  /// on wheels of `wheelRadius` metres. 0 without a radius.
+  static float RoadSpeedEngineRpm(float speed, float velocityAngle, float wheelRadius, float ratio);
   /// True when a backfire fires for a draw in 0..1 (both ends possible) with chance p.
   static bool BackfireFires(float probability, float draw) { return probability >= draw; }
 

@@ -28,6 +28,14 @@ float CarController::Governor(float allowedWheelRpm, float wheelRpm) {
   return mathf::Clamp(2.0f * std::fabs(allowedWheelRpm) / std::fabs(wheelRpm), 0.0f, 2.0f) - 1.0f;
 }
 
+float CarController::RoadSpeedEngineRpm(float speed, float velocityAngle, float wheelRadius, float ratio) {
+  if (!(wheelRadius > 0.0f)) return 0.0f;
+  constexpr float kDegToRad = 0.017453292519943295f;
+  constexpr float kTwoPi = 6.283185307179586f;
+  const float along = std::fmax(speed * std::cos(velocityAngle * kDegToRad), 0.0f);
+  return along / (kTwoPi * wheelRadius) * 60.0f * std::fabs(ratio);
+}
+
 void CarController::NextGear() {
   if (InChangeGear() || currentGear_ >= TopGear()) return;
   SetCurrentGear(currentGear_ + 1);
@@ -72,15 +80,31 @@ void CarController::AutomaticGearbox() {
   bool slipping = false;
   bool grounded = false;
   float rpmSum = 0.0f;
+  float radiusSum = 0.0f;
+  int radiusCount = 0;
   for (const Ref<Wheel>& w : DriveWheels_) {
     if (!w) continue;
     if (w->CurrentForwardSlip() > Gearbox.MaxForwardSlipToBlockChangeGear) slipping = true;
     if (w->IsGrounded()) grounded = true;
     rpmSum += w->RPM();
+    radiusSum += w->Radius();
+    ++radiusCount;
   }
   const float direction = mathf::Sign(rpmSum);
 
-  if (grounded && !slipping && engineRPM_ > Engine.RPMToNextGear && currentGear_ >= 0 && currentGear_ < TopGear()) {
+  // The tyres' smoothed slip misses a car that does not move: a wheel held still by the
+  // ground reads no slip while the engine revs freely, and a wheel that lands spinning starts
+  // from none. A forward gear is therefore only left upwards once the road speed itself turns
+  // the engine past the threshold, within the slip the gearbox tolerates.
+  bool roadSpeedAllows = true;
+  if (currentGear_ >= 1) {
+    const float radius = radiusCount > 0 ? radiusSum / static_cast<float>(radiusCount) : 0.0f;
+    const float roadRpm = RoadSpeedEngineRpm(CurrentSpeed(), VelocityAngle(), radius, AllGearsRatio_[static_cast<size_t>(CurrentGearIndex())]);
+    roadSpeedAllows = roadRpm * (1.0f + Gearbox.MaxForwardSlipToBlockChangeGear) > Engine.RPMToNextGear;
+  }
+
+  if (grounded && !slipping && roadSpeedAllows && engineRPM_ > Engine.RPMToNextGear && currentGear_ >= 0 &&
+      currentGear_ < TopGear()) {
     NextGear();
   } else if (engineRPM_ < Engine.RPMToPrevGear && currentGear_ >= 1) {
     // First gear drops to neutral only once the engine is down at idle.

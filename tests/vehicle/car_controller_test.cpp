@@ -126,6 +126,40 @@ TEST_F(CarRulesOnTrack, UpShiftsAboveTheThresholdAndGivesNoTorqueDuringTheShift)
   EXPECT_GT(Rear()->PhysicsWheel()->MotorTorque(), 0.0f);
 }
 
+// Full throttle into the crash wall and on against it: the engine sits at the limiter with the
+// drive wheels spinning or held, and whatever the tyres read (a bike thrown about lands on a
+// spinning wheel with its slip measure just reset), the box never shifts up at a road speed at
+// which first gear would not even reach the down-shift threshold.
+TEST_F(TrackTest, PinnedAgainstAWallTheAutomaticBoxDoesNotShiftUp) {
+  struct Case {
+    const char* path;
+    float z;
+  };
+  for (const Case& c : {Case{"templates/vehicles/bike.json", 192}, Case{"templates/vehicles/sedan.json", 185},
+                        Case{"templates/vehicles/tractor.json", 188}}) {
+    CarController* car = SpawnCar(c.path, {0, 0.1f, c.z});
+    ASSERT_NE(car, nullptr) << c.path;
+    Seconds(0.5f);
+    float radius = 0;
+    for (const Ref<Wheel>& w : car->DriveWheels()) radius += w->Radius() / static_cast<float>(car->DriveWheels().size());
+    const float firstGear = car->AllGearsRatio()[2];
+    const float slowest = car->Engine.RPMToPrevGear / firstGear / 60.0f * 6.2831853f * radius;
+    int previous = car->CurrentGear();
+    std::vector<float> slowUpShifts;
+    car->OnChangeGearAction.Add([&](int g) {
+      if (g > previous && previous >= 1 && car->CurrentSpeed() < slowest) slowUpShifts.push_back(car->CurrentSpeed());
+      previous = g;
+    });
+    control.accel = 1;
+    Seconds(6.0f);
+    control.accel = 0;
+    EXPECT_TRUE(slowUpShifts.empty()) << c.path << ": " << slowUpShifts.size() << " up-shifts below "
+                                      << slowest << " m/s";
+    Destroy(&car->object());
+    Steps(1);
+  }
+}
+
 TEST_F(CarRulesOnTrack, ManualGearsFollowNextAndPrevWithinTheirRange) {
   car->Gearbox.AutomaticGearBox = false;
   car->PrevGear();
