@@ -157,6 +157,10 @@ class CarController : public VehicleController {
   /// the engine allows (rpm), falling linearly to 0 at twice that speed and towards -1
   /// (engine braking) beyond; 1 when the wheel stands or turns against the gear.
   static float Governor(float allowedWheelRpm, float wheelRpm);
+  /// Share of the drive torque a wheel keeps for the engine speed it turns the gear at
+  /// (`wheelEngineRpm`, wheel rpm × ratio): 1 up to the limiter's target speed, falling
+  /// linearly to 0 at the cut-off and 0 beyond, so no gear drives a wheel past the limiter.
+  static float LimiterShare(float wheelEngineRpm, float targetCutOffRpm, float cutOffRpm);
   /// Engine speed (rpm) the road speed alone gives through an overall `ratio`: the speed
   /// (m/s) along the nose (`velocityAngle` degrees off it; none when going backwards) rolled
   /// on wheels of `wheelRadius` metres. 0 without a radius.

@@ -28,6 +28,12 @@ float CarController::Governor(float allowedWheelRpm, float wheelRpm) {
   return mathf::Clamp(2.0f * std::fabs(allowedWheelRpm) / std::fabs(wheelRpm), 0.0f, 2.0f) - 1.0f;
 }
 
+float CarController::LimiterShare(float wheelEngineRpm, float targetCutOffRpm, float cutOffRpm) {
+  if (wheelEngineRpm >= cutOffRpm) return 0.0f;
+  if (wheelEngineRpm <= targetCutOffRpm || !(cutOffRpm > targetCutOffRpm)) return 1.0f;
+  return (cutOffRpm - wheelEngineRpm) / (cutOffRpm - targetCutOffRpm);
+}
+
 float CarController::RoadSpeedEngineRpm(float speed, float velocityAngle, float wheelRadius, float ratio) {
   if (!(wheelRadius > 0.0f)) return 0.0f;
   constexpr float kDegToRad = 0.017453292519943295f;
@@ -62,7 +68,13 @@ void CarController::StepTransmission() {
     const float allowedWheelRpm = ratio != 0.0f ? engineRPM_ / ratio : 0.0f;
     for (const Ref<Wheel>& w : DriveWheels_) {
       if (!w) continue;
-      float torque = baseTorque * Governor(allowedWheelRpm, w->RPM());
+      float share = Governor(allowedWheelRpm, w->RPM());
+      // The governor alone lets a wheel run on to twice the speed the engine allows; the
+      // limiter caps the engine at its cut-off whatever the wheels do, so a wheel turning the
+      // gear past the cut-off gets no drive (engine braking beyond is kept).
+      if (share > 0.0f && w->RPM() * ratio > 0.0f)
+        share *= LimiterShare(std::fabs(w->RPM() * ratio), Engine.TargetCutOffRPM, Engine.CutOffRPM);
+      float torque = baseTorque * share;
       if (!w->IsGrounded()) torque *= kAirborneTorqueShare;
       w->SetMotorTorque(torque, false);
     }

@@ -45,6 +45,20 @@ TEST(CarRulesTest, GovernorSharesTheTorqueByWheelSpeed) {
   for (const Case& c : cases) EXPECT_NEAR(CarController::Governor(c.allowed, c.wheel), c.share, 1e-5f) << c.wheel;
 }
 
+TEST(CarRulesTest, LimiterShareFadesTheDriveBetweenTargetAndCutOff) {
+  struct Case {
+    float engineRpm, target, cutOff, share;
+  };
+  const Case cases[] = {
+      {0, 6400, 6800, 1},     {6400, 6400, 6800, 1}, {6600, 6400, 6800, 0.5f},
+      {6800, 6400, 6800, 0},  {9000, 6400, 6800, 0},
+      {2000, 2000, 2000, 0},  {1999, 2000, 2000, 1},  // no fade band: a hard cut at the cut-off
+      {2100, 2200, 2000, 0},  // target above the cut-off: the cut-off still holds
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(CarController::LimiterShare(c.engineRpm, c.target, c.cutOff), c.share, 1e-5f) << c.engineRpm;
+}
+
 TEST(CarRulesTest, BackfireFiresWhenTheDrawIsAtMostTheChance) {
   EXPECT_TRUE(CarController::BackfireFires(0.2f, 0.0f));
   EXPECT_TRUE(CarController::BackfireFires(0.2f, 0.2f));

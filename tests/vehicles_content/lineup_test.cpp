@@ -175,8 +175,49 @@ INSTANTIATE_TEST_SUITE_P(Vehicles, LineupTest, ::testing::ValuesIn(kVehicles), [
   return name;
 });
 
-// Top speed of the slow machines: the governor lets the wheels run past the limiter's speed, so
-// the authored gearing has to hold them where they belong.
+// Road speed (m/s) at which a gear turns the engine at its cut-off.
+float LimiterSpeed(const CarController& car, int gear) {
+  float radius = 0;
+  for (const Ref<Wheel>& w : car.DriveWheels()) radius += w->Radius() / static_cast<float>(car.DriveWheels().size());
+  const float ratio = std::fabs(car.AllGearsRatio()[static_cast<size_t>(gear + 1)]);
+  return car.Engine.CutOffRPM / ratio / 60.0f * 6.2831853f * radius;
+}
+
+// First gear held with the manual box at full throttle on the flat: the limiter, not the
+// tyres' grip or the air, sets how fast each vehicle goes, and no wheel is driven past it.
+TEST_F(VehicleLineupTest, NoGearDrivesPastItsLimiterSpeedOnTheFlat) {
+  for (const char* path : {"templates/vehicles/sedan.json", "templates/vehicles/truck.json",
+                           "templates/vehicles/sport.json", "templates/vehicles/drift_coupe.json",
+                           "templates/vehicles/tractor.json", "templates/vehicles/bulldozer.json",
+                           "templates/vehicles/bike.json"}) {
+    CarController* car = SpawnCar(path, {0, 0.1f, -175});
+    ASSERT_NE(car, nullptr) << path;
+    Seconds(0.5f);
+    car->Gearbox.AutomaticGearBox = false;
+    car->NextGear();
+    ASSERT_EQ(car->CurrentGear(), 1) << path;
+    const float limit = LimiterSpeed(*car, 1);
+    control.accel = 1;
+    // The heavy machines surge a little past it as they snatch up to speed; then they hold.
+    float top = 0, settledTop = 0;
+    for (int i = 0; i < 300; ++i) {
+      Steps(1);
+      top = std::fmax(top, car->CurrentSpeed());
+      if (i >= 200) settledTop = std::fmax(settledTop, car->CurrentSpeed());
+    }
+    control.accel = 0;
+    std::printf("%s: first gear %.1f km/h (settled %.1f), its limiter speed %.1f km/h\n", path, top * 3.6f,
+                settledTop * 3.6f, limit * 3.6f);
+    EXPECT_LE(top, limit * 1.06f) << path;
+    EXPECT_LE(settledTop, limit * 1.01f) << path;
+    EXPECT_GE(top, limit * 0.85f) << path << " reaches the limiter in first gear";
+    Destroy(&car->object());
+    Steps(1);
+  }
+}
+
+// Top speed of the slow machines: the limiter holds them at their top gear's cut-off speed,
+// so the authored gearing sets their working speed.
 TEST_F(VehicleLineupTest, TractorAndBulldozerTopOutAtTheirWorkingSpeeds) {
   struct Case {
     const char* path;
@@ -197,6 +238,7 @@ TEST_F(VehicleLineupTest, TractorAndBulldozerTopOutAtTheirWorkingSpeeds) {
     std::printf("%s: top %.1f km/h\n", c.path, top);
     EXPECT_GE(top, c.minKmh) << c.path;
     EXPECT_LE(top, c.maxKmh) << c.path;
+    EXPECT_LE(top / 3.6f, LimiterSpeed(*car, car->TopGear()) * 1.02f) << c.path;
     Destroy(&car->object());
     Steps(1);
   }
