@@ -14,6 +14,7 @@
 
 #include "core/settings.h"
 #include "platform/math/mathf.h"
+#include "platform/physics/physics_wheel.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/material.h"
 #include "platform/render/renderer.h"
@@ -239,6 +240,52 @@ TEST_F(VehicleLineupTest, TractorAndBulldozerTopOutAtTheirWorkingSpeeds) {
     EXPECT_GE(top, c.minKmh) << c.path;
     EXPECT_LE(top, c.maxKmh) << c.path;
     EXPECT_LE(top / 3.6f, LimiterSpeed(*car, car->TopGear()) * 1.02f) << c.path;
+    Destroy(&car->object());
+    Steps(1);
+  }
+}
+
+// The bulldozer skid-steers: no wheel turns, its sides are driven against each other, so it
+// turns on the spot from rest with no throttle, and on the move, the nose turning the way the
+// steering points also when reversing.
+TEST_F(VehicleLineupTest, BulldozerSkidSteersOnTheSpotAndOnTheMove) {
+  struct Case {
+    float accel, brake, steer;
+    float minTurn, maxTravel;  // degrees turned and metres travelled in four seconds
+  };
+  const Case cases[] = {
+      {0, 0, 1, 60, 2},     // on the spot, to the right
+      {0, 0, -1, -60, 2},   // and to the left
+      {1, 0, 0.5f, 30, 30}, // on the move
+      {0, 1, 1, 25, 30},    // reversing
+  };
+  for (const Case& c : cases) {
+    CarController* car = SpawnCar("templates/vehicles/bulldozer.json", {0, 0.1f, -175});
+    ASSERT_NE(car, nullptr);
+    Seconds(0.5f);
+    control.accel = c.accel;
+    control.brake = c.brake;
+    Seconds(1.0f);
+    control.steer = c.steer;
+    const Vec3 start = car->transform().Position();
+    float turned = 0, widestWheelAngle = 0;
+    for (int i = 0; i < 200; ++i) {
+      Steps(1);
+      turned += car->RB()->AngularVelocity().y * kDt * 57.29578f;
+      for (const Ref<Wheel>& w : car->Wheels) widestWheelAngle = std::fmax(widestWheelAngle, std::fabs(w->PhysicsWheel()->SteerAngle()));
+    }
+    const float travel = Vec3::Distance(start, car->transform().Position());
+    std::printf("bulldozer accel %.0f brake %.0f steer %+.1f: turned %.0f deg, travelled %.1f m\n", c.accel, c.brake,
+                c.steer, turned, travel);
+    if (c.minTurn > 0) {
+      EXPECT_GT(turned, c.minTurn) << c.steer;
+    } else {
+      EXPECT_LT(turned, c.minTurn) << c.steer;
+    }
+    EXPECT_LT(travel, c.maxTravel) << c.steer;
+    EXPECT_EQ(widestWheelAngle, 0.0f) << "no wheel steers";
+    EXPECT_GT(car->transform().Up().y, 0.95f);
+    control = ScriptedControl{};
     Destroy(&car->object());
     Steps(1);
   }
