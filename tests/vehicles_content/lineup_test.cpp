@@ -268,15 +268,19 @@ TEST_F(VehicleLineupTest, BulldozerSkidSteersOnTheSpotAndOnTheMove) {
     Seconds(1.0f);
     control.steer = c.steer;
     const Vec3 start = car->transform().Position();
-    float turned = 0, widestWheelAngle = 0;
+    float turned = 0, widestWheelAngle = 0, fastestTrack = 0;
     for (int i = 0; i < 200; ++i) {
       Steps(1);
       turned += car->RB()->AngularVelocity().y * kDt * 57.29578f;
-      for (const Ref<Wheel>& w : car->Wheels) widestWheelAngle = std::fmax(widestWheelAngle, std::fabs(w->PhysicsWheel()->SteerAngle()));
+      for (const Ref<Wheel>& w : car->Wheels) {
+        widestWheelAngle = std::fmax(widestWheelAngle, std::fabs(w->PhysicsWheel()->SteerAngle()));
+        // Surface speed of the wheels once the turn is under way, m/s.
+        if (i >= 100) fastestTrack = std::fmax(fastestTrack, std::fabs(w->RPM()) / 60.0f * 6.2831853f * w->Radius());
+      }
     }
     const float travel = Vec3::Distance(start, car->transform().Position());
-    std::printf("bulldozer accel %.0f brake %.0f steer %+.1f: turned %.0f deg, travelled %.1f m\n", c.accel, c.brake,
-                c.steer, turned, travel);
+    std::printf("bulldozer accel %.0f brake %.0f steer %+.1f: turned %.0f deg, travelled %.1f m, wheels at %.1f m/s\n",
+                c.accel, c.brake, c.steer, turned, travel, fastestTrack);
     if (c.minTurn > 0) {
       EXPECT_GT(turned, c.minTurn) << c.steer;
     } else {
@@ -284,6 +288,8 @@ TEST_F(VehicleLineupTest, BulldozerSkidSteersOnTheSpotAndOnTheMove) {
     }
     EXPECT_LT(travel, c.maxTravel) << c.steer;
     EXPECT_EQ(widestWheelAngle, 0.0f) << "no wheel steers";
+    // The sides turn the body rather than spin in place (the machine itself does 3.3 m/s at most).
+    EXPECT_LT(fastestTrack, c.accel == 0 && c.brake == 0 ? 1.5f : 5.0f) << c.steer;
     EXPECT_GT(car->transform().Up().y, 0.95f);
     control = ScriptedControl{};
     Destroy(&car->object());
