@@ -217,6 +217,37 @@ TEST_F(VehicleLineupTest, NoGearDrivesPastItsLimiterSpeedOnTheFlat) {
   }
 }
 
+// Full brake from 100 km/h in a straight line: the steered wheels keep rolling, so the car can
+// still be steered while it stops, and it stops within 55 m (about 0.7 g or better).
+TEST_F(VehicleLineupTest, FullBrakeFromHundredKeepsTheSteeredWheelsRolling) {
+  for (const char* path : {"templates/vehicles/sedan.json", "templates/vehicles/truck.json",
+                           "templates/vehicles/sport.json", "templates/vehicles/drift_coupe.json",
+                           "templates/vehicles/bike.json"}) {
+    CarController* car = SpawnCar(path, {0, 0.1f, -190});
+    ASSERT_NE(car, nullptr) << path;
+    Seconds(0.5f);
+    control.accel = 1;
+    ASSERT_GT(RunUntil([&] { return Kmh(*car) >= 100.0f; }, 20.0f), 0.0f) << path;
+    control.accel = 0;
+    control.brake = 1;
+    const float z0 = car->transform().Position().z;
+    int lockedSteps = 0;
+    RunUntil([&] {
+      if (car->CurrentSpeed() > 5.0f)
+        for (const Ref<Wheel>& w : car->SteeringWheels())
+          if (w->IsGrounded() && std::fabs(w->RPM()) < 1.0f) ++lockedSteps;
+      return Kmh(*car) < 1.0f || car->CurrentGear() < 0;
+    }, 15.0f);
+    const float distance = car->transform().Position().z - z0;
+    control.brake = 0;
+    std::printf("%s: 100-0 km/h in %.1f m, steered wheels locked %d wheel-steps\n", path, distance, lockedSteps);
+    EXPECT_EQ(lockedSteps, 0) << path;
+    EXPECT_LT(distance, 55.0f) << path;
+    Destroy(&car->object());
+    Steps(1);
+  }
+}
+
 // Top speed of the slow machines: the limiter holds them at their top gear's cut-off speed,
 // so the authored gearing sets their working speed.
 TEST_F(VehicleLineupTest, TractorAndBulldozerTopOutAtTheirWorkingSpeeds) {
