@@ -1,8 +1,9 @@
 // The vehicles of the line-up as a player meets them on the test level: each one settles on
-// its wheels and stays put, pulls away, keeps its wheels down at full lock, and reaches the
-// speeds of its kind; the drift car's hand brake swings the tail out, the tractor tows the
-// trailer, the bulldozer's blade pushes a crate; and the paintable ones use exactly the shared
-// paints the showroom colours.
+// its wheels and stays put, pulls away, keeps its wheels down at full lock, reaches the speeds
+// of its kind and no gear takes it past its limiter, and stops from 100 km/h with its steered
+// wheels rolling; the drift car's hand brake swings the tail out, the tractor tows the trailer,
+// the bulldozer skid-steers and its blade pushes a crate; and the paintable ones use exactly
+// the shared paints the showroom colours.
 #include <gtest/gtest.h>
 
 #include <algorithm>
