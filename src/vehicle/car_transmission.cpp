@@ -163,8 +163,12 @@ void CarController::AutomaticGearbox() {
       currentGear_ < TopGear()) {
     NextGear();
   } else if (engineRPM_ < Engine.RPMToPrevGear && currentGear_ >= 1) {
-    // First gear drops to neutral only once the engine is down at idle.
-    if (currentGear_ > 1 || engineRPM_ + 10.0f <= Engine.MinRPM) PrevGear();
+    // First gear drops to neutral only once the engine is down at idle, and not while the
+    // accelerator is held: an engine still coming up to idle (as it does from a standstill at
+    // the start) would otherwise be put back into first at once each time, every time after a
+    // whole shift without drive.
+    const bool accelerating = CurrentAcceleration > 0.0f;
+    if (currentGear_ > 1 || (engineRPM_ + 10.0f <= Engine.MinRPM && !accelerating)) PrevGear();
   }
 
   // Neutral picks a direction from the pedals; these writes start no shift timer.

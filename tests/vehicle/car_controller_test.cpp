@@ -188,6 +188,27 @@ TEST_F(TrackTest, PinnedAgainstAWallTheAutomaticBoxDoesNotShiftUp) {
   }
 }
 
+// The engine starts from standstill and takes a moment to come up to idle; a driver who puts
+// the foot down at once must not wait for it: first gear stays in and drives.
+TEST_F(TrackTest, FreshlySpawnedMachinesPullAwayAtOnce) {
+  for (const char* path : {"templates/vehicles/tractor.json", "templates/vehicles/bulldozer.json",
+                           "templates/vehicles/sedan.json"}) {
+    CarController* car = SpawnCar(path, {0, 0.1f, -175});
+    ASSERT_NE(car, nullptr) << path;
+    Seconds(0.3f);
+    ASSERT_LT(car->EngineRPM(), car->MinRPM() - 10.0f) << path << " still coming up to idle";
+    control.accel = 1;
+    int shifts = 0;
+    car->OnChangeGearAction.Add([&](int) { ++shifts; });
+    Seconds(1.0f);
+    control.accel = 0;
+    EXPECT_EQ(shifts, 1) << path << ": into first, and no back and forth";
+    EXPECT_GT(Kmh(*car), 4.0f) << path;
+    Destroy(&car->object());
+    Steps(1);
+  }
+}
+
 TEST_F(CarRulesOnTrack, ManualGearsFollowNextAndPrevWithinTheirRange) {
   car->Gearbox.AutomaticGearBox = false;
   car->PrevGear();
