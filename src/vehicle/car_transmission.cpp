@@ -94,7 +94,8 @@ void CarController::StepTransmission() {
     const float radius = w.Radius();
     float share = 1.0f;
     if (radius > 0.0f) {
-      const float need = (alongSpeed + Steer.SkidTurnRate * std::fabs(x)) / (6.283185307179586f * radius) * 60.0f;
+      const float need =
+          (alongSpeed + Steer.SkidTurnRate * std::fabs(x)) / (6.283185307179586f * radius) * 60.0f;
       share = std::fmax(Governor(torque >= 0.0f ? 2.0f * need : -2.0f * need, w.RPM()), 0.0f);
     }
     return (w.IsGrounded() ? torque : torque * kAirborneTorqueShare) * share;
@@ -155,7 +156,8 @@ void CarController::AutomaticGearbox() {
   bool roadSpeedAllows = true;
   if (currentGear_ >= 1) {
     const float radius = radiusCount > 0 ? radiusSum / static_cast<float>(radiusCount) : 0.0f;
-    const float roadRpm = RoadSpeedEngineRpm(CurrentSpeed(), VelocityAngle(), radius, AllGearsRatio_[static_cast<size_t>(CurrentGearIndex())]);
+    const float roadRpm = RoadSpeedEngineRpm(CurrentSpeed(), VelocityAngle(), radius,
+                                             AllGearsRatio_[static_cast<size_t>(CurrentGearIndex())]);
     roadSpeedAllows = roadRpm * (1.0f + Gearbox.MaxForwardSlipToBlockChangeGear) > Engine.RPMToNextGear;
   }
 

@@ -50,10 +50,10 @@ TEST(CarRulesTest, LimiterShareFadesTheDriveBetweenTargetAndCutOff) {
     float engineRpm, target, cutOff, share;
   };
   const Case cases[] = {
-      {0, 6400, 6800, 1},     {6400, 6400, 6800, 1}, {6600, 6400, 6800, 0.5f},
-      {6800, 6400, 6800, 0},  {9000, 6400, 6800, 0},
-      {2000, 2000, 2000, 0},  {1999, 2000, 2000, 1},  // no fade band: a hard cut at the cut-off
-      {2100, 2200, 2000, 0},  // target above the cut-off: the cut-off still holds
+      {0, 6400, 6800, 1},    {6400, 6400, 6800, 1}, {6600, 6400, 6800, 0.5f}, {6800, 6400, 6800, 0},
+      {9000, 6400, 6800, 0},
+      {2000, 2000, 2000, 0}, {1999, 2000, 2000, 1},  // no fade band: a hard cut at the cut-off
+      {2100, 2200, 2000, 0},                         // target above the cut-off: the cut-off still holds
   };
   for (const Case& c : cases)
     EXPECT_NEAR(CarController::LimiterShare(c.engineRpm, c.target, c.cutOff), c.share, 1e-5f) << c.engineRpm;
@@ -64,13 +64,14 @@ TEST(CarRulesTest, SkidSteerShareDrivesTheYawRateTowardsTheSteering) {
     float steer, yawRate, turnRate, share;
   };
   const Case cases[] = {
-      {1, 0, 0.8f, 1},        {-1, 0, 0.8f, -1},       // from rest: full torque either way
-      {1, 0.8f, 0.8f, 0},     {0.5f, 0.3f, 0.8f, 0.5f},  // at the rate: none; a tenth of it off: half
-      {0, 0.4f, 0.8f, -1},    {0, -0.1f, 0.8f, 0.5f},  // no steering stops a turn
-      {2, 0, 0.8f, 1},        {1, 0, 0, 1},             // steering beyond full; no rate set
+      {1, 0, 0.8f, 1},     {-1, 0, 0.8f, -1},         // from rest: full torque either way
+      {1, 0.8f, 0.8f, 0},  {0.5f, 0.3f, 0.8f, 0.5f},  // at the rate: none; a tenth of it off: half
+      {0, 0.4f, 0.8f, -1}, {0, -0.1f, 0.8f, 0.5f},    // no steering stops a turn
+      {2, 0, 0.8f, 1},     {1, 0, 0, 1},              // steering beyond full; no rate set
   };
   for (const Case& c : cases)
-    EXPECT_NEAR(CarController::SkidSteerShare(c.steer, c.yawRate, c.turnRate), c.share, 1e-4f) << c.steer << " " << c.yawRate;
+    EXPECT_NEAR(CarController::SkidSteerShare(c.steer, c.yawRate, c.turnRate), c.share, 1e-4f)
+        << c.steer << " " << c.yawRate;
 }
 
 TEST(CarRulesTest, BackfireFiresWhenTheDrawIsAtMostTheChance) {
@@ -169,20 +170,22 @@ TEST_F(TrackTest, PinnedAgainstAWallTheAutomaticBoxDoesNotShiftUp) {
     ASSERT_NE(car, nullptr) << c.path;
     Seconds(0.5f);
     float radius = 0;
-    for (const Ref<Wheel>& w : car->DriveWheels()) radius += w->Radius() / static_cast<float>(car->DriveWheels().size());
+    for (const Ref<Wheel>& w : car->DriveWheels())
+      radius += w->Radius() / static_cast<float>(car->DriveWheels().size());
     const float firstGear = car->AllGearsRatio()[2];
     const float slowest = car->Engine.RPMToPrevGear / firstGear / 60.0f * 6.2831853f * radius;
     int previous = car->CurrentGear();
     std::vector<float> slowUpShifts;
     car->OnChangeGearAction.Add([&](int g) {
-      if (g > previous && previous >= 1 && car->CurrentSpeed() < slowest) slowUpShifts.push_back(car->CurrentSpeed());
+      if (g > previous && previous >= 1 && car->CurrentSpeed() < slowest)
+        slowUpShifts.push_back(car->CurrentSpeed());
       previous = g;
     });
     control.accel = 1;
     Seconds(6.0f);
     control.accel = 0;
-    EXPECT_TRUE(slowUpShifts.empty()) << c.path << ": " << slowUpShifts.size() << " up-shifts below "
-                                      << slowest << " m/s";
+    EXPECT_TRUE(slowUpShifts.empty())
+        << c.path << ": " << slowUpShifts.size() << " up-shifts below " << slowest << " m/s";
     Destroy(&car->object());
     Steps(1);
   }

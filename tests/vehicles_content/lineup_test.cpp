@@ -180,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(Vehicles, LineupTest, ::testing::ValuesIn(kVehicles), [
 // Road speed (m/s) at which a gear turns the engine at its cut-off.
 float LimiterSpeed(const CarController& car, int gear) {
   float radius = 0;
-  for (const Ref<Wheel>& w : car.DriveWheels()) radius += w->Radius() / static_cast<float>(car.DriveWheels().size());
+  for (const Ref<Wheel>& w : car.DriveWheels())
+    radius += w->Radius() / static_cast<float>(car.DriveWheels().size());
   const float ratio = std::fabs(car.AllGearsRatio()[static_cast<size_t>(gear + 1)]);
   return car.Engine.CutOffRPM / ratio / 60.0f * 6.2831853f * radius;
 }
@@ -188,10 +189,10 @@ float LimiterSpeed(const CarController& car, int gear) {
 // First gear held with the manual box at full throttle on the flat: the limiter, not the
 // tyres' grip or the air, sets how fast each vehicle goes, and no wheel is driven past it.
 TEST_F(VehicleLineupTest, NoGearDrivesPastItsLimiterSpeedOnTheFlat) {
-  for (const char* path : {"templates/vehicles/sedan.json", "templates/vehicles/truck.json",
-                           "templates/vehicles/sport.json", "templates/vehicles/drift_coupe.json",
-                           "templates/vehicles/tractor.json", "templates/vehicles/bulldozer.json",
-                           "templates/vehicles/bike.json"}) {
+  for (const char* path :
+       {"templates/vehicles/sedan.json", "templates/vehicles/truck.json", "templates/vehicles/sport.json",
+        "templates/vehicles/drift_coupe.json", "templates/vehicles/tractor.json",
+        "templates/vehicles/bulldozer.json", "templates/vehicles/bike.json"}) {
     CarController* car = SpawnCar(path, {0, 0.1f, -175});
     ASSERT_NE(car, nullptr) << path;
     Seconds(0.5f);
@@ -221,9 +222,9 @@ TEST_F(VehicleLineupTest, NoGearDrivesPastItsLimiterSpeedOnTheFlat) {
 // Full brake from 100 km/h in a straight line: the steered wheels keep rolling, so the car can
 // still be steered while it stops, and it stops within 55 m (about 0.7 g or better).
 TEST_F(VehicleLineupTest, FullBrakeFromHundredKeepsTheSteeredWheelsRolling) {
-  for (const char* path : {"templates/vehicles/sedan.json", "templates/vehicles/truck.json",
-                           "templates/vehicles/sport.json", "templates/vehicles/drift_coupe.json",
-                           "templates/vehicles/bike.json"}) {
+  for (const char* path :
+       {"templates/vehicles/sedan.json", "templates/vehicles/truck.json", "templates/vehicles/sport.json",
+        "templates/vehicles/drift_coupe.json", "templates/vehicles/bike.json"}) {
     CarController* car = SpawnCar(path, {0, 0.1f, -190});
     ASSERT_NE(car, nullptr) << path;
     Seconds(0.5f);
@@ -233,15 +234,18 @@ TEST_F(VehicleLineupTest, FullBrakeFromHundredKeepsTheSteeredWheelsRolling) {
     control.brake = 1;
     const float z0 = car->transform().Position().z;
     int lockedSteps = 0;
-    RunUntil([&] {
-      if (car->CurrentSpeed() > 5.0f)
-        for (const Ref<Wheel>& w : car->SteeringWheels())
-          if (w->IsGrounded() && std::fabs(w->RPM()) < 1.0f) ++lockedSteps;
-      return Kmh(*car) < 1.0f || car->CurrentGear() < 0;
-    }, 15.0f);
+    RunUntil(
+        [&] {
+          if (car->CurrentSpeed() > 5.0f)
+            for (const Ref<Wheel>& w : car->SteeringWheels())
+              if (w->IsGrounded() && std::fabs(w->RPM()) < 1.0f) ++lockedSteps;
+          return Kmh(*car) < 1.0f || car->CurrentGear() < 0;
+        },
+        15.0f);
     const float distance = car->transform().Position().z - z0;
     control.brake = 0;
-    std::printf("%s: 100-0 km/h in %.1f m, steered wheels locked %d wheel-steps\n", path, distance, lockedSteps);
+    std::printf("%s: 100-0 km/h in %.1f m, steered wheels locked %d wheel-steps\n", path, distance,
+                lockedSteps);
     EXPECT_EQ(lockedSteps, 0) << path;
     EXPECT_LT(distance, 55.0f) << path;
     Destroy(&car->object());
@@ -286,10 +290,10 @@ TEST_F(VehicleLineupTest, BulldozerSkidSteersOnTheSpotAndOnTheMove) {
     float minTurn, maxTravel;  // degrees turned and metres travelled in four seconds
   };
   const Case cases[] = {
-      {0, 0, 1, 60, 2},     // on the spot, to the right
-      {0, 0, -1, -60, 2},   // and to the left
-      {1, 0, 0.5f, 30, 30}, // on the move
-      {0, 1, 1, 25, 30},    // reversing
+      {0, 0, 1, 60, 2},      // on the spot, to the right
+      {0, 0, -1, -60, 2},    // and to the left
+      {1, 0, 0.5f, 30, 30},  // on the move
+      {0, 1, 1, 25, 30},     // reversing
   };
   for (const Case& c : cases) {
     CarController* car = SpawnCar("templates/vehicles/bulldozer.json", {0, 0.1f, -175});
@@ -307,12 +311,15 @@ TEST_F(VehicleLineupTest, BulldozerSkidSteersOnTheSpotAndOnTheMove) {
       for (const Ref<Wheel>& w : car->Wheels) {
         widestWheelAngle = std::fmax(widestWheelAngle, std::fabs(w->PhysicsWheel()->SteerAngle()));
         // Surface speed of the wheels once the turn is under way, m/s.
-        if (i >= 100) fastestTrack = std::fmax(fastestTrack, std::fabs(w->RPM()) / 60.0f * 6.2831853f * w->Radius());
+        if (i >= 100)
+          fastestTrack = std::fmax(fastestTrack, std::fabs(w->RPM()) / 60.0f * 6.2831853f * w->Radius());
       }
     }
     const float travel = Vec3::Distance(start, car->transform().Position());
-    std::printf("bulldozer accel %.0f brake %.0f steer %+.1f: turned %.0f deg, travelled %.1f m, wheels at %.1f m/s\n",
-                c.accel, c.brake, c.steer, turned, travel, fastestTrack);
+    std::printf(
+        "bulldozer accel %.0f brake %.0f steer %+.1f: turned %.0f deg, travelled %.1f m, wheels at %.1f "
+        "m/s\n",
+        c.accel, c.brake, c.steer, turned, travel, fastestTrack);
     if (c.minTurn > 0) {
       EXPECT_GT(turned, c.minTurn) << c.steer;
     } else {
