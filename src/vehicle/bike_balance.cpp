@@ -107,6 +107,11 @@ void BikeBalance::OnResetVehicle() {
   riderWasLoose_ = RiderThrown();
 }
 
+void BikeBalance::SetSteerInput(float input) {
+  steerInput_ = input;
+  steerInputFrame_ = engine().GetTime().FrameCount();
+}
+
 void BikeBalance::FixedUpdate() {
   CarController* car = car_.Get();
   RigidBody* rb = car ? car->RB() : nullptr;
@@ -118,7 +123,10 @@ void BikeBalance::FixedUpdate() {
   // Steering: the rider's input within the lock the speed allows.
   const float speed = car->CurrentSpeed();
   const ICarControl* control = car->CarControl();
-  const float input = control ? mathf::Clamp(control->Horizontal(), -1.0f, 1.0f) : 0.0f;
+  float input = control ? control->Horizontal() : 0.0f;
+  // A steering input handed in this frame or the last one stands in for the control source's.
+  if (steerInputFrame_ >= 0 && engine().GetTime().FrameCount() - steerInputFrame_ <= 1) input = steerInput_;
+  input = std::isfinite(input) ? mathf::Clamp(input, -1.0f, 1.0f) : 0.0f;
   const float lock = SteerLimit(speed, wheelbase_, MaxSteerAngle, MaxLateralAcceleration);
   steer_ = mathf::MoveTowards(steer_, input * lock, SteerRate * dt);
   for (const Ref<Wheel>& w : car->SteeringWheels())

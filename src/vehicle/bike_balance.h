@@ -13,6 +13,8 @@
 // Lean angles are degrees, positive to the right (the right side down), like steering angles.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/math/quat.h"
 #include "platform/scene/component.h"
 
@@ -62,6 +64,12 @@ class BikeBalance : public Component {
   /// The bike is down or the rider thrown: no balancing until the vehicle is reset.
   bool HasFallen() const { return fallen_; }
 
+  /// A steering input (-1..1) that takes the place of the control source's Horizontal in the
+  /// physics steps up to the end of the next frame: how a helper that does not own the
+  /// bike's controls (the random test driver) steers it, since the bike steers its wheel
+  /// itself and would overwrite a steering angle written on the car.
+  void SetSteerInput(float input);
+
   // The rules as pure functions.
   /// The lean that balances a turn at `speed` (m/s) with `yawRate` (rad/s about up, positive
   /// turning right) under gravity `g` (m/s²), degrees, positive to the right.
@@ -91,6 +99,8 @@ class BikeBalance : public Component {
   float downTimer_ = 0.0f;
   bool fallen_ = false;
   bool riderWasLoose_ = false;
+  float steerInput_ = 0.0f;
+  int64_t steerInputFrame_ = -1;  ///< frame of the last SetSteerInput, -1 for none
 };
 
 }  // namespace wf

@@ -19,6 +19,9 @@ void SteerConfig::VisitFields(FieldVisitor& f) {
   f("AngularHelperCurve", AngularHelperCurve);
   f("PositiveChangeIntensity", PositiveChangeIntensity);
   f("OppositeChangeIntensity", OppositeChangeIntensity);
+  f("Mode", Mode);
+  f("SkidTurnRate", SkidTurnRate);
+  f("SkidSteerTorque", SkidSteerTorque);
 }
 
 void CarController::VisitFields(FieldVisitor& f) {

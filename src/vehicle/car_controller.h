@@ -28,6 +28,16 @@ namespace wf {
 class Wheel;
 class TrailerController;
 
+/// How a car turns. Authored as its number.
+enum class SteerMode {
+  /// The steering wheels turn by their share of the steering angle.
+  Wheels = 0,
+  /// Skid steering, as on tracks: no wheel turns; the drive wheels of the two sides are driven
+  /// against each other so the body yaws at the rate the steering asks for, on the spot or on
+  /// the move (the nose turns the way the steering points, also when reversing).
+  Skid = 1,
+};
+
 /// Steering settings. Angles in degrees, speeds in m/s.
 struct SteerConfig {
   /// Largest car steering angle, either way.
@@ -54,6 +64,13 @@ struct SteerConfig {
   Curve PositiveChangeIntensity;
   /// Yaw gain over the size of the yaw rate (rad/s), when steering against the rotation.
   Curve OppositeChangeIntensity;
+  /// How the car turns.
+  SteerMode Mode = SteerMode::Wheels;
+  /// Skid steering: yaw rate at full steering, rad/s.
+  float SkidTurnRate = 0.6f;
+  /// Skid steering: largest steering torque per drive wheel, N·m, forwards on the outer side
+  /// and backwards on the inner one.
+  float SkidSteerTorque = 0.0f;
 
   void VisitFields(FieldVisitor& f);
 };
@@ -157,6 +174,19 @@ class CarController : public VehicleController {
   /// the engine allows (rpm), falling linearly to 0 at twice that speed and towards -1
   /// (engine braking) beyond; 1 when the wheel stands or turns against the gear.
   static float Governor(float allowedWheelRpm, float wheelRpm);
+  /// Share of the drive torque a wheel keeps for the engine speed it turns the gear at
+  /// (`wheelEngineRpm`, wheel rpm × ratio): 1 up to the limiter's target speed, falling
+  /// linearly to 0 at the cut-off and 0 beyond, so no gear drives a wheel past the limiter.
+  static float LimiterShare(float wheelEngineRpm, float targetCutOffRpm, float cutOffRpm);
+  /// Engine speed (rpm) the road speed alone gives through an overall `ratio`: the speed
+  /// (m/s) along the nose (`velocityAngle` degrees off it; none when going backwards) rolled
+  /// on wheels of `wheelRadius` metres. 0 without a radius.
+  static float RoadSpeedEngineRpm(float speed, float velocityAngle, float wheelRadius, float ratio);
+  /// Skid steering: share (-1..1) of the steering torque for a steering share `steer`
+  /// (-1..1, right positive) at a yaw rate `yawRate` (rad/s, right positive): it drives the
+  /// yaw rate towards steer × `turnRate`, at full torque once it is a quarter of the turn
+  /// rate away. Positive turns the body right (left side forwards).
+  static float SkidSteerShare(float steer, float yawRate, float turnRate);
   /// True when a backfire fires for a draw in 0..1 (both ends possible) with chance p.
   static bool BackfireFires(float probability, float draw) { return probability >= draw; }
 
@@ -192,6 +222,11 @@ class CarController : public VehicleController {
   std::vector<float> AllGearsRatio_;
   std::vector<Ref<Wheel>> DriveWheels_;
   std::vector<Ref<Wheel>> SteeringWheels_;
+  /// Skid steering: each drive wheel's offset from the body's centre line at creation,
+  /// metres, positive to the right.
+  std::vector<float> driveWheelSide_;
+  /// Skid steering: the share of the steering torque applied, built up over time.
+  float skidShare_ = 0.0f;
 };
 
 }  // namespace wf

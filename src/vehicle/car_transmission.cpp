@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/math/mathf.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/scene/engine.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/wheel.h"
@@ -12,13 +13,26 @@ namespace wf {
 namespace {
 /// Share of the torque a wheel in the air still gets, so it spins up without flying off.
 constexpr float kAirborneTorqueShare = 0.05f;
+/// How fast the skid-steering torque may build up or fall away, full torque per second.
+constexpr float kSkidShareRate = 2.0f;
 }  // namespace
 
 void CarController::InitTransmission() {
   AllGearsRatio_ = Gearbox.BuildAllGearsRatio();
   DriveWheels_.clear();
-  for (const Ref<Wheel>& w : Wheels)
-    if (w && w->DriveWheel) DriveWheels_.push_back(w);
+  driveWheelSide_.clear();
+  for (const Ref<Wheel>& w : Wheels) {
+    if (!w || !w->DriveWheel) continue;
+    DriveWheels_.push_back(w);
+    const float x = transform().InverseTransformPoint(w->transform().Position()).x;
+    driveWheelSide_.push_back(x);
+  }
+}
+
+float CarController::SkidSteerShare(float steer, float yawRate, float turnRate) {
+  const float rate = std::fmax(turnRate, 0.01f);
+  const float error = mathf::Clamp(steer, -1.0f, 1.0f) * rate - yawRate;
+  return std::isfinite(error) ? mathf::Clamp(error * 4.0f / rate, -1.0f, 1.0f) : 0.0f;
 }
 
 float CarController::Governor(float allowedWheelRpm, float wheelRpm) {
@@ -26,6 +40,20 @@ float CarController::Governor(float allowedWheelRpm, float wheelRpm) {
   const bool sameWay = allowedWheelRpm == 0.0f || (wheelRpm > 0.0f) == (allowedWheelRpm > 0.0f);
   if (!sameWay) return 1.0f;
   return mathf::Clamp(2.0f * std::fabs(allowedWheelRpm) / std::fabs(wheelRpm), 0.0f, 2.0f) - 1.0f;
+}
+
+float CarController::LimiterShare(float wheelEngineRpm, float targetCutOffRpm, float cutOffRpm) {
+  if (wheelEngineRpm >= cutOffRpm) return 0.0f;
+  if (wheelEngineRpm <= targetCutOffRpm || !(cutOffRpm > targetCutOffRpm)) return 1.0f;
+  return (cutOffRpm - wheelEngineRpm) / (cutOffRpm - targetCutOffRpm);
+}
+
+float CarController::RoadSpeedEngineRpm(float speed, float velocityAngle, float wheelRadius, float ratio) {
+  if (!(wheelRadius > 0.0f)) return 0.0f;
+  constexpr float kDegToRad = 0.017453292519943295f;
+  constexpr float kTwoPi = 6.283185307179586f;
+  const float along = std::fmax(speed * std::cos(velocityAngle * kDegToRad), 0.0f);
+  return along / (kTwoPi * wheelRadius) * 60.0f * std::fabs(ratio);
 }
 
 void CarController::NextGear() {
@@ -43,20 +71,57 @@ void CarController::PrevGear() {
 void CarController::StepTransmission() {
   const float dt = engine().GetTime().FixedDeltaTime();
 
+  // Skid steering drives the two sides against each other, whatever the gear and pedals
+  // (as a tracked machine's steering drive does): its torque adds to the engine's.
+  float skidTorque = 0.0f;
+  if (Steer.Mode == SteerMode::Skid && Steer.MaxSteerAngle > 0.0f) {
+    const RigidBody* rb = RB();
+    const float yawRate = rb ? rb->AngularVelocity().y : 0.0f;
+    // The torque builds up over a moment rather than snapping on: a full step of it at once
+    // tears the wheels loose before the body has started to turn.
+    const float wanted = SkidSteerShare(CurrentSteerAngle / Steer.MaxSteerAngle, yawRate, Steer.SkidTurnRate);
+    skidShare_ = mathf::MoveTowards(skidShare_, wanted, kSkidShareRate * dt);
+    skidTorque = skidShare_ * Steer.SkidSteerTorque;
+  }
+  const float alongSpeed = std::fabs(CurrentSpeed() * std::cos(VelocityAngle() * 0.017453292519943295f));
+  const auto skidShare = [&](size_t i, const Wheel& w) {
+    if (skidTorque == 0.0f || i >= driveWheelSide_.size()) return 0.0f;
+    const float x = driveWheelSide_[i];
+    const float torque = (x >= 0.0f ? -1.0f : 1.0f) * skidTorque;
+    // Governed like the engine's drive, without its braking: full torque while the wheel's
+    // surface turns no faster than twice what travel and the quickest turn need, none from
+    // twice that on, so a side that breaks loose does not spin up.
+    const float radius = w.Radius();
+    float share = 1.0f;
+    if (radius > 0.0f) {
+      const float need =
+          (alongSpeed + Steer.SkidTurnRate * std::fabs(x)) / (6.283185307179586f * radius) * 60.0f;
+      share = std::fmax(Governor(torque >= 0.0f ? 2.0f * need : -2.0f * need, w.RPM()), 0.0f);
+    }
+    return (w.IsGrounded() ? torque : torque * kAirborneTorqueShare) * share;
+  };
+
   // 1. Torque.
   if (mathf::Approximately(CurrentAcceleration, 0.0f)) {
-    for (const Ref<Wheel>& w : DriveWheels_)
-      if (w) w->SetMotorTorque(0.0f, false);
+    for (size_t i = 0; i < DriveWheels_.size(); ++i)
+      if (Wheel* w = DriveWheels_[i].Get()) w->SetMotorTorque(skidShare(i, *w), false);
   } else {
     const float share = Engine.MotorTorqueFromRpmCurve.Evaluate(engineRPM_ * 0.001f);
     const float ratio = AllGearsRatio_[static_cast<size_t>(CurrentGearIndex())];
     const float baseTorque = InChangeGear() ? 0.0f : CurrentAcceleration * share * maxMotorTorque_ * ratio;
     const float allowedWheelRpm = ratio != 0.0f ? engineRPM_ / ratio : 0.0f;
-    for (const Ref<Wheel>& w : DriveWheels_) {
+    for (size_t i = 0; i < DriveWheels_.size(); ++i) {
+      Wheel* w = DriveWheels_[i].Get();
       if (!w) continue;
-      float torque = baseTorque * Governor(allowedWheelRpm, w->RPM());
+      float share = Governor(allowedWheelRpm, w->RPM());
+      // The governor alone lets a wheel run on to twice the speed the engine allows; the
+      // limiter caps the engine at its cut-off whatever the wheels do, so a wheel turning the
+      // gear past the cut-off gets no drive (engine braking beyond is kept).
+      if (share > 0.0f && w->RPM() * ratio > 0.0f)
+        share *= LimiterShare(std::fabs(w->RPM() * ratio), Engine.TargetCutOffRPM, Engine.CutOffRPM);
+      float torque = baseTorque * share;
       if (!w->IsGrounded()) torque *= kAirborneTorqueShare;
-      w->SetMotorTorque(torque, false);
+      w->SetMotorTorque(torque + skidShare(i, *w), false);
     }
   }
 
@@ -72,19 +137,40 @@ void CarController::AutomaticGearbox() {
   bool slipping = false;
   bool grounded = false;
   float rpmSum = 0.0f;
+  float radiusSum = 0.0f;
+  int radiusCount = 0;
   for (const Ref<Wheel>& w : DriveWheels_) {
     if (!w) continue;
     if (w->CurrentForwardSlip() > Gearbox.MaxForwardSlipToBlockChangeGear) slipping = true;
     if (w->IsGrounded()) grounded = true;
     rpmSum += w->RPM();
+    radiusSum += w->Radius();
+    ++radiusCount;
   }
   const float direction = mathf::Sign(rpmSum);
 
-  if (grounded && !slipping && engineRPM_ > Engine.RPMToNextGear && currentGear_ >= 0 && currentGear_ < TopGear()) {
+  // The tyres' smoothed slip misses a car that does not move: a wheel held still by the
+  // ground reads no slip while the engine revs freely, and a wheel that lands spinning starts
+  // from none. A forward gear is therefore only left upwards once the road speed itself turns
+  // the engine past the threshold, within the slip the gearbox tolerates.
+  bool roadSpeedAllows = true;
+  if (currentGear_ >= 1) {
+    const float radius = radiusCount > 0 ? radiusSum / static_cast<float>(radiusCount) : 0.0f;
+    const float roadRpm = RoadSpeedEngineRpm(CurrentSpeed(), VelocityAngle(), radius,
+                                             AllGearsRatio_[static_cast<size_t>(CurrentGearIndex())]);
+    roadSpeedAllows = roadRpm * (1.0f + Gearbox.MaxForwardSlipToBlockChangeGear) > Engine.RPMToNextGear;
+  }
+
+  if (grounded && !slipping && roadSpeedAllows && engineRPM_ > Engine.RPMToNextGear && currentGear_ >= 0 &&
+      currentGear_ < TopGear()) {
     NextGear();
   } else if (engineRPM_ < Engine.RPMToPrevGear && currentGear_ >= 1) {
-    // First gear drops to neutral only once the engine is down at idle.
-    if (currentGear_ > 1 || engineRPM_ + 10.0f <= Engine.MinRPM) PrevGear();
+    // First gear drops to neutral only once the engine is down at idle, and not while the
+    // accelerator is held: an engine still coming up to idle (as it does from a standstill at
+    // the start) would otherwise be put back into first at once each time, every time after a
+    // whole shift without drive.
+    const bool accelerating = CurrentAcceleration > 0.0f;
+    if (currentGear_ > 1 || (engineRPM_ + 10.0f <= Engine.MinRPM && !accelerating)) PrevGear();
   }
 
   // Neutral picks a direction from the pedals; these writes start no shift timer.

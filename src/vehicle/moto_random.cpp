@@ -6,6 +6,7 @@
 #include "platform/physics/physics_types.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/fields.h"
+#include "vehicle/bike_balance.h"
 #include "vehicle/car_controller.h"
 
 namespace wf {
@@ -23,6 +24,7 @@ void MotoRandom::VisitFields(FieldVisitor& f) {
 
 void MotoRandom::OnEnable() {
   m_vehicle = GetComponent<CarController>();
+  bike_ = GetComponent<BikeBalance>();
   if (CarController* car = m_vehicle.Get()) car->SetCarControl(this);
 }
 
@@ -70,9 +72,14 @@ void MotoRandom::Update() {
 
   // When another source drives the car (a player took over), nudge the car directly as a
   // bare test driver would; the car's physics step recomputes both values from its source.
+  // A bike steers its front wheel itself from a steering input, overwriting any angle written
+  // on the car, so it is handed the driver's steering instead.
   CarController* car = m_vehicle.Get();
   if (car && car->CarControl() != this) {
-    car->CurrentSteerAngle = mathf::MoveTowards(car->CurrentSteerAngle, m_targetSteer, step);
+    if (BikeBalance* bike = bike_.Get(); bike && bike->IsActiveAndEnabled())
+      bike->SetSteerInput(currentSteer_);
+    else
+      car->CurrentSteerAngle = mathf::MoveTowards(car->CurrentSteerAngle, m_targetSteer, step);
     car->CurrentAcceleration = 1.0f;
   }
 }

@@ -9,6 +9,7 @@
 
 namespace wf {
 
+class BikeBalance;
 class CarController;
 
 class MotoRandom : public Component, public ICarControl {
@@ -60,6 +61,7 @@ class MotoRandom : public Component, public ICarControl {
   void ChooseThrottle(float now);
 
   Ref<CarController> m_vehicle;
+  Ref<BikeBalance> bike_;  ///< set on a two-wheeler, which steers through its balance
   float currentSteer_ = 0.0f;
 };
 

@@ -45,6 +45,35 @@ TEST(CarRulesTest, GovernorSharesTheTorqueByWheelSpeed) {
   for (const Case& c : cases) EXPECT_NEAR(CarController::Governor(c.allowed, c.wheel), c.share, 1e-5f) << c.wheel;
 }
 
+TEST(CarRulesTest, LimiterShareFadesTheDriveBetweenTargetAndCutOff) {
+  struct Case {
+    float engineRpm, target, cutOff, share;
+  };
+  const Case cases[] = {
+      {0, 6400, 6800, 1},    {6400, 6400, 6800, 1}, {6600, 6400, 6800, 0.5f}, {6800, 6400, 6800, 0},
+      {9000, 6400, 6800, 0},
+      {2000, 2000, 2000, 0}, {1999, 2000, 2000, 1},  // no fade band: a hard cut at the cut-off
+      {2100, 2200, 2000, 0},                         // target above the cut-off: the cut-off still holds
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(CarController::LimiterShare(c.engineRpm, c.target, c.cutOff), c.share, 1e-5f) << c.engineRpm;
+}
+
+TEST(CarRulesTest, SkidSteerShareDrivesTheYawRateTowardsTheSteering) {
+  struct Case {
+    float steer, yawRate, turnRate, share;
+  };
+  const Case cases[] = {
+      {1, 0, 0.8f, 1},     {-1, 0, 0.8f, -1},         // from rest: full torque either way
+      {1, 0.8f, 0.8f, 0},  {0.5f, 0.3f, 0.8f, 0.5f},  // at the rate: none; a tenth of it off: half
+      {0, 0.4f, 0.8f, -1}, {0, -0.1f, 0.8f, 0.5f},    // no steering stops a turn
+      {2, 0, 0.8f, 1},     {1, 0, 0, 1},              // steering beyond full; no rate set
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(CarController::SkidSteerShare(c.steer, c.yawRate, c.turnRate), c.share, 1e-4f)
+        << c.steer << " " << c.yawRate;
+}
+
 TEST(CarRulesTest, BackfireFiresWhenTheDrawIsAtMostTheChance) {
   EXPECT_TRUE(CarController::BackfireFires(0.2f, 0.0f));
   EXPECT_TRUE(CarController::BackfireFires(0.2f, 0.2f));
@@ -124,6 +153,63 @@ TEST_F(CarRulesOnTrack, UpShiftsAboveTheThresholdAndGivesNoTorqueDuringTheShift)
   Seconds(0.1f);
   EXPECT_FALSE(car->InChangeGear());
   EXPECT_GT(Rear()->PhysicsWheel()->MotorTorque(), 0.0f);
+}
+
+// Full throttle into the crash wall and on against it: the engine sits at the limiter with the
+// drive wheels spinning or held, and whatever the tyres read (a bike thrown about lands on a
+// spinning wheel with its slip measure just reset), the box never shifts up at a road speed at
+// which first gear would not even reach the down-shift threshold.
+TEST_F(TrackTest, PinnedAgainstAWallTheAutomaticBoxDoesNotShiftUp) {
+  struct Case {
+    const char* path;
+    float z;
+  };
+  for (const Case& c : {Case{"templates/vehicles/bike.json", 192}, Case{"templates/vehicles/sedan.json", 185},
+                        Case{"templates/vehicles/tractor.json", 188}}) {
+    CarController* car = SpawnCar(c.path, {0, 0.1f, c.z});
+    ASSERT_NE(car, nullptr) << c.path;
+    Seconds(0.5f);
+    float radius = 0;
+    for (const Ref<Wheel>& w : car->DriveWheels())
+      radius += w->Radius() / static_cast<float>(car->DriveWheels().size());
+    const float firstGear = car->AllGearsRatio()[2];
+    const float slowest = car->Engine.RPMToPrevGear / firstGear / 60.0f * 6.2831853f * radius;
+    int previous = car->CurrentGear();
+    std::vector<float> slowUpShifts;
+    car->OnChangeGearAction.Add([&](int g) {
+      if (g > previous && previous >= 1 && car->CurrentSpeed() < slowest)
+        slowUpShifts.push_back(car->CurrentSpeed());
+      previous = g;
+    });
+    control.accel = 1;
+    Seconds(6.0f);
+    control.accel = 0;
+    EXPECT_TRUE(slowUpShifts.empty())
+        << c.path << ": " << slowUpShifts.size() << " up-shifts below " << slowest << " m/s";
+    Destroy(&car->object());
+    Steps(1);
+  }
+}
+
+// The engine starts from standstill and takes a moment to come up to idle; a driver who puts
+// the foot down at once must not wait for it: first gear stays in and drives.
+TEST_F(TrackTest, FreshlySpawnedMachinesPullAwayAtOnce) {
+  for (const char* path : {"templates/vehicles/tractor.json", "templates/vehicles/bulldozer.json",
+                           "templates/vehicles/sedan.json"}) {
+    CarController* car = SpawnCar(path, {0, 0.1f, -175});
+    ASSERT_NE(car, nullptr) << path;
+    Seconds(0.3f);
+    ASSERT_LT(car->EngineRPM(), car->MinRPM() - 10.0f) << path << " still coming up to idle";
+    control.accel = 1;
+    int shifts = 0;
+    car->OnChangeGearAction.Add([&](int) { ++shifts; });
+    Seconds(1.0f);
+    control.accel = 0;
+    EXPECT_EQ(shifts, 1) << path << ": into first, and no back and forth";
+    EXPECT_GT(Kmh(*car), 4.0f) << path;
+    Destroy(&car->object());
+    Steps(1);
+  }
 }
 
 TEST_F(CarRulesOnTrack, ManualGearsFollowNextAndPrevWithinTheirRange) {

@@ -2,7 +2,10 @@
 // drives around.
 #include <gtest/gtest.h>
 
+#include "platform/math/mathf.h"
 #include "platform/physics/physics_types.h"
+#include "platform/physics/rigid_body.h"
+#include "vehicle/bike_balance.h"
 #include "vehicle/car_track_fixture.h"
 #include "vehicle/moto_random.h"
 
@@ -74,6 +77,35 @@ TEST_F(MotoRandomTest, DrivesTheCarAroundAsItsControlSource) {
   EXPECT_GT(travelled, 20.0f);
   EXPECT_GT(top, 2.0f);
   EXPECT_GT(gearsSeen, 0);
+}
+
+// A bike steers its front wheel itself, from a steering input; with a rider's controls in
+// charge (here holding a steady pace and no steering) the random driver hands it its steering
+// rather than writing a steering angle on the car that the bike overwrites.
+TEST_F(TrackTest, RandomDriverSteersABikeWhoseControlsAreTakenOver) {
+  CarController* bike = SpawnCar("templates/vehicles/bike.json", {95, 0.1f, 40});
+  ASSERT_NE(bike, nullptr);
+  BikeBalance* balance = bike->GetComponent<BikeBalance>();
+  ASSERT_NE(balance, nullptr);
+  MotoRandom* driver = bike->object().AddComponent<MotoRandom>();
+  bike->SetCarControl(&control);
+  float turned = 0, widestLock = 0;
+  int followed = 0, steered = 0;
+  for (int i = 0; i < 750; ++i) {
+    control.accel = mathf::Clamp((15.0f - Kmh(*bike)) * 0.2f, 0.0f, 1.0f);
+    Steps(1);
+    turned += std::fabs(bike->RB()->AngularVelocity().y) * kDt * 57.29578f;
+    widestLock = std::fmax(widestLock, std::fabs(balance->SteerAngle()));
+    if (std::fabs(driver->CurrentSteer()) > 0.2f) {
+      ++steered;
+      if (balance->SteerAngle() * driver->CurrentSteer() > 0.0f) ++followed;
+    }
+  }
+  ASSERT_GT(steered, 50) << "the driver chose some turns";
+  EXPECT_GT(followed, steered * 9 / 10) << "the front wheel turns the way the driver steers";
+  EXPECT_GT(widestLock, 3.0f);
+  EXPECT_GT(turned, 90.0f) << "the bike turned about";
+  EXPECT_FALSE(balance->HasFallen());
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The vehicles of the line-up as a player meets them on the test level: each one settles on
-// its wheels and stays put, pulls away, keeps its wheels down at full lock, and reaches the
-// speeds of its kind; the drift car's hand brake swings the tail out, the tractor tows the
-// trailer, the bulldozer's blade pushes a crate; and the paintable ones use exactly the shared
-// paints the showroom colours.
+// its wheels and stays put, pulls away, keeps its wheels down at full lock, reaches the speeds
+// of its kind and no gear takes it past its limiter, and stops from 100 km/h with its steered
+// wheels rolling; the drift car's hand brake swings the tail out, the tractor tows the trailer,
+// the bulldozer skid-steers and its blade pushes a crate; and the paintable ones use exactly
+// the shared paints the showroom colours.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "core/settings.h"
 #include "platform/math/mathf.h"
+#include "platform/physics/physics_wheel.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/material.h"
 #include "platform/render/renderer.h"
@@ -175,8 +177,84 @@ INSTANTIATE_TEST_SUITE_P(Vehicles, LineupTest, ::testing::ValuesIn(kVehicles), [
   return name;
 });
 
-// Top speed of the slow machines: the governor lets the wheels run past the limiter's speed, so
-// the authored gearing has to hold them where they belong.
+// Road speed (m/s) at which a gear turns the engine at its cut-off.
+float LimiterSpeed(const CarController& car, int gear) {
+  float radius = 0;
+  for (const Ref<Wheel>& w : car.DriveWheels())
+    radius += w->Radius() / static_cast<float>(car.DriveWheels().size());
+  const float ratio = std::fabs(car.AllGearsRatio()[static_cast<size_t>(gear + 1)]);
+  return car.Engine.CutOffRPM / ratio / 60.0f * 6.2831853f * radius;
+}
+
+// First gear held with the manual box at full throttle on the flat: the limiter, not the
+// tyres' grip or the air, sets how fast each vehicle goes, and no wheel is driven past it.
+TEST_F(VehicleLineupTest, NoGearDrivesPastItsLimiterSpeedOnTheFlat) {
+  for (const char* path :
+       {"templates/vehicles/sedan.json", "templates/vehicles/truck.json", "templates/vehicles/sport.json",
+        "templates/vehicles/drift_coupe.json", "templates/vehicles/tractor.json",
+        "templates/vehicles/bulldozer.json", "templates/vehicles/bike.json"}) {
+    CarController* car = SpawnCar(path, {0, 0.1f, -175});
+    ASSERT_NE(car, nullptr) << path;
+    Seconds(0.5f);
+    car->Gearbox.AutomaticGearBox = false;
+    car->NextGear();
+    ASSERT_EQ(car->CurrentGear(), 1) << path;
+    const float limit = LimiterSpeed(*car, 1);
+    control.accel = 1;
+    // The heavy machines surge a little past it as they snatch up to speed; then they hold.
+    float top = 0, settledTop = 0;
+    for (int i = 0; i < 300; ++i) {
+      Steps(1);
+      top = std::fmax(top, car->CurrentSpeed());
+      if (i >= 200) settledTop = std::fmax(settledTop, car->CurrentSpeed());
+    }
+    control.accel = 0;
+    std::printf("%s: first gear %.1f km/h (settled %.1f), its limiter speed %.1f km/h\n", path, top * 3.6f,
+                settledTop * 3.6f, limit * 3.6f);
+    EXPECT_LE(top, limit * 1.06f) << path;
+    EXPECT_LE(settledTop, limit * 1.01f) << path;
+    EXPECT_GE(top, limit * 0.85f) << path << " reaches the limiter in first gear";
+    Destroy(&car->object());
+    Steps(1);
+  }
+}
+
+// Full brake from 100 km/h in a straight line: the steered wheels keep rolling, so the car can
+// still be steered while it stops, and it stops within 55 m (about 0.7 g or better).
+TEST_F(VehicleLineupTest, FullBrakeFromHundredKeepsTheSteeredWheelsRolling) {
+  for (const char* path :
+       {"templates/vehicles/sedan.json", "templates/vehicles/truck.json", "templates/vehicles/sport.json",
+        "templates/vehicles/drift_coupe.json", "templates/vehicles/bike.json"}) {
+    CarController* car = SpawnCar(path, {0, 0.1f, -190});
+    ASSERT_NE(car, nullptr) << path;
+    Seconds(0.5f);
+    control.accel = 1;
+    ASSERT_GT(RunUntil([&] { return Kmh(*car) >= 100.0f; }, 20.0f), 0.0f) << path;
+    control.accel = 0;
+    control.brake = 1;
+    const float z0 = car->transform().Position().z;
+    int lockedSteps = 0;
+    RunUntil(
+        [&] {
+          if (car->CurrentSpeed() > 5.0f)
+            for (const Ref<Wheel>& w : car->SteeringWheels())
+              if (w->IsGrounded() && std::fabs(w->RPM()) < 1.0f) ++lockedSteps;
+          return Kmh(*car) < 1.0f || car->CurrentGear() < 0;
+        },
+        15.0f);
+    const float distance = car->transform().Position().z - z0;
+    control.brake = 0;
+    std::printf("%s: 100-0 km/h in %.1f m, steered wheels locked %d wheel-steps\n", path, distance,
+                lockedSteps);
+    EXPECT_EQ(lockedSteps, 0) << path;
+    EXPECT_LT(distance, 55.0f) << path;
+    Destroy(&car->object());
+    Steps(1);
+  }
+}
+
+// Top speed of the slow machines: the limiter holds them at their top gear's cut-off speed,
+// so the authored gearing sets their working speed.
 TEST_F(VehicleLineupTest, TractorAndBulldozerTopOutAtTheirWorkingSpeeds) {
   struct Case {
     const char* path;
@@ -197,6 +275,62 @@ TEST_F(VehicleLineupTest, TractorAndBulldozerTopOutAtTheirWorkingSpeeds) {
     std::printf("%s: top %.1f km/h\n", c.path, top);
     EXPECT_GE(top, c.minKmh) << c.path;
     EXPECT_LE(top, c.maxKmh) << c.path;
+    EXPECT_LE(top / 3.6f, LimiterSpeed(*car, car->TopGear()) * 1.02f) << c.path;
+    Destroy(&car->object());
+    Steps(1);
+  }
+}
+
+// The bulldozer skid-steers: no wheel turns, its sides are driven against each other, so it
+// turns on the spot from rest with no throttle, and on the move, the nose turning the way the
+// steering points also when reversing.
+TEST_F(VehicleLineupTest, BulldozerSkidSteersOnTheSpotAndOnTheMove) {
+  struct Case {
+    float accel, brake, steer;
+    float minTurn, maxTravel;  // degrees turned and metres travelled in four seconds
+  };
+  const Case cases[] = {
+      {0, 0, 1, 60, 2},      // on the spot, to the right
+      {0, 0, -1, -60, 2},    // and to the left
+      {1, 0, 0.5f, 30, 30},  // on the move
+      {0, 1, 1, 25, 30},     // reversing
+  };
+  for (const Case& c : cases) {
+    CarController* car = SpawnCar("templates/vehicles/bulldozer.json", {0, 0.1f, -175});
+    ASSERT_NE(car, nullptr);
+    Seconds(0.5f);
+    control.accel = c.accel;
+    control.brake = c.brake;
+    Seconds(1.0f);
+    control.steer = c.steer;
+    const Vec3 start = car->transform().Position();
+    float turned = 0, widestWheelAngle = 0, fastestTrack = 0;
+    for (int i = 0; i < 200; ++i) {
+      Steps(1);
+      turned += car->RB()->AngularVelocity().y * kDt * 57.29578f;
+      for (const Ref<Wheel>& w : car->Wheels) {
+        widestWheelAngle = std::fmax(widestWheelAngle, std::fabs(w->PhysicsWheel()->SteerAngle()));
+        // Surface speed of the wheels once the turn is under way, m/s.
+        if (i >= 100)
+          fastestTrack = std::fmax(fastestTrack, std::fabs(w->RPM()) / 60.0f * 6.2831853f * w->Radius());
+      }
+    }
+    const float travel = Vec3::Distance(start, car->transform().Position());
+    std::printf(
+        "bulldozer accel %.0f brake %.0f steer %+.1f: turned %.0f deg, travelled %.1f m, wheels at %.1f "
+        "m/s\n",
+        c.accel, c.brake, c.steer, turned, travel, fastestTrack);
+    if (c.minTurn > 0) {
+      EXPECT_GT(turned, c.minTurn) << c.steer;
+    } else {
+      EXPECT_LT(turned, c.minTurn) << c.steer;
+    }
+    EXPECT_LT(travel, c.maxTravel) << c.steer;
+    EXPECT_EQ(widestWheelAngle, 0.0f) << "no wheel steers";
+    // The sides turn the body rather than spin in place (the machine itself does 3.3 m/s at most).
+    EXPECT_LT(fastestTrack, c.accel == 0 && c.brake == 0 ? 1.5f : 5.0f) << c.steer;
+    EXPECT_GT(car->transform().Up().y, 0.95f);
+    control = ScriptedControl{};
     Destroy(&car->object());
     Steps(1);
   }
