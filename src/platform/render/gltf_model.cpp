@@ -458,7 +458,8 @@ class Builder {
         why = "node " + std::to_string(index) + " names mesh " + std::to_string(n.mesh) + ", which does not exist";
         return false;
       }
-      for (int c : n.children) stack_.push_back({c, nodeWorld, depth + 1});
+      // Reversed, so children are placed in their order (the stack pops from the back).
+      for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) stack_.push_back({*it, nodeWorld, depth + 1});
     }
     if (vertices_.empty() || triangles_ == 0) {
       why = "has no triangles to draw";

@@ -432,6 +432,27 @@ TEST_F(GltfRenderTest, TemplateDrawsTheModelWithItsTextureTheRightWayRound) {
   }
 }
 
+using GltfContentTest = EngineTest;
+
+TEST_F(GltfContentTest, ShippedSampleModelIsDrawnByItsPropTemplate) {
+  auto tmpl = engine->Assets().Load<Template>("templates/props/kiosk.json");
+  ASSERT_TRUE(tmpl);
+  Object* kiosk = Instantiate(*tmpl);
+  ASSERT_TRUE(kiosk);
+  auto model = std::dynamic_pointer_cast<GltfModel>(kiosk->GetComponent<MeshFilter>()->SharedMesh());
+  ASSERT_TRUE(model);
+  ASSERT_EQ(model->SubMeshCount(), 2) << "planks and roof";
+  const auto& mats = kiosk->GetComponent<MeshRenderer>()->SharedMaterials();
+  ASSERT_EQ(mats.size(), 2u);
+  EXPECT_EQ(mats[0], model->Materials()[0]);
+  ASSERT_TRUE(mats[0]->mainTexture);
+  EXPECT_GT(mats[1]->color.r, 0.7f) << "a red roof";
+  ExpectFrontFacesFollowNormals(*model);
+  // Standing on its base, 2 m of booth under a roof.
+  EXPECT_NEAR(model->GetBounds().Min().y, 0.0f, kEps);
+  EXPECT_NEAR(model->GetBounds().Max().y, 2.9f, 1e-3f);
+}
+
 using GltfDentTest = VehicleDamageTest;
 
 TEST_F(GltfDentTest, ModelAsVehicleBodyDentsWhereItIsHit) {
