@@ -686,8 +686,11 @@ class Builder {
       const unsigned char* data = nullptr;
       size_t length = 0;
       std::string viewWhy;
-      if (!CheckedBufferView(m_, image.bufferView, data, length, viewWhy) ||
-          !DecodeImage(data, length, image, viewWhy)) {
+      if (!CheckedBufferView(m_, image.bufferView, data, length, viewWhy)) {
+        why = "image " + std::to_string(source) + ": " + viewWhy;
+        return nullptr;
+      }
+      if (!DecodeImage(data, length, image, viewWhy)) {
         why = "image " + std::to_string(source) + " " + viewWhy;
         return nullptr;
       }

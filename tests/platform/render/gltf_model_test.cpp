@@ -70,13 +70,20 @@ void AddQuad(GltfWriter& w, bool normals, bool uvs, int material = -1) {
   w.Node({{"mesh", w.Mesh({prim})}});
 }
 
-class GltfTest : public EngineTest {
+/// A test engine whose content folder is a fresh temporary one the test fills.
+template <class Base>
+class WithTempContent : public Base {
  protected:
   EngineSetup Setup() const override {
     EngineSetup s;
     s.contentDir = content.Path();
     return s;
   }
+  TempDir content;
+};
+
+class GltfTest : public WithTempContent<EngineTest> {
+ protected:
   std::shared_ptr<GltfModel> Load(const std::string& path, std::string* error = nullptr) {
     std::string err;
     auto a = engine->Assets().TryLoad(path, err);
@@ -84,7 +91,6 @@ class GltfTest : public EngineTest {
     else EXPECT_TRUE(a) << err;
     return std::dynamic_pointer_cast<GltfModel>(a);
   }
-  TempDir content;
 };
 
 TEST_F(GltfTest, TriangleComesInMirroredToOurHandednessWithItsFrontKept) {
@@ -187,6 +193,42 @@ TEST_F(GltfTest, PrimitivesBecomeOneSubmeshPerMaterialWithTheirColoursAndTexture
   EXPECT_NE(err.find("models/two.glb"), std::string::npos) << err;
 }
 
+TEST_F(GltfTest, StripsAndFansBecomeTrianglesFacingTheirNormals) {
+  struct Case {
+    const char* name;
+    int mode;
+    std::vector<uint16_t> indices;  // corners of the quad TL TR BL BR
+  } cases[] = {{"list", 4, {2, 3, 1, 2, 1, 0}}, {"strip", 5, {2, 3, 0, 1}}, {"fan", 6, {2, 3, 1, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GltfWriter w;
+    const std::vector<float> pos = {-1, 1, 0, 1, 1, 0, -1, -1, 0, 1, -1, 0};
+    // Vertex colours as normalized bytes, as exporters often write them.
+    const uint8_t rgba[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 51};
+    const int colors = w.Accessor(w.View(rgba, 16), GltfWriter::kUByte, 4, "VEC4", true);
+    w.Node({{"mesh", w.Mesh({{{"attributes", {{"POSITION", w.Floats(pos, "VEC3")},
+                                              {"NORMAL", w.Floats({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}, "VEC3")},
+                                              {"COLOR_0", colors}}},
+                              {"indices", w.Indices(c.indices)}, {"mode", c.mode}}})}});
+    content.Write("models/quad.gltf", w.Text());
+    engine->Assets().Clear();
+    auto m = Load("models/quad.gltf");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->TriangleCount(), 2);
+    ExpectFrontFacesFollowNormals(*m);
+    // Together the two triangles cover the quad: twice the area of one 2x2 half.
+    float area = 0;
+    const auto& v = m->Vertices();
+    const auto& idx = m->Indices(0);
+    for (size_t i = 0; i + 2 < idx.size(); i += 3)
+      area += Vec3::Cross(v[idx[i + 1]] - v[idx[i]], v[idx[i + 2]] - v[idx[i]]).Magnitude() / 2;
+    EXPECT_NEAR(area, 4.0f, kEps);
+    ASSERT_EQ(m->Colors().size(), 4u);
+    EXPECT_EQ(m->Colors()[1], Color(0, 1, 0, 1));
+    EXPECT_NEAR(m->Colors()[3].a, 0.2f, kEps);
+  }
+}
+
 TEST_F(GltfTest, MissingNormalsGiveFlatFacesOfTheirOwn) {
   GltfWriter w;
   // A roof of two slopes sharing the ridge vertices: smooth normals would bend across it.
@@ -287,6 +329,22 @@ TEST_F(GltfTest, BadFilesAreRefusedWithAMessageNamingThem) {
       {"node naming a missing mesh", "mesh 4 does not exist", [](GltfWriter& w) { w.j["nodes"][0]["mesh"] = 4; }},
       {"missing material", "material 2", [](GltfWriter& w) { w.j["meshes"][0]["primitives"][0]["material"] = 2; }},
       {"no triangles", "no triangles", [](GltfWriter& w) { w.j["nodes"][0].erase("mesh"); }},
+      {"image in a view past its buffer", "runs past the end of buffer",
+       [](GltfWriter& w) {
+         w.j["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", 8}, {"byteLength", 4096}});
+         w.j["images"] = {{{"bufferView", 2}, {"mimeType", "image/png"}}};
+         w.j["textures"] = {{{"source", 0}}};
+         w.Material({{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}});
+         w.j["meshes"][0]["primitives"][0]["material"] = 0;
+       }},
+      {"texture naming a missing image", "names image 3",
+       [](GltfWriter& w) {
+         w.j["textures"] = {{{"source", 3}}};
+         w.Material({{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}});
+         w.j["meshes"][0]["primitives"][0]["material"] = 0;
+       }},
+      {"image that is not a picture", "image 0",
+       [](GltfWriter& w) { w.j["images"] = {{{"uri", "data:image/png;base64," + Base64("not a png at all")}}}; }},
       {"truncated data URI buffer", "models/bad.gltf",
        [](GltfWriter& w) { w.j["byteLength_override"] = 48; }},
       {"truncated neighbouring .bin", "models/bad.gltf",
@@ -369,13 +427,14 @@ TEST_F(GltfTest, EveryCutAndManyDamagedBytesOfAGlbAreRefusedOrLoadedWithoutHarm)
 // ---- in a scene ---------------------------------------------------------------------------
 
 /// Writes the textured quad model and a template that draws it with its own material.
-void WriteQuadModelAndTemplate(const TempDir& dir, bool unlit) {
+void WriteQuadModelAndTemplate(const TempDir& dir) {
   GltfWriter w;
   const std::string png = QuadrantPng();
   w.j["images"] = {{{"uri", "data:image/png;base64," + Base64(png)}}};
   w.j["textures"] = {{{"source", 0}}};
-  json mat = {{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}};
-  if (unlit) mat["extensions"] = {{"KHR_materials_unlit", json::object()}};
+  // Unlit, so the pixels show the texture's own colours.
+  const json mat = {{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}},
+                    {"extensions", {{"KHR_materials_unlit", json::object()}}}};
   AddQuad(w, true, true, w.Material(mat));
   dir.Write("models/sign.gltf", w.Text());
   dir.Write("templates/sign.json", R"({ "type": "Template", "root": { "name": "Sign", "components": [
@@ -383,18 +442,10 @@ void WriteQuadModelAndTemplate(const TempDir& dir, bool unlit) {
       { "type": "MeshRenderer", "Materials": ["models/sign.gltf#material0"] } ] } })");
 }
 
-class GltfRenderTest : public RenderScene {
- protected:
-  EngineSetup Setup() const override {
-    EngineSetup s;
-    s.contentDir = content.Path();
-    return s;
-  }
-  TempDir content;
-};
+using GltfRenderTest = WithTempContent<RenderScene>;
 
 TEST_F(GltfRenderTest, TemplateDrawsTheModelWithItsTextureTheRightWayRound) {
-  WriteQuadModelAndTemplate(content, true);
+  WriteQuadModelAndTemplate(content);
   RenderSystem& rs = AddRenderer(true);
   if (!rs.HasWindow()) GTEST_SKIP() << "no GL context here";
   auto tmpl = engine->Assets().Load<Template>("templates/sign.json");
