@@ -175,6 +175,7 @@ struct View {
   size_t stride = 0, count = 0;
   int componentType = 0, components = 0;
   bool normalized = false;
+  std::shared_ptr<std::vector<unsigned char>> owned;  // the elements of a sparse accessor
 };
 
 const char* ComponentTypeName(int t) {
@@ -215,6 +216,82 @@ bool CheckedBufferView(const tg::Model& m, int index, const unsigned char*& data
   return true;
 }
 
+/// Points `out` at `count` elements of `elementSize` bytes from `byteOffset` in a buffer view,
+/// checking that all of them lie inside it (and, for vertex data, the view's stride).
+bool ElementsInView(const tg::Model& m, int viewIndex, uint64_t byteOffset, size_t count, size_t elementSize,
+                    bool strided, const std::string& name, View& out, std::string& why) {
+  size_t length = 0;
+  if (!CheckedBufferView(m, viewIndex, out.data, length, why)) {
+    why = name + ": " + why;
+    return false;
+  }
+  out.stride = elementSize;
+  const tg::BufferView& bv = m.bufferViews[size_t(viewIndex)];
+  if (strided && bv.byteStride != 0) {
+    if (bv.byteStride < elementSize || bv.byteStride > 252) {
+      why = name + ": buffer view " + std::to_string(viewIndex) + " has a byte stride of " +
+            std::to_string(bv.byteStride) + " for elements of " + std::to_string(elementSize) + " bytes";
+      return false;
+    }
+    out.stride = bv.byteStride;
+  }
+  // count <= 2^24 and stride <= 252 keep this far from overflowing.
+  const uint64_t end = count == 0 ? byteOffset : byteOffset + uint64_t(count - 1) * out.stride + elementSize;
+  if (byteOffset > length || end > length) {
+    why = name + " reads " + std::to_string(count) + " elements up to byte " + std::to_string(end) +
+          " of buffer view " + std::to_string(viewIndex) + ", which has " + std::to_string(length) + " bytes";
+    return false;
+  }
+  out.data += byteOffset;
+  return true;
+}
+
+uint32_t ReadIndex(const View& v, size_t i);
+
+/// A sparse accessor: its base elements (or zeros) with the listed elements replaced, copied
+/// into storage of its own.
+bool ApplySparse(const tg::Model& m, const tg::Accessor& a, size_t elementSize, const std::string& name, View& out,
+                 std::string& why) {
+  const auto& sp = a.sparse;
+  if (a.count > kMaxVertices || sp.count < 1 || size_t(sp.count) > a.count || sp.indices.byteOffset < 0 ||
+      sp.values.byteOffset < 0) {
+    why = name + " has a bad sparse part (" + std::to_string(sp.count) + " of " + std::to_string(a.count) +
+          " elements)";
+    return false;
+  }
+  const int ic = sp.indices.componentType;
+  if (ic != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && ic != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
+      ic != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) {
+    why = name + ": sparse indices have component type " + ComponentTypeName(ic) + ", which cannot be used here";
+    return false;
+  }
+  View indices, values;
+  indices.componentType = ic;
+  const size_t count = size_t(sp.count);
+  if (!ElementsInView(m, sp.indices.bufferView, uint64_t(sp.indices.byteOffset), count,
+                      size_t(tg::GetComponentSizeInBytes(uint32_t(ic))), false, name + " sparse indices", indices,
+                      why) ||
+      !ElementsInView(m, sp.values.bufferView, uint64_t(sp.values.byteOffset), count, elementSize, false,
+                      name + " sparse values", values, why))
+    return false;
+  auto dense = std::make_shared<std::vector<unsigned char>>(a.count * elementSize, 0);
+  if (out.data)
+    for (size_t i = 0; i < a.count; ++i) std::memcpy(dense->data() + i * elementSize, out.data + i * out.stride, elementSize);
+  for (size_t k = 0; k < count; ++k) {
+    const uint32_t target = ReadIndex(indices, k);
+    if (target >= a.count) {
+      why = name + ": sparse index " + std::to_string(target) + " is out of range (" + std::to_string(a.count) +
+            " elements)";
+      return false;
+    }
+    std::memcpy(dense->data() + size_t(target) * elementSize, values.data + k * elementSize, elementSize);
+  }
+  out.owned = dense;
+  out.data = dense->data();
+  out.stride = elementSize;
+  return true;
+}
+
 /// Checks accessor `index` against the shapes and component types a use accepts and that
 /// every element it names lies inside its buffer view.
 bool CheckedAccessor(const tg::Model& m, int index, const char* use, std::initializer_list<int> types,
@@ -225,10 +302,6 @@ bool CheckedAccessor(const tg::Model& m, int index, const char* use, std::initia
   }
   const tg::Accessor& a = m.accessors[size_t(index)];
   const std::string name = "accessor " + std::to_string(index) + " (" + use + ")";
-  if (a.sparse.isSparse) {
-    why = name + " is sparse, which is not supported";
-    return false;
-  }
   bool typeOk = false;
   for (int t : types) typeOk = typeOk || a.type == t;
   if (!typeOk) {
@@ -266,32 +339,10 @@ bool CheckedAccessor(const tg::Model& m, int index, const char* use, std::initia
   out.normalized = a.normalized;
   const size_t elementSize = size_t(comps) * size_t(compSize);
   out.stride = elementSize;
-  if (a.bufferView < 0) return true;  // all zeros, as the format defines it
-
-  size_t length = 0;
-  if (!CheckedBufferView(m, a.bufferView, out.data, length, why)) {
-    why = name + ": " + why;
+  if (a.bufferView >= 0 && !ElementsInView(m, a.bufferView, a.byteOffset, a.count, elementSize, true, name, out, why))
     return false;
-  }
-  const tg::BufferView& bv = m.bufferViews[size_t(a.bufferView)];
-  if (bv.byteStride != 0) {
-    if (bv.byteStride < elementSize || bv.byteStride > 252) {
-      why = name + ": buffer view " + std::to_string(a.bufferView) + " has a byte stride of " +
-            std::to_string(bv.byteStride) + " for elements of " + std::to_string(elementSize) + " bytes";
-      return false;
-    }
-    out.stride = bv.byteStride;
-  }
-  if (a.count == 0) return true;
-  // count <= 2^24 and stride <= 252 keep this far from overflowing.
-  const uint64_t end = uint64_t(a.byteOffset) + uint64_t(a.count - 1) * out.stride + elementSize;
-  if (a.byteOffset > length || end > length) {
-    why = name + " reads " + std::to_string(a.count) + " elements up to byte " + std::to_string(end) +
-          " of buffer view " + std::to_string(a.bufferView) + ", which has " + std::to_string(length) + " bytes";
-    return false;
-  }
-  out.data += a.byteOffset;
-  return true;
+  // Otherwise every element is zero, as the format defines it, unless sparse values replace some.
+  return !a.sparse.isSparse || ApplySparse(m, a, elementSize, name, out, why);
 }
 
 /// Component c of element i as a float (normalized integers mapped to 0..1 or -1..1).
@@ -537,6 +588,10 @@ class Builder {
               US = TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, UI = TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
     if (!CheckedAccessor(m_, posIndex, "POSITION", {TINYGLTF_TYPE_VEC3}, {F}, false, pos, why)) return false;
     const size_t n = pos.count;
+    if (vertices_.size() + n > kMaxVertices) {
+      why = "the model has more than " + std::to_string(kMaxVertices) + " vertices";
+      return false;
+    }
     const int nrmIndex = attr("NORMAL"), uvIndex = attr("TEXCOORD_0"), colIndex = attr("COLOR_0");
     if (nrmIndex >= 0 && !CheckedAccessor(m_, nrmIndex, "NORMAL", {TINYGLTF_TYPE_VEC3}, {F}, false, nrm, why))
       return false;

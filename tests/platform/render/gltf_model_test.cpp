@@ -229,6 +229,32 @@ TEST_F(GltfTest, StripsAndFansBecomeTrianglesFacingTheirNormals) {
   }
 }
 
+/// Makes accessor 0 sparse: element `index` replaced by (0, 2, 0).
+void MakeFirstAccessorSparse(GltfWriter& w, uint16_t index) {
+  const float value[3] = {0, 2, 0};
+  const int indices = w.View(&index, 2), values = w.View(value, 12);
+  w.j["accessors"][0]["sparse"] = {{"count", 1},
+                                   {"indices", {{"bufferView", indices}, {"componentType", GltfWriter::kUShort}}},
+                                   {"values", {{"bufferView", values}}}};
+}
+
+TEST_F(GltfTest, SparseAccessorsReplaceTheElementsTheyList) {
+  for (bool base : {true, false}) {
+    SCOPED_TRACE(base ? "over a buffer view" : "over zeros");
+    GltfWriter w;
+    w.Node({{"mesh", w.Mesh({{{"attributes", {{"POSITION", w.Floats(kTriangle, "VEC3")},
+                                              {"NORMAL", w.Floats(kTriangleNormals, "VEC3")}}}}})}});
+    MakeFirstAccessorSparse(w, 2);
+    if (!base) w.j["accessors"][0].erase("bufferView");
+    content.Write("models/sparse.gltf", w.Text());
+    engine->Assets().Clear();
+    auto m = Load("models/sparse.gltf");
+    ASSERT_TRUE(m);
+    ExpectVec(m->Vertices()[1], base ? Vec3(-1, 0, 0) : Vec3(0, 0, 0), "kept");
+    ExpectVec(m->Vertices()[2], {0, 2, 0}, "replaced");
+  }
+}
+
 TEST_F(GltfTest, MissingNormalsGiveFlatFacesOfTheirOwn) {
   GltfWriter w;
   // A roof of two slopes sharing the ridge vertices: smooth normals would bend across it.
@@ -328,6 +354,12 @@ TEST_F(GltfTest, BadFilesAreRefusedWithAMessageNamingThem) {
        }},
       {"node naming a missing mesh", "mesh 4 does not exist", [](GltfWriter& w) { w.j["nodes"][0]["mesh"] = 4; }},
       {"missing material", "material 2", [](GltfWriter& w) { w.j["meshes"][0]["primitives"][0]["material"] = 2; }},
+      {"sparse index out of range", "sparse index 7", [](GltfWriter& w) { MakeFirstAccessorSparse(w, 7); }},
+      {"sparse values past their view", "sparse values reads",
+       [](GltfWriter& w) {
+         MakeFirstAccessorSparse(w, 1);
+         w.j["accessors"][0]["sparse"]["values"]["byteOffset"] = 4;
+       }},
       {"no triangles", "no triangles", [](GltfWriter& w) { w.j["nodes"][0].erase("mesh"); }},
       {"image in a view past its buffer", "runs past the end of buffer",
        [](GltfWriter& w) {
