@@ -12,6 +12,7 @@
 #include "gltf_writer.h"
 #include "platform/log/log.h"
 #include "platform/math/random.h"
+#include "platform/physics/collider.h"
 #include "platform/render/gltf_model.h"
 #include "platform/render/texture.h"
 #include "platform/scene/asset_store.h"
@@ -536,11 +537,9 @@ TEST_F(GltfContentTest, ShippedSampleModelIsDrawnByItsPropTemplate) {
   EXPECT_NEAR(model->GetBounds().Max().y, 2.9f, 1e-3f);
 }
 
-using GltfDentTest = VehicleDamageTest;
-
-TEST_F(GltfDentTest, ModelAsVehicleBodyDentsWhereItIsHit) {
-  // A box-like body of four subdivided sides written as a model (no normals: flat faces).
-  TempDir dir;
+/// A box-like body of four subdivided sides (2 x 1 x 2 m, centred), written as a glb without
+/// normals (flat faces) and loaded back.
+std::shared_ptr<GltfModel> BoxBodyModel(const TempDir& dir) {
   GltfWriter w;
   std::vector<float> pos;
   std::vector<uint16_t> idx;
@@ -561,10 +560,18 @@ TEST_F(GltfDentTest, ModelAsVehicleBodyDentsWhereItIsHit) {
       }
   }
   w.Node({{"mesh", w.Mesh({{{"attributes", {{"POSITION", w.Floats(pos, "VEC3")}}}, {"indices", w.Indices(idx)}}})}});
-  const std::string file = dir.Write("body.glb", w.Glb());
   std::string err;
-  std::shared_ptr<GltfModel> model = LoadGltfModel(file, "body.glb", err);
-  ASSERT_TRUE(model) << err;
+  std::shared_ptr<GltfModel> model = LoadGltfModel(dir.Write("body.glb", w.Glb()), "body.glb", err);
+  EXPECT_TRUE(model) << err;
+  return model;
+}
+
+using GltfDentTest = VehicleDamageTest;
+
+TEST_F(GltfDentTest, ModelAsVehicleBodyDentsWhereItIsHit) {
+  TempDir dir;
+  std::shared_ptr<GltfModel> model = BoxBodyModel(dir);
+  ASSERT_TRUE(model);
   ExpectFrontFacesFollowNormals(*model);
   for (const Vec3& v : model->Normals()) {
     // Flat sides face outwards from the centre.
@@ -594,6 +601,32 @@ TEST_F(GltfDentTest, ModelAsVehicleBodyDentsWhereItIsHit) {
   }
   EXPECT_GT(deepest, 0.01f) << "the front was pushed in";
   EXPECT_EQ(model->Vertices(), before) << "the loaded model itself is never changed";
+}
+
+TEST_F(GltfDentTest, CarWithAModelBodyDrivenIntoAWallHasItsFrontPushedIn) {
+  TempDir dir;
+  std::shared_ptr<GltfModel> model = BoxBodyModel(dir);
+  ASSERT_TRUE(model);
+  TestVehicle car = MakeVehicle();
+  Object* body = AddMeshObject(car.root, "Body", model);
+  body->AddComponent<MeshCollider>()->SetConvex(true);
+  Object* wall = CreateObject("Wall");
+  wall->transform().SetPosition({0, 0, 3});
+  wall->AddComponent<BoxCollider>()->SetSize({10, 4, 1});
+  RunUntil(0.2f);
+  car.body->SetVelocity({0, 0, 15});
+  auto* filter = body->GetComponent<MeshFilter>();
+  for (int i = 0; i < 25 && !filter->HasOwnCopy(); ++i) Frames(1);
+  ASSERT_TRUE(filter->HasOwnCopy()) << "the crash dented the body";
+  const std::vector<Vec3>& before = model->Vertices();
+  const std::vector<Vec3>& after = filter->SharedMesh()->Vertices();
+  float front = 0, back = 0;
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (before[i].z > 0.99f) front = std::max(front, before[i].z - after[i].z);
+    if (before[i].z < -0.99f) back = std::max(back, std::fabs(before[i].z - after[i].z));
+  }
+  EXPECT_GT(front, 0.01f) << "the side that hit the wall is pushed in";
+  EXPECT_LT(back, front * 0.25f) << "the far side stays (nearly) where it was";
 }
 
 }  // namespace
