@@ -901,8 +901,12 @@ std::shared_ptr<GltfModel> LoadGltfModel(const std::string& fullPath, const std:
     return fail("refers to '" + access.refusedUri + "', which is not a file in the model's folder");
   if (!ok) return fail(err.empty() ? "is not a glTF 2.0 file" : FirstLine(err));
   if (!warn.empty()) log::Warning("{0}: {1}", displayName, FirstLine(warn));
-  if (!model.skins.empty() || !model.animations.empty())
-    log::Warning("{0}: skins and animations are left out; the model is drawn in its rest pose", displayName);
+  bool morphs = false;
+  for (const tg::Mesh& mesh : model.meshes)
+    for (const tg::Primitive& prim : mesh.primitives) morphs = morphs || !prim.targets.empty();
+  if (!model.skins.empty() || !model.animations.empty() || morphs)
+    log::Warning("{0}: skins, morph targets and animations are left out; the model is drawn in its rest pose",
+                 displayName);
 
   auto out = std::make_shared<GltfModel>();
   const size_t nameStart = displayName.find_last_of('/');

@@ -7,6 +7,12 @@
 // "<file>#material<N>", N being the submesh they draw, so a renderer's "Materials" can
 // name them: { "Mesh": "models/crate.gltf" } with { "Materials": ["models/crate.gltf#material0"] }.
 //
+// The file's right-handed space (+y up, the model facing +z) becomes ours by mirroring x,
+// so the model faces +z here too. Missing normals give flat faces, as the format asks.
+// Left out (with a warning where it matters): skins, morph targets and animations (the rest
+// pose is drawn), texture coordinate sets other than the first, alpha cut-outs (drawn
+// opaque). The browser build has no glTF library: there the loader refuses every file.
+//
 // Files are outside input: every index, accessor, buffer view and size is checked, and
 // external files are read only from the model's own folder (no absolute paths, no "..", no
 // network addresses). A bad file is refused with a message naming it; nothing is half-loaded.
