@@ -901,6 +901,11 @@ std::shared_ptr<GltfModel> LoadGltfModel(const std::string& fullPath, const std:
     return fail("refers to '" + access.refusedUri + "', which is not a file in the model's folder");
   if (!ok) return fail(err.empty() ? "is not a glTF 2.0 file" : FirstLine(err));
   if (!warn.empty()) log::Warning("{0}: {1}", displayName, FirstLine(warn));
+  // A file that needs an extension must not be drawn by a reader that lacks it (compressed
+  // geometry would come out as a heap of zeros).
+  for (const std::string& ext : model.extensionsRequired)
+    if (ext != "KHR_materials_unlit")
+      return fail("needs the extension " + ext + ", which this game cannot read");
   bool morphs = false;
   for (const tg::Mesh& mesh : model.meshes)
     for (const tg::Primitive& prim : mesh.primitives) morphs = morphs || !prim.targets.empty();

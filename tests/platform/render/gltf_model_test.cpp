@@ -361,6 +361,11 @@ TEST_F(GltfTest, BadFilesAreRefusedWithAMessageNamingThem) {
          MakeFirstAccessorSparse(w, 1);
          w.j["accessors"][0]["sparse"]["values"]["byteOffset"] = 4;
        }},
+      {"compressed geometry", "needs the extension KHR_draco_mesh_compression",
+       [](GltfWriter& w) {
+         w.j["extensionsUsed"] = {"KHR_draco_mesh_compression"};
+         w.j["extensionsRequired"] = {"KHR_draco_mesh_compression"};
+       }},
       {"no triangles", "no triangles", [](GltfWriter& w) { w.j["nodes"][0].erase("mesh"); }},
       {"image in a view past its buffer", "runs past the end of buffer",
        [](GltfWriter& w) {
