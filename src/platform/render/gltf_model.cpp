@@ -17,6 +17,7 @@
 
 #ifdef WF_HAVE_TINYGLTF
 #include <stb_image.h>
+
 #include <tiny_gltf.h>
 #endif
 
@@ -33,8 +34,8 @@ namespace tg = tinygltf;
 
 // Limits that keep a hostile file from asking for absurd amounts of memory: a car body has
 // tens of thousands of vertices, a texture a few megapixels.
-constexpr size_t kMaxElements = size_t(1) << 24;   // per accessor
-constexpr size_t kMaxVertices = size_t(1) << 22;   // per model
+constexpr size_t kMaxElements = size_t(1) << 24;  // per accessor
+constexpr size_t kMaxVertices = size_t(1) << 22;  // per model
 constexpr int kMaxImageSide = 8192;
 constexpr uint64_t kMaxExternalFile = uint64_t(256) << 20;
 constexpr int kMaxNodeDepth = 256;
@@ -58,8 +59,8 @@ bool SafeRelativeUri(const std::string& uri) {
 }
 
 struct FileAccess {
-  std::string folder;        // the model's folder, as the library joins it with URIs
-  std::string refusedUri;    // the first URI refused, reported as the reason of a failure
+  std::string folder;      // the model's folder, as the library joins it with URIs
+  std::string refusedUri;  // the first URI refused, reported as the reason of a failure
   std::string readError;
 
   /// The URI part of a path the library built, or empty when the path is not one we allow.
@@ -180,20 +181,30 @@ struct View {
 
 const char* ComponentTypeName(int t) {
   switch (t) {
-    case TINYGLTF_COMPONENT_TYPE_BYTE: return "BYTE";
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return "UNSIGNED_BYTE";
-    case TINYGLTF_COMPONENT_TYPE_SHORT: return "SHORT";
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return "UNSIGNED_SHORT";
-    case TINYGLTF_COMPONENT_TYPE_INT: return "INT";
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: return "UNSIGNED_INT";
-    case TINYGLTF_COMPONENT_TYPE_FLOAT: return "FLOAT";
-    case TINYGLTF_COMPONENT_TYPE_DOUBLE: return "DOUBLE";
-    default: return "unknown";
+    case TINYGLTF_COMPONENT_TYPE_BYTE:
+      return "BYTE";
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+      return "UNSIGNED_BYTE";
+    case TINYGLTF_COMPONENT_TYPE_SHORT:
+      return "SHORT";
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+      return "UNSIGNED_SHORT";
+    case TINYGLTF_COMPONENT_TYPE_INT:
+      return "INT";
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
+      return "UNSIGNED_INT";
+    case TINYGLTF_COMPONENT_TYPE_FLOAT:
+      return "FLOAT";
+    case TINYGLTF_COMPONENT_TYPE_DOUBLE:
+      return "DOUBLE";
+    default:
+      return "unknown";
   }
 }
 
 /// Where a buffer view's bytes are, checked against its buffer.
-bool CheckedBufferView(const tg::Model& m, int index, const unsigned char*& data, size_t& length, std::string& why) {
+bool CheckedBufferView(const tg::Model& m, int index, const unsigned char*& data, size_t& length,
+                       std::string& why) {
   if (index < 0 || size_t(index) >= m.bufferViews.size()) {
     why = "buffer view " + std::to_string(index) + " does not exist";
     return false;
@@ -250,8 +261,8 @@ uint32_t ReadIndex(const View& v, size_t i);
 
 /// A sparse accessor: its base elements (or zeros) with the listed elements replaced, copied
 /// into storage of its own.
-bool ApplySparse(const tg::Model& m, const tg::Accessor& a, size_t elementSize, const std::string& name, View& out,
-                 std::string& why) {
+bool ApplySparse(const tg::Model& m, const tg::Accessor& a, size_t elementSize, const std::string& name,
+                 View& out, std::string& why) {
   const auto& sp = a.sparse;
   if (a.count > kMaxVertices || sp.count < 1 || size_t(sp.count) > a.count || sp.indices.byteOffset < 0 ||
       sp.values.byteOffset < 0) {
@@ -262,26 +273,28 @@ bool ApplySparse(const tg::Model& m, const tg::Accessor& a, size_t elementSize, 
   const int ic = sp.indices.componentType;
   if (ic != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && ic != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
       ic != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) {
-    why = name + ": sparse indices have component type " + ComponentTypeName(ic) + ", which cannot be used here";
+    why = name + ": sparse indices have component type " + ComponentTypeName(ic) +
+          ", which cannot be used here";
     return false;
   }
   View indices, values;
   indices.componentType = ic;
   const size_t count = size_t(sp.count);
   if (!ElementsInView(m, sp.indices.bufferView, uint64_t(sp.indices.byteOffset), count,
-                      size_t(tg::GetComponentSizeInBytes(uint32_t(ic))), false, name + " sparse indices", indices,
-                      why) ||
+                      size_t(tg::GetComponentSizeInBytes(uint32_t(ic))), false, name + " sparse indices",
+                      indices, why) ||
       !ElementsInView(m, sp.values.bufferView, uint64_t(sp.values.byteOffset), count, elementSize, false,
                       name + " sparse values", values, why))
     return false;
   auto dense = std::make_shared<std::vector<unsigned char>>(a.count * elementSize, 0);
   if (out.data)
-    for (size_t i = 0; i < a.count; ++i) std::memcpy(dense->data() + i * elementSize, out.data + i * out.stride, elementSize);
+    for (size_t i = 0; i < a.count; ++i)
+      std::memcpy(dense->data() + i * elementSize, out.data + i * out.stride, elementSize);
   for (size_t k = 0; k < count; ++k) {
     const uint32_t target = ReadIndex(indices, k);
     if (target >= a.count) {
-      why = name + ": sparse index " + std::to_string(target) + " is out of range (" + std::to_string(a.count) +
-            " elements)";
+      why = name + ": sparse index " + std::to_string(target) + " is out of range (" +
+            std::to_string(a.count) + " elements)";
       return false;
     }
     std::memcpy(dense->data() + size_t(target) * elementSize, values.data + k * elementSize, elementSize);
@@ -295,7 +308,8 @@ bool ApplySparse(const tg::Model& m, const tg::Accessor& a, size_t elementSize, 
 /// Checks accessor `index` against the shapes and component types a use accepts and that
 /// every element it names lies inside its buffer view.
 bool CheckedAccessor(const tg::Model& m, int index, const char* use, std::initializer_list<int> types,
-                     std::initializer_list<int> componentTypes, bool allowNormalized, View& out, std::string& why) {
+                     std::initializer_list<int> componentTypes, bool allowNormalized, View& out,
+                     std::string& why) {
   if (index < 0 || size_t(index) >= m.accessors.size()) {
     why = std::string(use) + " names accessor " + std::to_string(index) + ", which does not exist";
     return false;
@@ -339,7 +353,8 @@ bool CheckedAccessor(const tg::Model& m, int index, const char* use, std::initia
   out.normalized = a.normalized;
   const size_t elementSize = size_t(comps) * size_t(compSize);
   out.stride = elementSize;
-  if (a.bufferView >= 0 && !ElementsInView(m, a.bufferView, a.byteOffset, a.count, elementSize, true, name, out, why))
+  if (a.bufferView >= 0 &&
+      !ElementsInView(m, a.bufferView, a.byteOffset, a.count, elementSize, true, name, out, why))
     return false;
   // Otherwise every element is zero, as the format defines it, unless sparse values replace some.
   return !a.sparse.isSparse || ApplySparse(m, a, elementSize, name, out, why);
@@ -355,8 +370,10 @@ float ReadFloat(const View& v, size_t i, int c) {
       std::memcpy(&f, p + size_t(c) * 4, 4);
       return f;
     }
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return p[c] / 255.0f;
-    case TINYGLTF_COMPONENT_TYPE_BYTE: return std::max(static_cast<int8_t>(p[c]) / 127.0f, -1.0f);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+      return p[c] / 255.0f;
+    case TINYGLTF_COMPONENT_TYPE_BYTE:
+      return std::max(static_cast<int8_t>(p[c]) / 127.0f, -1.0f);
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
       uint16_t s;
       std::memcpy(&s, p + size_t(c) * 2, 2);
@@ -367,7 +384,8 @@ float ReadFloat(const View& v, size_t i, int c) {
       std::memcpy(&s, p + size_t(c) * 2, 2);
       return std::max(s / 32767.0f, -1.0f);
     }
-    default: return 0.0f;
+    default:
+      return 0.0f;
   }
 }
 
@@ -375,7 +393,8 @@ uint32_t ReadIndex(const View& v, size_t i) {
   if (!v.data) return 0;
   const unsigned char* p = v.data + i * v.stride;
   switch (v.componentType) {
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return p[0];
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+      return p[0];
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
       uint16_t s;
       std::memcpy(&s, p, 2);
@@ -425,9 +444,9 @@ bool LocalMatrix(const tg::Node& n, M4& out, std::string& why) {
     for (int i = 0; i < 16; ++i) out.m[i] = n.matrix[size_t(i)];
     return true;
   }
-  if ((!n.translation.empty() && n.translation.size() != 3) || (!n.rotation.empty() && n.rotation.size() != 4) ||
-      (!n.scale.empty() && n.scale.size() != 3) || !AllFinite(n.translation) || !AllFinite(n.rotation) ||
-      !AllFinite(n.scale)) {
+  if ((!n.translation.empty() && n.translation.size() != 3) ||
+      (!n.rotation.empty() && n.rotation.size() != 4) || (!n.scale.empty() && n.scale.size() != 3) ||
+      !AllFinite(n.translation) || !AllFinite(n.rotation) || !AllFinite(n.scale)) {
     why = "has a bad translation, rotation or scale";
     return false;
   }
@@ -457,7 +476,9 @@ bool LocalMatrix(const tg::Node& n, M4& out, std::string& why) {
 
 // The file's space is right-handed with +y up and the model facing +z; ours is left-handed
 // with +y up and +z forward: the same axes with x mirrored.
-Vec3 ToEngine(double x, double y, double z) { return {static_cast<float>(-x), static_cast<float>(y), static_cast<float>(z)}; }
+Vec3 ToEngine(double x, double y, double z) {
+  return {static_cast<float>(-x), static_cast<float>(y), static_cast<float>(z)};
+}
 
 // ---- materials ----------------------------------------------------------------------------
 
@@ -506,11 +527,13 @@ class Builder {
       const M4 nodeWorld = world * local;
       if (n.mesh >= 0 && !AddMesh(n.mesh, nodeWorld, why)) return false;
       if (n.mesh < -1) {
-        why = "node " + std::to_string(index) + " names mesh " + std::to_string(n.mesh) + ", which does not exist";
+        why = "node " + std::to_string(index) + " names mesh " + std::to_string(n.mesh) +
+              ", which does not exist";
         return false;
       }
       // Reversed, so children are placed in their order (the stack pops from the back).
-      for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) stack_.push_back({*it, nodeWorld, depth + 1});
+      for (auto it = n.children.rbegin(); it != n.children.rend(); ++it)
+        stack_.push_back({*it, nodeWorld, depth + 1});
     }
     if (vertices_.empty() || triangles_ == 0) {
       why = "has no triangles to draw";
@@ -570,7 +593,8 @@ class Builder {
 
   bool AddPrimitive(const tg::Primitive& prim, const M4& world, const std::string& where, std::string& why) {
     const int mode = prim.mode < 0 ? TINYGLTF_MODE_TRIANGLES : prim.mode;
-    if (mode != TINYGLTF_MODE_TRIANGLES && mode != TINYGLTF_MODE_TRIANGLE_STRIP && mode != TINYGLTF_MODE_TRIANGLE_FAN) {
+    if (mode != TINYGLTF_MODE_TRIANGLES && mode != TINYGLTF_MODE_TRIANGLE_STRIP &&
+        mode != TINYGLTF_MODE_TRIANGLE_FAN) {
       log::Warning("{0}: {1} draws points or lines, which are left out", name_, where);
       return true;
     }
@@ -601,11 +625,12 @@ class Builder {
     if (colIndex >= 0 && !CheckedAccessor(m_, colIndex, "COLOR_0", {TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4},
                                           {F, UB, US}, true, col, why))
       return false;
-    for (auto [index, view, label] : {std::tuple{nrmIndex, &nrm, "NORMAL"}, std::tuple{uvIndex, &uv, "TEXCOORD_0"},
-                                      std::tuple{colIndex, &col, "COLOR_0"}})
+    for (auto [index, view, label] :
+         {std::tuple{nrmIndex, &nrm, "NORMAL"}, std::tuple{uvIndex, &uv, "TEXCOORD_0"},
+          std::tuple{colIndex, &col, "COLOR_0"}})
       if (index >= 0 && view->count != n) {
-        why = std::string(label) + " has " + std::to_string(view->count) + " elements for " + std::to_string(n) +
-              " positions";
+        why = std::string(label) + " has " + std::to_string(view->count) + " elements for " +
+              std::to_string(n) + " positions";
         return false;
       }
 
@@ -614,15 +639,16 @@ class Builder {
     size_t cornerCount = n;
     View idx;
     if (prim.indices >= 0) {
-      if (!CheckedAccessor(m_, prim.indices, "indices", {TINYGLTF_TYPE_SCALAR}, {UB, US, UI}, false, idx, why))
+      if (!CheckedAccessor(m_, prim.indices, "indices", {TINYGLTF_TYPE_SCALAR}, {UB, US, UI}, false, idx,
+                           why))
         return false;
       cornerCount = idx.count;
     }
     auto corner = [&](size_t i) { return prim.indices >= 0 ? ReadIndex(idx, i) : uint32_t(i); };
     for (size_t i = 0; i < cornerCount; ++i)
       if (corner(i) >= n) {
-        why = "index " + std::to_string(corner(i)) + " at position " + std::to_string(i) + " is out of range (" +
-              std::to_string(n) + " vertices)";
+        why = "index " + std::to_string(corner(i)) + " at position " + std::to_string(i) +
+              " is out of range (" + std::to_string(n) + " vertices)";
         return false;
       }
     if (mode == TINYGLTF_MODE_TRIANGLES) {
@@ -635,9 +661,12 @@ class Builder {
     } else {
       for (size_t i = 2; i < cornerCount; ++i) {
         uint32_t a, b, c;
-        if (mode == TINYGLTF_MODE_TRIANGLE_FAN) a = corner(0), b = corner(i - 1), c = corner(i);
-        else if (i % 2 == 0) a = corner(i - 2), b = corner(i - 1), c = corner(i);
-        else a = corner(i - 1), b = corner(i - 2), c = corner(i);
+        if (mode == TINYGLTF_MODE_TRIANGLE_FAN)
+          a = corner(0), b = corner(i - 1), c = corner(i);
+        else if (i % 2 == 0)
+          a = corner(i - 2), b = corner(i - 1), c = corner(i);
+        else
+          a = corner(i - 1), b = corner(i - 2), c = corner(i);
         corners.insert(corners.end(), {a, b, c});
       }
     }
@@ -754,8 +783,10 @@ class Builder {
     if (image.image.empty() || image.component != 4 || image.bits != 8 ||
         image.image.size() != size_t(image.width) * size_t(image.height) * 4) {
       // An external image the library could not find or read.
-      if (!image.uri.empty()) log::Warning("{0}: image '{1}' cannot be read; drawn without it", name_, image.uri);
-      else log::Warning("{0}: image {1} has no pixels; drawn without it", name_, source);
+      if (!image.uri.empty())
+        log::Warning("{0}: image '{1}' cannot be read; drawn without it", name_, image.uri);
+      else
+        log::Warning("{0}: image {1} has no pixels; drawn without it", name_, source);
     } else {
       tex = std::make_shared<Texture>();
       tex->generator = "image";
@@ -789,7 +820,8 @@ class Builder {
         mat->color = Color(LinearToSrgb(pbr.baseColorFactor[0]), LinearToSrgb(pbr.baseColorFactor[1]),
                            LinearToSrgb(pbr.baseColorFactor[2]),
                            static_cast<float>(std::clamp(pbr.baseColorFactor[3], 0.0, 1.0)));
-      if (std::isfinite(pbr.metallicFactor)) mat->metallic = static_cast<float>(std::clamp(pbr.metallicFactor, 0.0, 1.0));
+      if (std::isfinite(pbr.metallicFactor))
+        mat->metallic = static_cast<float>(std::clamp(pbr.metallicFactor, 0.0, 1.0));
       if (std::isfinite(pbr.roughnessFactor))
         mat->smoothness = 1.0f - static_cast<float>(std::clamp(pbr.roughnessFactor, 0.0, 1.0));
       if (gm.emissiveFactor.size() == 3 && AllFinite(gm.emissiveFactor))
@@ -888,11 +920,12 @@ std::shared_ptr<GltfModel> LoadGltfModel(const std::string& fullPath, const std:
   const bool binary = bytes.size() >= 4 && bytes.compare(0, 4, "glTF") == 0;
   try {
     if (binary)
-      ok = loader.LoadBinaryFromMemory(&model, &err, &warn, reinterpret_cast<const unsigned char*>(bytes.data()),
+      ok = loader.LoadBinaryFromMemory(&model, &err, &warn,
+                                       reinterpret_cast<const unsigned char*>(bytes.data()),
                                        static_cast<unsigned int>(bytes.size()), access.folder);
     else
-      ok = loader.LoadASCIIFromString(&model, &err, &warn, bytes.data(), static_cast<unsigned int>(bytes.size()),
-                                      access.folder);
+      ok = loader.LoadASCIIFromString(&model, &err, &warn, bytes.data(),
+                                      static_cast<unsigned int>(bytes.size()), access.folder);
   } catch (const std::exception& e) {
     ok = false;
     err = e.what();
@@ -927,7 +960,8 @@ std::shared_ptr<GltfModel> LoadGltfModel(const std::string& fullPath, const std:
 
 #else  // no glTF library in this build
 
-std::shared_ptr<GltfModel> LoadGltfModel(const std::string&, const std::string& displayName, std::string& error) {
+std::shared_ptr<GltfModel> LoadGltfModel(const std::string&, const std::string& displayName,
+                                         std::string& error) {
   error = displayName + ": glTF models cannot be loaded in this build";
   return nullptr;
 }
@@ -935,7 +969,8 @@ std::shared_ptr<GltfModel> LoadGltfModel(const std::string&, const std::string& 
 #endif
 
 void RegisterGltfLoaders(TypeRegistry& registry) {
-  auto load = [](AssetStore& store, const std::string& fullPath, std::string& error) -> std::shared_ptr<Asset> {
+  auto load = [](AssetStore& store, const std::string& fullPath,
+                 std::string& error) -> std::shared_ptr<Asset> {
     // Messages and sub-asset paths name the file as the content names it.
     std::string path = fullPath;
     const std::string prefix = store.ContentDir().empty() ? "" : store.ContentDir() + "/";

@@ -1,7 +1,8 @@
 // glTF models: geometry, materials and node transforms as the engine sees them, the files the
 // loader refuses, a model placed by a template, drawn, and dented as a vehicle body.
-#include <gtest/gtest.h>
+#include "platform/render/gltf_model.h"
 
+#include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
 #include <cmath>
@@ -13,7 +14,6 @@
 #include "platform/log/log.h"
 #include "platform/math/random.h"
 #include "platform/physics/collider.h"
-#include "platform/render/gltf_model.h"
 #include "platform/render/texture.h"
 #include "platform/scene/asset_store.h"
 #include "platform/scene/template.h"
@@ -50,8 +50,11 @@ void ExpectFrontFacesFollowNormals(const Mesh& m) {
 std::string QuadrantPng() {
   const uint8_t px[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
   std::string out;
-  stbi_write_png_to_func([](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size); },
-                         &out, 2, 2, 4, px, 8);
+  stbi_write_png_to_func(
+      [](void* ctx, void* data, int size) {
+        static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size);
+      },
+      &out, 2, 2, 4, px, 8);
   return out;
 }
 
@@ -88,16 +91,19 @@ class GltfTest : public WithTempContent<EngineTest> {
   std::shared_ptr<GltfModel> Load(const std::string& path, std::string* error = nullptr) {
     std::string err;
     auto a = engine->Assets().TryLoad(path, err);
-    if (error) *error = err;
-    else EXPECT_TRUE(a) << err;
+    if (error)
+      *error = err;
+    else
+      EXPECT_TRUE(a) << err;
     return std::dynamic_pointer_cast<GltfModel>(a);
   }
 };
 
 TEST_F(GltfTest, TriangleComesInMirroredToOurHandednessWithItsFrontKept) {
   GltfWriter w;
-  const int mesh = w.Mesh({{{"attributes", {{"POSITION", w.Floats(kTriangle, "VEC3")},
-                                            {"NORMAL", w.Floats(kTriangleNormals, "VEC3")}}}}});
+  const int mesh = w.Mesh(
+      {{{"attributes",
+         {{"POSITION", w.Floats(kTriangle, "VEC3")}, {"NORMAL", w.Floats(kTriangleNormals, "VEC3")}}}}});
   w.Node({{"mesh", mesh}});
   content.Write("models/tri.gltf", w.Text());
   auto m = Load("models/tri.gltf");
@@ -146,10 +152,12 @@ TEST_F(GltfTest, PrimitivesBecomeOneSubmeshPerMaterialWithTheirColoursAndTexture
   const std::string png = QuadrantPng();
   w.j["images"] = {{{"bufferView", w.View(png.data(), png.size())}, {"mimeType", "image/png"}}};
   w.j["textures"] = {{{"source", 0}}};
-  const int red = w.Material({{"name", "Paint"},
-                              {"pbrMetallicRoughness", {{"baseColorFactor", {1.0, 0.2140, 0.0, 0.5}},
-                                                        {"metallicFactor", 0.25}, {"roughnessFactor", 0.75}}},
-                              {"alphaMode", "BLEND"}, {"doubleSided", true}});
+  const int red = w.Material(
+      {{"name", "Paint"},
+       {"pbrMetallicRoughness",
+        {{"baseColorFactor", {1.0, 0.2140, 0.0, 0.5}}, {"metallicFactor", 0.25}, {"roughnessFactor", 0.75}}},
+       {"alphaMode", "BLEND"},
+       {"doubleSided", true}});
   const int textured = w.Material({{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}},
                                    {"emissiveFactor", {0.0, 0.0, 1.0}}});
   const int tri = w.Floats(kTriangle, "VEC3");
@@ -207,10 +215,12 @@ TEST_F(GltfTest, StripsAndFansBecomeTrianglesFacingTheirNormals) {
     // Vertex colours as normalized bytes, as exporters often write them.
     const uint8_t rgba[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 51};
     const int colors = w.Accessor(w.View(rgba, 16), GltfWriter::kUByte, 4, "VEC4", true);
-    w.Node({{"mesh", w.Mesh({{{"attributes", {{"POSITION", w.Floats(pos, "VEC3")},
-                                              {"NORMAL", w.Floats({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}, "VEC3")},
-                                              {"COLOR_0", colors}}},
-                              {"indices", w.Indices(c.indices)}, {"mode", c.mode}}})}});
+    w.Node({{"mesh", w.Mesh({{{"attributes",
+                               {{"POSITION", w.Floats(pos, "VEC3")},
+                                {"NORMAL", w.Floats({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}, "VEC3")},
+                                {"COLOR_0", colors}}},
+                              {"indices", w.Indices(c.indices)},
+                              {"mode", c.mode}}})}});
     content.Write("models/quad.gltf", w.Text());
     engine->Assets().Clear();
     auto m = Load("models/quad.gltf");
@@ -234,17 +244,19 @@ TEST_F(GltfTest, StripsAndFansBecomeTrianglesFacingTheirNormals) {
 void MakeFirstAccessorSparse(GltfWriter& w, uint16_t index) {
   const float value[3] = {0, 2, 0};
   const int indices = w.View(&index, 2), values = w.View(value, 12);
-  w.j["accessors"][0]["sparse"] = {{"count", 1},
-                                   {"indices", {{"bufferView", indices}, {"componentType", GltfWriter::kUShort}}},
-                                   {"values", {{"bufferView", values}}}};
+  w.j["accessors"][0]["sparse"] = {
+      {"count", 1},
+      {"indices", {{"bufferView", indices}, {"componentType", GltfWriter::kUShort}}},
+      {"values", {{"bufferView", values}}}};
 }
 
 TEST_F(GltfTest, SparseAccessorsReplaceTheElementsTheyList) {
   for (bool base : {true, false}) {
     SCOPED_TRACE(base ? "over a buffer view" : "over zeros");
     GltfWriter w;
-    w.Node({{"mesh", w.Mesh({{{"attributes", {{"POSITION", w.Floats(kTriangle, "VEC3")},
-                                              {"NORMAL", w.Floats(kTriangleNormals, "VEC3")}}}}})}});
+    w.Node({{"mesh", w.Mesh({{{"attributes",
+                               {{"POSITION", w.Floats(kTriangle, "VEC3")},
+                                {"NORMAL", w.Floats(kTriangleNormals, "VEC3")}}}}})}});
     MakeFirstAccessorSparse(w, 2);
     if (!base) w.j["accessors"][0].erase("bufferView");
     content.Write("models/sparse.gltf", w.Text());
@@ -276,15 +288,17 @@ TEST_F(GltfTest, MissingNormalsGiveFlatFacesOfTheirOwn) {
 
 TEST_F(GltfTest, NodeTransformsArePlacedDownTheTreeAndMirrorsKeepTheFront) {
   GltfWriter w;
-  const int mesh = w.Mesh({{{"attributes", {{"POSITION", w.Floats(kTriangle, "VEC3")},
-                                            {"NORMAL", w.Floats(kTriangleNormals, "VEC3")}}}}});
+  const int mesh = w.Mesh(
+      {{{"attributes",
+         {{"POSITION", w.Floats(kTriangle, "VEC3")}, {"NORMAL", w.Floats(kTriangleNormals, "VEC3")}}}}});
   const float h = std::sqrt(0.5f);
   // Root: translate (1,2,3), a quarter turn about +y, scale 2; child: 1 along z, holding the mesh.
   const int child = w.Node({{"mesh", mesh}, {"translation", {0, 0, 1}}});
-  const int root = w.Node({{"children", {child}}, {"translation", {1, 2, 3}}, {"rotation", {0, h, 0, h}},
-                           {"scale", {2, 2, 2}}});
+  const int root = w.Node(
+      {{"children", {child}}, {"translation", {1, 2, 3}}, {"rotation", {0, h, 0, h}}, {"scale", {2, 2, 2}}});
   // A mirrored copy given as a matrix (x scaled by -1, moved 10 up).
-  const int mirrored = w.Node({{"mesh", mesh}, {"matrix", {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 10, 0, 1}}});
+  const int mirrored =
+      w.Node({{"mesh", mesh}, {"matrix", {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 10, 0, 1}}});
   w.Scene({root, mirrored});
   content.Write("models/tree.gltf", w.Text());
   auto m = Load("models/tree.gltf");
@@ -320,14 +334,11 @@ TEST_F(GltfTest, BadFilesAreRefusedWithAMessageNamingThem) {
     w.Node({{"mesh", w.Mesh({{{"attributes", {{"POSITION", w.Floats(kTriangle, "VEC3")}}},
                               {"indices", w.Indices({0, 1, 2})}}})}});
   };
-  auto external = [](const std::string& uri) {
-    return [uri](GltfWriter& w) { w.j["uri_override"] = uri; };
-  };
+  auto external = [](const std::string& uri) { return [uri](GltfWriter& w) { w.j["uri_override"] = uri; }; };
   const std::vector<Fault> faults = {
       {"buffer view past its buffer", "runs past the end of buffer",
        [](GltfWriter& w) { w.j["bufferViews"][0]["byteLength"] = 400; }},
-      {"accessor past its view", "reads 4 elements",
-       [](GltfWriter& w) { w.j["accessors"][0]["count"] = 4; }},
+      {"accessor past its view", "reads 4 elements", [](GltfWriter& w) { w.j["accessors"][0]["count"] = 4; }},
       {"accessor offset past its view", "of buffer view",
        [](GltfWriter& w) { w.j["accessors"][0]["byteOffset"] = 1 << 20; }},
       {"accessor that does not exist", "accessor 9",
@@ -340,7 +351,8 @@ TEST_F(GltfTest, BadFilesAreRefusedWithAMessageNamingThem) {
        [](GltfWriter& w) { w.j["accessors"][0]["componentType"] = GltfWriter::kUShort; }},
       {"indices as floats", "component type FLOAT",
        [](GltfWriter& w) { w.j["accessors"][1]["componentType"] = GltfWriter::kFloat; }},
-      {"positions as a 2D type", "wrong element type", [](GltfWriter& w) { w.j["accessors"][0]["type"] = "VEC2"; }},
+      {"positions as a 2D type", "wrong element type",
+       [](GltfWriter& w) { w.j["accessors"][0]["type"] = "VEC2"; }},
       {"byte stride shorter than an element", "byte stride",
        [](GltfWriter& w) { w.j["bufferViews"][0]["byteStride"] = 4; }},
       {"NaN position", "not a finite number",
@@ -353,8 +365,10 @@ TEST_F(GltfTest, BadFilesAreRefusedWithAMessageNamingThem) {
          w.j["nodes"][0]["children"] = {0};
          w.Scene({0});
        }},
-      {"node naming a missing mesh", "mesh 4 does not exist", [](GltfWriter& w) { w.j["nodes"][0]["mesh"] = 4; }},
-      {"missing material", "material 2", [](GltfWriter& w) { w.j["meshes"][0]["primitives"][0]["material"] = 2; }},
+      {"node naming a missing mesh", "mesh 4 does not exist",
+       [](GltfWriter& w) { w.j["nodes"][0]["mesh"] = 4; }},
+      {"missing material", "material 2",
+       [](GltfWriter& w) { w.j["meshes"][0]["primitives"][0]["material"] = 2; }},
       {"sparse index out of range", "sparse index 7", [](GltfWriter& w) { MakeFirstAccessorSparse(w, 7); }},
       {"sparse values past their view", "sparse values reads",
        [](GltfWriter& w) {
@@ -382,7 +396,9 @@ TEST_F(GltfTest, BadFilesAreRefusedWithAMessageNamingThem) {
          w.j["meshes"][0]["primitives"][0]["material"] = 0;
        }},
       {"image that is not a picture", "image 0",
-       [](GltfWriter& w) { w.j["images"] = {{{"uri", "data:image/png;base64," + Base64("not a png at all")}}}; }},
+       [](GltfWriter& w) {
+         w.j["images"] = {{{"uri", "data:image/png;base64," + Base64("not a png at all")}}};
+       }},
       {"truncated data URI buffer", "models/bad.gltf",
        [](GltfWriter& w) { w.j["byteLength_override"] = 48; }},
       {"truncated neighbouring .bin", "models/bad.gltf",
@@ -396,8 +412,8 @@ TEST_F(GltfTest, BadFilesAreRefusedWithAMessageNamingThem) {
       {"absolute URI", secretAbs.c_str(), external(secretAbs)},
       {"network URI", "'http://example.com/x.bin'", external("http://example.com/x.bin")},
       {"file URI", "file:", external("file:///etc/passwd")},
-      {"glb with a chunk longer than the file", "models/bad.glb",
-       [](GltfWriter& w) { w.j["glb_cut"] = 30; }, true},
+      {"glb with a chunk longer than the file", "models/bad.glb", [](GltfWriter& w) { w.j["glb_cut"] = 30; },
+       true},
       {"not a model at all", "models/bad.gltf", [](GltfWriter& w) { w.j["garbage"] = true; }},
   };
   for (const Fault& f : faults) {
@@ -450,8 +466,10 @@ TEST_F(GltfTest, EveryCutAndManyDamagedBytesOfAGlbAreRefusedOrLoadedWithoutHarm)
     const std::string full = content.Write("models/fuzz.glb", bytes);
     std::string err;
     auto m = LoadGltfModel(full, "models/fuzz.glb", err);
-    if (!m) EXPECT_EQ(err.rfind("models/fuzz.glb: ", 0), 0u) << err;
-    else EXPECT_TRUE(m->Validate());
+    if (!m)
+      EXPECT_EQ(err.rfind("models/fuzz.glb: ", 0), 0u) << err;
+    else
+      EXPECT_TRUE(m->Validate());
   };
   for (size_t cut = 0; cut < glb.size(); cut += 3) tryFile(glb.substr(0, cut));
   Random rng(7);
@@ -515,8 +533,10 @@ TEST_F(GltfRenderTest, TemplateDrawsTheModelWithItsTextureTheRightWayRound) {
     const uint8_t* p = px.At(int(s.x), int(s.y));
     const int want[3] = {q.r, q.g, q.b};
     for (int c = 0; c < 3; ++c) {
-      if (want[c]) EXPECT_GT(p[c], 200) << q.name << " channel " << c;
-      else EXPECT_LT(p[c], 60) << q.name << " channel " << c;
+      if (want[c])
+        EXPECT_GT(p[c], 200) << q.name << " channel " << c;
+      else
+        EXPECT_LT(p[c], 60) << q.name << " channel " << c;
     }
   }
 }
@@ -564,7 +584,8 @@ std::shared_ptr<GltfModel> BoxBodyModel(const TempDir& dir) {
         idx.insert(idx.end(), {v, right, uint16_t(right + 1), v, uint16_t(right + 1), uint16_t(v + 1)});
       }
   }
-  w.Node({{"mesh", w.Mesh({{{"attributes", {{"POSITION", w.Floats(pos, "VEC3")}}}, {"indices", w.Indices(idx)}}})}});
+  w.Node({{"mesh",
+           w.Mesh({{{"attributes", {{"POSITION", w.Floats(pos, "VEC3")}}}, {"indices", w.Indices(idx)}}})}});
   std::string err;
   std::shared_ptr<GltfModel> model = LoadGltfModel(dir.Write("body.glb", w.Glb()), "body.glb", err);
   EXPECT_TRUE(model) << err;

@@ -16,7 +16,8 @@ inline std::string Base64(const std::string& in) {
   std::string out;
   size_t i = 0;
   for (; i + 2 < in.size(); i += 3) {
-    const uint32_t v = uint32_t(uint8_t(in[i])) << 16 | uint32_t(uint8_t(in[i + 1])) << 8 | uint8_t(in[i + 2]);
+    const uint32_t v =
+        uint32_t(uint8_t(in[i])) << 16 | uint32_t(uint8_t(in[i + 1])) << 8 | uint8_t(in[i + 2]);
     out += {k[v >> 18], k[(v >> 12) & 63], k[(v >> 6) & 63], k[v & 63]};
   }
   if (i + 1 == in.size()) {
@@ -45,15 +46,21 @@ class GltfWriter {
     return Push("bufferViews", v);
   }
   int Accessor(int view, int componentType, size_t count, const char* type, bool normalized = false) {
-    nlohmann::json a = {{"bufferView", view}, {"componentType", componentType}, {"count", count}, {"type", type}};
+    nlohmann::json a = {
+        {"bufferView", view}, {"componentType", componentType}, {"count", count}, {"type", type}};
     if (normalized) a["normalized"] = true;
     return Push("accessors", a);
   }
   int Floats(const std::vector<float>& v, const char* type) {
-    const size_t comps = std::string(type) == "VEC3" ? 3 : std::string(type) == "VEC2" ? 2 : std::string(type) == "VEC4" ? 4 : 1;
+    const size_t comps = std::string(type) == "VEC3"   ? 3
+                         : std::string(type) == "VEC2" ? 2
+                         : std::string(type) == "VEC4" ? 4
+                                                       : 1;
     return Accessor(View(v.data(), v.size() * 4), kFloat, v.size() / comps, type);
   }
-  int Indices(const std::vector<uint16_t>& v) { return Accessor(View(v.data(), v.size() * 2), kUShort, v.size(), "SCALAR"); }
+  int Indices(const std::vector<uint16_t>& v) {
+    return Accessor(View(v.data(), v.size() * 2), kUShort, v.size(), "SCALAR");
+  }
 
   /// A mesh of the given primitives ({"attributes": {...}, "indices": i, "material": m}).
   int Mesh(const std::vector<nlohmann::json>& primitives) {
@@ -70,8 +77,9 @@ class GltfWriter {
   /// Text form; the buffer embedded as a data URI, or named `binUri` (written by the caller).
   std::string Text(const std::string& binUri = "") const {
     nlohmann::json out = j;
-    out["buffers"] = {{{"byteLength", bin.size()},
-                       {"uri", binUri.empty() ? "data:application/octet-stream;base64," + Base64(bin) : binUri}}};
+    out["buffers"] = {
+        {{"byteLength", bin.size()},
+         {"uri", binUri.empty() ? "data:application/octet-stream;base64," + Base64(bin) : binUri}}};
     return out.dump(1);
   }
   /// Binary form: header, JSON chunk (space padded), BIN chunk (zero padded).
