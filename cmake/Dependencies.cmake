@@ -16,4 +16,7 @@ set(WF_SDL_LIB SDL2::SDL2)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 find_package(Freetype REQUIRED)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
-set(WF_RENDER_LIBS ${WF_SDL_LIB} PkgConfig::EPOXY Freetype::Freetype PkgConfig::STB)
+# glTF models players bring (desktop builds; the browser build has no way to add files).
+find_package(TinyGLTF REQUIRED CONFIG)
+set_property(TARGET TinyGLTF::TinyGLTF APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS WF_HAVE_TINYGLTF=1)
+set(WF_RENDER_LIBS ${WF_SDL_LIB} PkgConfig::EPOXY Freetype::Freetype PkgConfig::STB TinyGLTF::TinyGLTF)

@@ -2,6 +2,7 @@
 #include "platform/render/auto_rotate.h"
 #include "platform/render/camera.h"
 #include "platform/render/environment.h"
+#include "platform/render/gltf_model.h"
 #include "platform/render/light.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_generators.h"
@@ -39,6 +40,7 @@ void RegisterRenderTypes(TypeRegistry& registry) {
   registry.Asset<GeneratedMesh>("Mesh");
   registry.Asset<Material>("Material");
   registry.Asset<Texture>("Texture");
+  RegisterGltfLoaders(registry);
   registry.Component<MeshFilter>("MeshFilter");
   registry.Component<MeshRenderer>("MeshRenderer");
   registry.Component<Light>("Light");

@@ -46,6 +46,14 @@ std::shared_ptr<Asset> AssetStore::Load(const std::string& path) {
 
 std::shared_ptr<Asset> AssetStore::TryLoad(const std::string& path, std::string& error) {
   if (auto it = cache_.find(path); it != cache_.end()) return it->second;
+  if (const size_t hash = path.find('#'); hash != std::string::npos) {
+    // A part of a file ("models/car.gltf#material0"): loading the file registers its parts.
+    const std::string file = path.substr(0, hash);
+    if (!TryLoad(file, error)) return nullptr;
+    if (auto it = cache_.find(path); it != cache_.end()) return it->second;
+    error = file + ": has no part '" + path.substr(hash + 1) + "'";
+    return nullptr;
+  }
   const size_t dot = path.rfind('.');
   const std::string ext = dot == std::string::npos ? "" : path.substr(dot);
   if (ext != ".json") {
