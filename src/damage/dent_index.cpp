@@ -160,7 +160,7 @@ namespace {
 /// Squared distance from p to the box, rounded so that it never exceeds the squared distance
 /// DentVertex computes for any point inside the box: each axis gap is at most that point's
 /// |coordinate difference| (rounding is monotonic) and the sum runs in the same order.
-float BoxDistanceSq(const Vec3& p, const Vec3& mn, const Vec3& mx) {
+inline __attribute__((always_inline)) float BoxDistanceSq(const Vec3& p, const Vec3& mn, const Vec3& mx) {
   // Without branches (which side of a box the hit lies on is a coin toss in the walk): the
   // difference of two floats is positive exactly when the first is larger, so this is the gap
   // below the box, above it, or zero inside, as the comparisons would choose.
@@ -174,7 +174,7 @@ float BoxDistanceSq(const Vec3& p, const Vec3& mn, const Vec3& mx) {
 
 /// Squared distance from p to the box's farthest corner (a rough bound: only used to skip the
 /// boxes below a node, never a vertex).
-float BoxFarthestSq(const Vec3& p, const Vec3& mn, const Vec3& mx) {
+inline __attribute__((always_inline)) float BoxFarthestSq(const Vec3& p, const Vec3& mn, const Vec3& mx) {
   float sum = 0.0f;
   for (int i = 0; i < 3; ++i) {
     const float a = std::fabs(p[i] - mn[i]), b = std::fabs(mx[i] - p[i]);
