@@ -14,7 +14,7 @@ namespace wf::dent {
 /// Vertices dented together; the tree's leaves start on a group.
 constexpr uint32_t kGroup = 8;
 /// Most slots of one leaf the kernel takes.
-constexpr uint32_t kMaxLeafSlots = 64;
+constexpr uint32_t kMaxLeafSlots = 128;
 /// Most keys of a falloff curve the kernel computes itself (one segment per lane of a vector).
 constexpr uint32_t kMaxFalloffKeys = kGroup + 1;
 
