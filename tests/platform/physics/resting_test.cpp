@@ -30,6 +30,17 @@ class RestingTest : public PhysicsTest {
     const int n = 33;
     t->AddComponent<TerrainCollider>()->SetHeights(n, n, std::vector<float>(n * n, 1.0f / 4.0f), {64, 4, 64});
   }
+  /// Terrain around y = 0 whose 2 m cells each lean a little (up to about 3 degrees), none
+  /// in the plane of its neighbours.
+  void RollingTerrain() {
+    Object* t = CreateObject("Terrain");
+    t->transform().SetPosition({-32, -1, -32});
+    const int n = 33;
+    std::vector<float> h(n * n);
+    for (int z = 0; z < n; ++z)
+      for (int x = 0; x < n; ++x) h[z * n + x] = (1.0f + 0.1f * std::sin(x * 1.3f) * std::cos(z * 0.9f)) / 4.0f;
+    t->AddComponent<TerrainCollider>()->SetHeights(n, n, h, {64, 4, 64});
+  }
   RigidBody* Panel(const Vec3& pos, const Quat& rot) {
     Object* o = CreateObject("Panel");
     o->transform().SetPositionAndRotation(pos, rot);
@@ -54,25 +65,33 @@ class RestingTest : public PhysicsTest {
 TEST_F(RestingTest, LooseThingsComeToRestAndSleepWhereTheySettled) {
   struct Case {
     const char* name;
-    bool terrain;
+    int ground;  // 0 floor, 1 flat terrain, 2 rolling terrain
     std::function<std::vector<RigidBody*>()> make;
   };
   const Case cases[] = {
-      {"crate dropped on the floor", false,
+      {"crate dropped on the floor", 0,
        [this]() { return std::vector<RigidBody*>{DynamicBox("Crate", {0, 1.5f, 0}, {1.2f, 1.2f, 1.2f}, 60)}; }},
-      {"crate dropped on terrain", true,
+      {"crate dropped on terrain", 1,
        [this]() { return std::vector<RigidBody*>{DynamicBox("Crate", {0.3f, 1.5f, 0.2f}, {1.2f, 1.2f, 1.2f}, 60)}; }},
-      {"small light box", false,
+      {"small light box", 0,
        [this]() { return std::vector<RigidBody*>{DynamicBox("Box", {0, 0.5f, 0}, {0.2f, 0.1f, 0.3f}, 0.5f)}; }},
-      {"stack of three crates", false,
+      {"stack of three crates", 0,
        [this]() {
          std::vector<RigidBody*> v;
          for (int i = 0; i < 3; ++i) v.push_back(DynamicBox("Crate", {0.05f * i, 0.61f + 1.21f * i, 0}, {1.2f, 1.2f, 1.2f}, 60));
          return v;
        }},
-      {"thin panel dropped tilted on the floor", false,
+      {"thin panel dropped tilted on the floor", 0,
        [this]() { return std::vector<RigidBody*>{Panel({0, 0.6f, 0}, Quat::Euler(25, 10, 15))}; }},
-      {"crate on a 15 degree slope", false,
+      {"thin panel dropped tilted on terrain", 1,
+       [this]() { return std::vector<RigidBody*>{Panel({0.3f, 0.6f, 0.2f}, Quat::Euler(25, 10, 15))}; }},
+      {"thin panel dropped flat across a grid point of terrain", 1,
+       [this]() { return std::vector<RigidBody*>{Panel({0.1f, 0.3f, -0.1f}, Quat::Euler(0, 30, 0))}; }},
+      {"thin panel dropped tilted on rolling terrain", 2,
+       [this]() { return std::vector<RigidBody*>{Panel({0.3f, 0.8f, 0.2f}, Quat::Euler(25, 10, 15))}; }},
+      {"crate dropped on rolling terrain", 2,
+       [this]() { return std::vector<RigidBody*>{DynamicBox("Crate", {4.3f, 1.8f, 2.2f}, {1.2f, 1.2f, 1.2f}, 60)}; }},
+      {"crate on a 15 degree slope", 0,
        [this]() {
          const Quat slope = Quat::Euler(0, 0, 15);
          StaticBox("Slope", slope * Vec3(0, -0.5f, 30), {20, 1, 20}, slope);
@@ -82,7 +101,8 @@ TEST_F(RestingTest, LooseThingsComeToRestAndSleepWhereTheySettled) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    if (c.terrain) FlatTerrain();
+    if (c.ground == 1) FlatTerrain();
+    else if (c.ground == 2) RollingTerrain();
     else Floor();
     std::vector<RigidBody*> bodies = c.make();
     const float slept = SecondsUntilAllSleep(bodies, 6.0f);

@@ -1,0 +1,166 @@
+#include "platform/physics/terrain_contact.h"
+
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btConvexPlaneCollisionAlgorithm.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/CollisionShapes/btStaticPlaneShape.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <optional>
+
+#include "platform/physics/physics_world.h"
+
+namespace wf {
+
+namespace {
+
+/// A plane that can be moved (the library's plane is fixed when made).
+struct MovablePlane : btStaticPlaneShape {
+  MovablePlane() : btStaticPlaneShape(btVector3(0, 1, 0), 0) {}
+  void Set(const btVector3& n, btScalar c) {
+    m_planeNormal = n;
+    m_planeConstant = c;
+  }
+};
+
+/// Cells of the field farther than this from the plane of the others make it uneven, metres.
+constexpr btScalar kFlatTolerance = 1e-4f;
+/// Fields spanning more cells than this under one shape are taken triangle by triangle: the
+/// test would cost more than it saves.
+constexpr int kMaxCellsAcross = 24;
+/// Bodies slower than this (m/s, rad/s) may take the plane; once on it, up to twice as fast.
+/// Driving cars never pay for the flatness test, and nothing flickers between the two at the
+/// limit.
+constexpr btScalar kSlowSpeed = 1.0f, kSlowSpin = 2.0f;
+
+/// The plane (world normal, constant) of the field's surface under the box [mn, mx] (world),
+/// when every grid point in reach lies on it; false when uneven, at the field's border, or not
+/// a field this world placed.
+bool FlatUnder(const btCollisionObject& terrain, const btVector3& mn, const btVector3& mx, btVector3& normal,
+               btScalar& constant) {
+  if (terrain.getUserIndex() != 1) return false;  // a standalone collider of this world
+  const auto* slot = static_cast<const ColliderSlot*>(terrain.getUserPointer());
+  if (!slot || slot->heightNx < 2 || slot->heightNz < 2) return false;
+
+  const auto* shape = static_cast<const btHeightfieldTerrainShape*>(terrain.getCollisionShape());
+  const btVector3& scale = shape->getLocalScaling();
+  const btTransform& t = terrain.getWorldTransform();
+  const int nx = slot->heightNx, nz = slot->heightNz;
+  const btScalar halfX = btScalar(0.5) * btScalar(nx - 1), halfZ = btScalar(0.5) * btScalar(nz - 1);
+  // The box in grid units.
+  btScalar gx0 = BT_LARGE_FLOAT, gx1 = -BT_LARGE_FLOAT, gz0 = BT_LARGE_FLOAT, gz1 = -BT_LARGE_FLOAT;
+  for (int k = 0; k < 8; ++k) {
+    const btVector3 corner((k & 1) ? mx.x() : mn.x(), (k & 2) ? mx.y() : mn.y(), (k & 4) ? mx.z() : mn.z());
+    const btVector3 local = t.invXform(corner);
+    const btScalar gx = local.x() / scale.x() + halfX, gz = local.z() / scale.z() + halfZ;
+    gx0 = std::min(gx0, gx), gx1 = std::max(gx1, gx);
+    gz0 = std::min(gz0, gz), gz1 = std::max(gz1, gz);
+  }
+  if (!(gx0 >= 0) || !(gz0 >= 0) || !(gx1 <= btScalar(nx - 1)) || !(gz1 <= btScalar(nz - 1))) return false;
+  int x0 = static_cast<int>(std::floor(gx0)), x1 = static_cast<int>(std::ceil(gx1));
+  int z0 = static_cast<int>(std::floor(gz0)), z1 = static_cast<int>(std::ceil(gz1));
+  if (x1 == x0) x0 > 0 ? --x0 : ++x1;
+  if (z1 == z0) z0 > 0 ? --z0 : ++z1;
+  if (x1 - x0 > kMaxCellsAcross || z1 - z0 > kMaxCellsAcross) return false;
+  const float* h = slot->heightData.data();
+  auto vertex = [&](int x, int z) {
+    return btVector3(btScalar(x) - halfX, h[z * nx + x] - slot->heightCentreY, btScalar(z) - halfZ) * scale;
+  };
+  const btVector3 p00 = vertex(x0, z0);
+  btVector3 n = (vertex(x0, z1) - p00).cross(vertex(x1, z0) - p00);  // up for a y-up field
+  if (n.length2() < btScalar(1e-12)) return false;
+  n.normalize();
+  for (int z = z0; z <= z1; ++z)
+    for (int x = x0; x <= x1; ++x)
+      if (btFabs(n.dot(vertex(x, z) - p00)) > kFlatTolerance) return false;
+  normal = t.getBasis() * n;
+  constant = normal.dot(t * p00);
+  return true;
+}
+
+class TerrainContactAlgorithm : public btActivatingCollisionAlgorithm {
+ public:
+  TerrainContactAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0,
+                          const btCollisionObjectWrapper* body1, bool swapped)
+      : btActivatingCollisionAlgorithm(ci, body0, body1), ci_(ci), swapped_(swapped), triangles_(ci, body0, body1, swapped) {}
+
+  void processCollision(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
+                        const btDispatcherInfo& info, btManifoldResult* out) override {
+    const btCollisionObjectWrapper* convex = swapped_ ? body1 : body0;
+    const btCollisionObjectWrapper* field = swapped_ ? body0 : body1;
+    btVector3 mn, mx;
+    convex->getCollisionShape()->getAabb(convex->getWorldTransform(), mn, mx);
+    // Everything the shape can touch this step: its bounds and the distance at which points
+    // are kept.
+    const btScalar reach =
+        convex->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold) + btScalar(0.05);
+    const btVector3 pad(reach, reach, reach);
+    const btRigidBody* body = btRigidBody::upcast(convex->getCollisionObject());
+    const btScalar k = onPlane_ ? 4 : 1;
+    const bool slow = body && body->getLinearVelocity().length2() < kSlowSpeed * kSlowSpeed * k &&
+                      body->getAngularVelocity().length2() < kSlowSpin * kSlowSpin * k;
+    btVector3 n;
+    btScalar c;
+    if (slow && FlatUnder(*field->getCollisionObject(), mn - pad, mx + pad, n, c)) {
+      plane_.Set(n, c);
+      const btCollisionObjectWrapper planeWrap(field->m_parent, &plane_, field->getCollisionObject(),
+                                               btTransform::getIdentity(), field->m_partId, field->m_index);
+      if (!onPlane_) {
+        onPlane_ = true;
+        Clear(triangles_);
+      }
+      if (!plane_algo_) {
+        // Multi-point: a shape coming to rest finds its supporting corners at once, as on a
+        // floor.
+        plane_algo_.emplace(nullptr, ci_, swapped_ ? &planeWrap : convex, swapped_ ? convex : &planeWrap, swapped_, 3, 3);
+      }
+      plane_algo_->processCollision(swapped_ ? &planeWrap : convex, swapped_ ? convex : &planeWrap, info, out);
+      return;
+    }
+    if (onPlane_) {
+      onPlane_ = false;
+      if (plane_algo_) Clear(*plane_algo_);
+    }
+    triangles_.processCollision(body0, body1, info, out);
+  }
+
+  btScalar calculateTimeOfImpact(btCollisionObject* body0, btCollisionObject* body1, const btDispatcherInfo& info,
+                                 btManifoldResult* out) override {
+    return triangles_.calculateTimeOfImpact(body0, body1, info, out);
+  }
+
+  void getAllContactManifolds(btManifoldArray& manifolds) override {
+    triangles_.getAllContactManifolds(manifolds);
+    if (plane_algo_) plane_algo_->getAllContactManifolds(manifolds);
+  }
+
+ private:
+  static void Clear(btCollisionAlgorithm& a) {
+    btManifoldArray ms;
+    a.getAllContactManifolds(ms);
+    for (int i = 0; i < ms.size(); ++i) ms[i]->clearManifold();
+  }
+
+  btCollisionAlgorithmConstructionInfo ci_;
+  bool swapped_;
+  bool onPlane_ = false;
+  btConvexConcaveCollisionAlgorithm triangles_;
+  MovablePlane plane_;
+  std::optional<btConvexPlaneCollisionAlgorithm> plane_algo_;
+};
+
+}  // namespace
+
+btCollisionAlgorithm* TerrainContactCreateFunc::CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                                        const btCollisionObjectWrapper* body0Wrap,
+                                                                        const btCollisionObjectWrapper* body1Wrap) {
+  // Larger than the dispatcher's pooled algorithms: from the heap, which the dispatcher frees
+  // it to (it frees what is not from its pool with the aligned free).
+  void* mem = btAlignedAlloc(sizeof(TerrainContactAlgorithm), 16);
+  return new (mem) TerrainContactAlgorithm(ci, body0Wrap, body1Wrap, m_swapped);
+}
+
+}  // namespace wf
