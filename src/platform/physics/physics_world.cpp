@@ -28,6 +28,12 @@ constexpr int kUserBody = 2;
 /// Points farther apart than this are not touching (the library keeps points a little
 /// beyond contact to warm-start the solver).
 constexpr float kTouchDistance = 0.01f;
+/// Collision margin of height fields, metres. A field's triangles have none of their own, and a
+/// thin part (2 cm) that sank into one by more than its half thickness at a hard landing was
+/// resolved the wrong way, out through the bottom; with the margin the contact starts before
+/// the triangle is reached. The field is placed this much lower, so contacts are still made at
+/// the surface.
+constexpr float kTerrainMargin = 0.04f;
 
 uint64_t PairKey(uint32_t a, uint32_t b) {
   if (a > b) std::swap(a, b);
@@ -464,11 +470,14 @@ void PhysicsWorld::BuildShape(ColliderSlot& s) {
       // other, and so small kicks that kept thin and light things awake for ever. The edge
       // information (built in the scaled space the contacts are in) lets the contact callback
       // give such contacts the triangle's own normal.
+      shape->setMargin(kTerrainMargin);
+      s.heightMargin = kTerrainMargin;
       s.edgeInfo = std::make_unique<btTriangleInfoMap>();
       btGenerateInternalEdgeInfo(shape, s.edgeInfo.get());
       s.shape.reset(shape);
-      // The library centres the field on its bounding box; our grid starts at the corner.
-      centre = Vec3(size.x * 0.5f, size.y * 0.5f, size.z * 0.5f);
+      // The library centres the field on its bounding box; our grid starts at the corner. The
+      // margin's depth lower, so that the margin's surface is the terrain's.
+      centre = Vec3(size.x * 0.5f, size.y * 0.5f - kTerrainMargin, size.z * 0.5f);
       break;
     }
   }
@@ -1042,6 +1051,7 @@ void PhysicsWorld::Step(float dt) {
     const btVector3 w = b.rb->getAngularVelocity();
     if (w.length2() > maxW * maxW) b.rb->setAngularVelocity(w * (maxW / w.length()));
   }
+  StopTunnelling();
   TakeOutFallenBodies();
   WriteBack();
   CheckJoints(dt);
@@ -1757,6 +1767,7 @@ bool RayHeightfieldCell(const btCollisionObject* o, const ColliderSlot& slot, co
   auto vertex = [&](int vx, int vz) {
     btVector3 v(halfW + vx, h[vz * nx + vx] - slot.heightCentreY, halfL + vz);
     v *= scale;
+    v.setY(v.y() + slot.heightMargin);  // the surface is the margin above the triangles
     return v;
   };
   const btVector3 tris[2][3] = {{vertex(x, z), vertex(x, z + 1), vertex(x + 1, z)},
@@ -1810,6 +1821,15 @@ struct RayTester {
       if (slot->heightNx > 1 && slot->heightNz > 1 &&
           RayHeightfieldCell(o, *slot, *static_cast<const btHeightfieldTerrainShape*>(shape), from, to, cb))
         return;
+    }
+    if (shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE && o->getUserIndex() == kUserCollider) {
+      // The field's surface is its margin above its triangles: the ray is tested that much
+      // lower (fractions and normals do not change).
+      const auto* slot = static_cast<const ColliderSlot*>(o->getUserPointer());
+      const btVector3 down = o->getWorldTransform().getBasis().getColumn(1) * -slot->heightMargin;
+      const btTransform f(btQuaternion::getIdentity(), from + down), t(btQuaternion::getIdentity(), to + down);
+      btCollisionWorld::rayTestSingle(f, t, o, shape, o->getWorldTransform(), cb);
+      return;
     }
     btCollisionWorld::rayTestSingle(fromT, toT, o, shape, o->getWorldTransform(), cb);
   }
@@ -1992,6 +2012,56 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& centre, float rad
   probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
   world_->contactTest(&probe, cb);
   return cb.out;
+}
+
+void PhysicsWorld::StopTunnelling() {
+  // The library sweeps only bodies of a single convex shape, and every body here is a
+  // compound, so a thin part (a panel 2 cm thick) thrown at the ground at crash speed moved
+  // through it in one step. Instead the centre of mass of each body set to continuous
+  // collision that moved farther than half its smallest size in the step is followed along its
+  // path; where the path crosses static ground the body goes back to where its leading side
+  // met it, and loses its speed into the ground, as a contact would take it; the next step's
+  // contacts then hold it.
+  struct StaticOnly : btCollisionWorld::ClosestRayResultCallback {
+    StaticOnly(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      return o->isStaticObject() && o->hasContactResponse() && (proxy->m_collisionFilterGroup & m_collisionFilterMask) &&
+             (m_collisionFilterGroup & proxy->m_collisionFilterMask);
+    }
+  };
+  for (auto& bp : bodies_) {
+    BodySlot& b = *bp;
+    if (!b.rb || !b.inWorld || !b.stepped || !b.rb->isActive() || b.rb->getCcdMotionThreshold() <= 0 ||
+        b.body->IsKinematic())
+      continue;
+    const btVector3 from = b.prevPose.getOrigin();
+    btTransform now = b.rb->getWorldTransform();
+    const btVector3 path = now.getOrigin() - from;
+    const float reach = std::fmax(b.smallestExtent, 0.01f);
+    if (path.length2() <= reach * reach) continue;
+    StaticOnly cb(from, now.getOrigin());
+    const btBroadphaseProxy* proxy = b.rb->getBroadphaseHandle();
+    cb.m_collisionFilterGroup = proxy->m_collisionFilterGroup;
+    cb.m_collisionFilterMask = proxy->m_collisionFilterMask;
+    WorldRayTest(*world_, from, now.getOrigin(), cb);
+    if (!cb.hasHit()) continue;
+    // The body's extent along its path, from its bounds in its own frame.
+    const float length = path.length();
+    btVector3 mn, mx;
+    b.rb->getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
+    const btVector3 dir = now.getBasis().transpose() * (path / length);
+    float extent = 0;
+    for (int i = 0; i < 3; ++i) extent += std::fabs(dir[i]) * std::fmax(std::fabs(mn[i]), std::fabs(mx[i]));
+    now.setOrigin(from + path * std::fmax(0.0f, cb.m_closestHitFraction - extent / length));
+    b.rb->setWorldTransform(now);
+    b.rb->setInterpolationWorldTransform(now);
+    const btVector3 n = cb.m_hitNormalWorld.normalized();
+    const btVector3 v = b.rb->getLinearVelocity();
+    const float into = v.dot(n);
+    if (into < 0) b.rb->setLinearVelocity(v - n * into);
+    world_->updateSingleAabb(b.rb.get());
+  }
 }
 
 // ---- access from components -----------------------------------------------------------

@@ -48,6 +48,9 @@ struct ColliderSlot {
   /// A height field's grid (samples along x and z) and the height the library centres it on.
   int heightNx = 0, heightNz = 0;
   float heightCentreY = 0;
+  /// The field's collision margin: its triangles lie this far below the surface and contacts
+  /// are made at the surface (queries add it back).
+  float heightMargin = 0;
   std::unique_ptr<btCollisionObject> object;  ///< standalone static or trigger object
   btTransform local = btTransform::getIdentity();  ///< pose in the owner's object frame
   btTransform shapeOffset = btTransform::getIdentity();  ///< collider centre within its object
@@ -205,6 +208,7 @@ class PhysicsWorld {
   void WriteBack();
   void SolveWheels(BodySlot& b, float dt);
   void TakeOutFallenBodies();
+  void StopTunnelling();
   BodySlot* FindOwner(Collider& c) const;
   BodySlot* SlotOf(RigidBody* rb) const;
 

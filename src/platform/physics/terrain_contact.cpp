@@ -77,7 +77,7 @@ bool FlatUnder(const btCollisionObject& terrain, const btVector3& mn, const btVe
     for (int x = x0; x <= x1; ++x)
       if (btFabs(n.dot(vertex(x, z) - p00)) > kFlatTolerance) return false;
   normal = t.getBasis() * n;
-  constant = normal.dot(t * p00);
+  constant = normal.dot(t * p00) + slot->heightMargin;  // contacts at the margin's surface
   return true;
 }
 
@@ -105,13 +105,22 @@ class TerrainContactAlgorithm : public btActivatingCollisionAlgorithm {
     btVector3 n;
     btScalar c;
     if (slow && FlatUnder(*field->getCollisionObject(), mn - pad, mx + pad, n, c)) {
-      plane_.Set(n, c);
-      const btCollisionObjectWrapper planeWrap(field->m_parent, &plane_, field->getCollisionObject(),
-                                               btTransform::getIdentity(), field->m_partId, field->m_index);
+      // Out of reach of the plane (a car standing on its wheels): nothing to find, and the
+      // plane's multi-point search would run for nothing.
+      const btVector3 centre = (mn + mx) * btScalar(0.5), half = (mx - mn) * btScalar(0.5);
+      const btScalar lowest =
+          n.dot(centre) - (btFabs(n.x()) * half.x() + btFabs(n.y()) * half.y() + btFabs(n.z()) * half.z());
       if (!onPlane_) {
         onPlane_ = true;
         Clear(triangles_);
       }
+      if (lowest - c > reach) {
+        if (plane_algo_) Clear(*plane_algo_);
+        return;
+      }
+      plane_.Set(n, c);
+      const btCollisionObjectWrapper planeWrap(field->m_parent, &plane_, field->getCollisionObject(),
+                                               btTransform::getIdentity(), field->m_partId, field->m_index);
       if (!plane_algo_) {
         // Multi-point: a shape coming to rest finds its supporting corners at once, as on a
         // floor.
@@ -138,10 +147,11 @@ class TerrainContactAlgorithm : public btActivatingCollisionAlgorithm {
   }
 
  private:
-  static void Clear(btCollisionAlgorithm& a) {
-    btManifoldArray ms;
-    a.getAllContactManifolds(ms);
-    for (int i = 0; i < ms.size(); ++i) ms[i]->clearManifold();
+  void Clear(btCollisionAlgorithm& a) {
+    scratch_.resize(0);  // keeps its storage
+    a.getAllContactManifolds(scratch_);
+    for (int i = 0; i < scratch_.size(); ++i)
+      if (scratch_[i]->getNumContacts()) scratch_[i]->clearManifold();
   }
 
   btCollisionAlgorithmConstructionInfo ci_;
@@ -150,6 +160,7 @@ class TerrainContactAlgorithm : public btActivatingCollisionAlgorithm {
   btConvexConcaveCollisionAlgorithm triangles_;
   MovablePlane plane_;
   std::optional<btConvexPlaneCollisionAlgorithm> plane_algo_;
+  btManifoldArray scratch_;
 };
 
 }  // namespace

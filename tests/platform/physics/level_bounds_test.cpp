@@ -1,4 +1,5 @@
-// Bodies that leave the level are taken out of the simulation.
+// Bodies that leave the level are taken out of the simulation, and thin fast parts do not pass
+// through the ground.
 #include <cmath>
 #include <vector>
 
@@ -74,6 +75,49 @@ TEST_F(LevelBoundsTest, KillHeightFollowsTheLowestGroundAndNeedsOne) {
   EXPECT_NEAR(physics->KillHeight(), -11.0f - 50.0f, 0.1f) << "moved ground";
   EXPECT_TRUE(ball->IsOutOfLevel()) << "already below the new bound";
   EXPECT_EQ(left.size(), 1u);
+}
+
+TEST_F(LevelBoundsTest, ThinPanelThrownAtTheGroundAtCrashSpeedStaysAboveIt) {
+  struct Case {
+    const char* name;
+    bool terrain;
+    Vec3 euler;
+    Vec3 velocity;
+  };
+  const Case cases[] = {
+      {"flat onto terrain", true, {0, 20, 0}, {3, -40, 2}},
+      {"edge first onto terrain", true, {90, 0, 0}, {0, -45, 5}},
+      {"tilted, skimming terrain", true, {20, 35, 10}, {30, -25, 0}},
+      {"flat onto a floor", false, {0, 0, 0}, {0, -45, 0}},
+      {"edge first onto a floor", false, {0, 0, 90}, {5, -40, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    if (c.terrain) {
+      RollingTerrain(65);
+    } else {
+      Floor();
+    }
+    Object* o = CreateObject("Panel");
+    o->transform().SetPositionAndRotation({0, 3, 0}, Quat::Euler(c.euler.x, c.euler.y, c.euler.z));
+    o->AddComponent<MeshCollider>()->SetMesh(PanelMesh({0.6f, 0.01f, 0.4f}));
+    RigidBody* rb = o->AddComponent<RigidBody>();
+    rb->SetMass(8);
+    Steps(1);
+    rb->SetVelocity(c.velocity);
+    float lowest = 1e9f;
+    for (int i = 0; i < 100; ++i) {
+      Steps(1);
+      lowest = std::fmin(lowest, rb->WorldCenterOfMass().y);
+    }
+    // A hard landing may sink it in for a step (less than a step's travel); it must not pass
+    // through, and ends on the ground (lying or sliding).
+    EXPECT_GT(lowest, -0.2f) << "went through the ground";
+    EXPECT_GT(rb->WorldCenterOfMass().y, -0.03f);
+    EXPECT_LT(rb->WorldCenterOfMass().y, 0.7f);
+    TearDown();
+  }
 }
 
 }  // namespace

@@ -6,20 +6,9 @@
 
 #include "physics_fixture.h"
 #include <functional>
-#include "platform/render/mesh.h"
 
 namespace wf::test::physics {
 namespace {
-
-/// A flat closed box mesh (eight corners), the shape of a loose panel.
-std::shared_ptr<Mesh> PanelMesh(const Vec3& half) {
-  auto m = std::make_shared<Mesh>();
-  std::vector<Vec3> v;
-  for (int i = 0; i < 8; ++i) v.push_back({(i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z});
-  m->SetVertices(v);
-  m->SetIndices({0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1, 2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3});
-  return m;
-}
 
 class RestingTest : public PhysicsTest {
  protected:
@@ -29,17 +18,6 @@ class RestingTest : public PhysicsTest {
     t->transform().SetPosition({-32, -1, -32});
     const int n = 33;
     t->AddComponent<TerrainCollider>()->SetHeights(n, n, std::vector<float>(n * n, 1.0f / 4.0f), {64, 4, 64});
-  }
-  /// Terrain around y = 0 whose 2 m cells each lean a little (up to about 3 degrees), none
-  /// in the plane of its neighbours.
-  void RollingTerrain() {
-    Object* t = CreateObject("Terrain");
-    t->transform().SetPosition({-32, -1, -32});
-    const int n = 33;
-    std::vector<float> h(n * n);
-    for (int z = 0; z < n; ++z)
-      for (int x = 0; x < n; ++x) h[z * n + x] = (1.0f + 0.1f * std::sin(x * 1.3f) * std::cos(z * 0.9f)) / 4.0f;
-    t->AddComponent<TerrainCollider>()->SetHeights(n, n, h, {64, 4, 64});
   }
   RigidBody* Panel(const Vec3& pos, const Quat& rot) {
     Object* o = CreateObject("Panel");
@@ -102,7 +80,7 @@ TEST_F(RestingTest, LooseThingsComeToRestAndSleepWhereTheySettled) {
     SCOPED_TRACE(c.name);
     SetUp();
     if (c.ground == 1) FlatTerrain();
-    else if (c.ground == 2) RollingTerrain();
+    else if (c.ground == 2) RollingTerrain(33);
     else Floor();
     std::vector<RigidBody*> bodies = c.make();
     const float slept = SecondsUntilAllSleep(bodies, 6.0f);
