@@ -2018,10 +2018,10 @@ void PhysicsWorld::StopTunnelling() {
   // The library sweeps only bodies of a single convex shape, and every body here is a
   // compound, so a thin part (a panel 2 cm thick) thrown at the ground at crash speed moved
   // through it in one step. Instead the centre of mass of each body set to continuous
-  // collision that moved farther than half its smallest size in the step is followed along its
-  // path; where the path crosses static ground the body goes back to where its leading side
-  // met it, and loses its speed into the ground, as a contact would take it; the next step's
-  // contacts then hold it.
+  // collision that moved farther than its own extent along its path in the step is followed
+  // along that path; where it crossed static ground the body goes back to where its leading
+  // side met it, and loses its speed into the ground, as a contact would take it; the next
+  // step's contacts then hold it.
   struct StaticOnly : btCollisionWorld::ClosestRayResultCallback {
     StaticOnly(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -2038,21 +2038,25 @@ void PhysicsWorld::StopTunnelling() {
     const btVector3 from = b.prevPose.getOrigin();
     btTransform now = b.rb->getWorldTransform();
     const btVector3 path = now.getOrigin() - from;
-    const float reach = std::fmax(b.smallestExtent, 0.01f);
-    if (path.length2() <= reach * reach) continue;
+    const float length2 = path.length2();
+    if (length2 < 1e-8f) continue;
+    // The body's extent along its path, from its bounds in its own frame. Its centre can only
+    // have crossed a surface it was not touching when it moved farther than that (a car
+    // driving forwards never; a panel falling flat at a few m/s already).
+    const float length = std::sqrt(length2);
+    btVector3 mn, mx;
+    b.rb->getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
+    const btVector3 dir = now.getBasis().transpose() * (path / length);
+    float extent = 0;
+    for (int i = 0; i < 3; ++i) extent += std::fabs(dir[i]) * std::fmax(std::fabs(mn[i]), std::fabs(mx[i]));
+    if (length <= std::fmax(extent, 0.01f)) continue;
     StaticOnly cb(from, now.getOrigin());
     const btBroadphaseProxy* proxy = b.rb->getBroadphaseHandle();
     cb.m_collisionFilterGroup = proxy->m_collisionFilterGroup;
     cb.m_collisionFilterMask = proxy->m_collisionFilterMask;
     WorldRayTest(*world_, from, now.getOrigin(), cb);
     if (!cb.hasHit()) continue;
-    // The body's extent along its path, from its bounds in its own frame.
-    const float length = path.length();
-    btVector3 mn, mx;
-    b.rb->getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
-    const btVector3 dir = now.getBasis().transpose() * (path / length);
-    float extent = 0;
-    for (int i = 0; i < 3; ++i) extent += std::fabs(dir[i]) * std::fmax(std::fabs(mn[i]), std::fabs(mx[i]));
+    // Back to where its leading side met the surface.
     now.setOrigin(from + path * std::fmax(0.0f, cb.m_closestHitFraction - extent / length));
     b.rb->setWorldTransform(now);
     b.rb->setInterpolationWorldTransform(now);
