@@ -36,48 +36,73 @@ constexpr int kMaxCellsAcross = 24;
 /// limit.
 constexpr btScalar kSlowSpeed = 1.0f, kSlowSpin = 2.0f;
 
-/// The plane (world normal, constant) of the field's surface under the box [mn, mx] (world),
-/// when every grid point in reach lies on it; false when uneven, at the field's border, or not
-/// a field this world placed.
-bool FlatUnder(const btCollisionObject& terrain, const btVector3& mn, const btVector3& mx, btVector3& normal,
-               btScalar& constant) {
+/// The grid points of a field under a box (world), in the field's own frame.
+struct Patch {
+  const ColliderSlot* slot = nullptr;
+  btVector3 scale;
+  int x0 = 0, x1 = 0, z0 = 0, z1 = 0;
+  btScalar boxBottom = 0;  ///< lowest point of the box, along the field's up axis
+  btScalar halfX = 0, halfZ = 0;
+  btVector3 Vertex(int x, int z) const {
+    const float h = slot->heightData[static_cast<size_t>(z * slot->heightNx + x)];
+    return btVector3(btScalar(x) - halfX, h - slot->heightCentreY, btScalar(z) - halfZ) * scale;
+  }
+};
+
+/// The patch of the field under the box [mn, mx]; false when the box reaches past the field's
+/// border, spans too many cells, or the field is not one this world placed.
+bool PatchUnder(const btCollisionObject& terrain, const btVector3& mn, const btVector3& mx, Patch& p) {
   if (terrain.getUserIndex() != 1) return false;  // a standalone collider of this world
   const auto* slot = static_cast<const ColliderSlot*>(terrain.getUserPointer());
   if (!slot || slot->heightNx < 2 || slot->heightNz < 2) return false;
-
   const auto* shape = static_cast<const btHeightfieldTerrainShape*>(terrain.getCollisionShape());
-  const btVector3& scale = shape->getLocalScaling();
+  p.slot = slot;
+  p.scale = shape->getLocalScaling();
   const btTransform& t = terrain.getWorldTransform();
   const int nx = slot->heightNx, nz = slot->heightNz;
-  const btScalar halfX = btScalar(0.5) * btScalar(nx - 1), halfZ = btScalar(0.5) * btScalar(nz - 1);
+  p.halfX = btScalar(0.5) * btScalar(nx - 1);
+  p.halfZ = btScalar(0.5) * btScalar(nz - 1);
   // The box in grid units.
   btScalar gx0 = BT_LARGE_FLOAT, gx1 = -BT_LARGE_FLOAT, gz0 = BT_LARGE_FLOAT, gz1 = -BT_LARGE_FLOAT;
+  p.boxBottom = BT_LARGE_FLOAT;
   for (int k = 0; k < 8; ++k) {
     const btVector3 corner((k & 1) ? mx.x() : mn.x(), (k & 2) ? mx.y() : mn.y(), (k & 4) ? mx.z() : mn.z());
     const btVector3 local = t.invXform(corner);
-    const btScalar gx = local.x() / scale.x() + halfX, gz = local.z() / scale.z() + halfZ;
+    const btScalar gx = local.x() / p.scale.x() + p.halfX, gz = local.z() / p.scale.z() + p.halfZ;
     gx0 = std::min(gx0, gx), gx1 = std::max(gx1, gx);
     gz0 = std::min(gz0, gz), gz1 = std::max(gz1, gz);
+    p.boxBottom = std::min(p.boxBottom, local.y());
   }
   if (!(gx0 >= 0) || !(gz0 >= 0) || !(gx1 <= btScalar(nx - 1)) || !(gz1 <= btScalar(nz - 1))) return false;
-  int x0 = static_cast<int>(std::floor(gx0)), x1 = static_cast<int>(std::ceil(gx1));
-  int z0 = static_cast<int>(std::floor(gz0)), z1 = static_cast<int>(std::ceil(gz1));
-  if (x1 == x0) x0 > 0 ? --x0 : ++x1;
-  if (z1 == z0) z0 > 0 ? --z0 : ++z1;
-  if (x1 - x0 > kMaxCellsAcross || z1 - z0 > kMaxCellsAcross) return false;
-  const float* h = slot->heightData.data();
-  auto vertex = [&](int x, int z) {
-    return btVector3(btScalar(x) - halfX, h[z * nx + x] - slot->heightCentreY, btScalar(z) - halfZ) * scale;
-  };
-  const btVector3 p00 = vertex(x0, z0);
-  btVector3 n = (vertex(x0, z1) - p00).cross(vertex(x1, z0) - p00);  // up for a y-up field
+  p.x0 = static_cast<int>(std::floor(gx0)), p.x1 = static_cast<int>(std::ceil(gx1));
+  p.z0 = static_cast<int>(std::floor(gz0)), p.z1 = static_cast<int>(std::ceil(gz1));
+  if (p.x1 == p.x0) p.x0 > 0 ? --p.x0 : ++p.x1;
+  if (p.z1 == p.z0) p.z0 > 0 ? --p.z0 : ++p.z1;
+  return p.x1 - p.x0 <= kMaxCellsAcross && p.z1 - p.z0 <= kMaxCellsAcross;
+}
+
+/// Whether the box is above every grid point of its patch and the margin over them: then no
+/// triangle of the field is within its reach (a car on its wheels, a part in the air).
+bool AbovePatch(const Patch& p) {
+  const float* h = p.slot->heightData.data();
+  const int nx = p.slot->heightNx;
+  float top = -BT_LARGE_FLOAT;
+  for (int z = p.z0; z <= p.z1; ++z)
+    for (int x = p.x0; x <= p.x1; ++x) top = std::max(top, h[z * nx + x]);
+  return p.boxBottom > (top - p.slot->heightCentreY) * p.scale.y() + p.slot->heightMargin;
+}
+
+/// The plane (world normal, constant) of the patch when every grid point lies on it.
+bool FlatPatch(const Patch& p, const btTransform& t, btVector3& normal, btScalar& constant) {
+  const btVector3 p00 = p.Vertex(p.x0, p.z0);
+  btVector3 n = (p.Vertex(p.x0, p.z1) - p00).cross(p.Vertex(p.x1, p.z0) - p00);  // up for a y-up field
   if (n.length2() < btScalar(1e-12)) return false;
   n.normalize();
-  for (int z = z0; z <= z1; ++z)
-    for (int x = x0; x <= x1; ++x)
-      if (btFabs(n.dot(vertex(x, z) - p00)) > kFlatTolerance) return false;
+  for (int z = p.z0; z <= p.z1; ++z)
+    for (int x = p.x0; x <= p.x1; ++x)
+      if (btFabs(n.dot(p.Vertex(x, z) - p00)) > kFlatTolerance) return false;
   normal = t.getBasis() * n;
-  constant = normal.dot(t * p00) + slot->heightMargin;  // contacts at the margin's surface
+  constant = normal.dot(t * p00) + p.slot->heightMargin;  // contacts at the margin's surface
   return true;
 }
 
@@ -104,7 +129,15 @@ class TerrainContactAlgorithm : public btActivatingCollisionAlgorithm {
                       body->getAngularVelocity().length2() < kSlowSpin * kSlowSpin * k;
     btVector3 n;
     btScalar c;
-    if (slow && FlatUnder(*field->getCollisionObject(), mn - pad, mx + pad, n, c)) {
+    Patch patch;
+    const bool inField = PatchUnder(*field->getCollisionObject(), mn - pad, mx + pad, patch);
+    if (inField && AbovePatch(patch)) {
+      // Nothing in reach: what the pair held is gone, and the triangles need not be visited.
+      Clear(triangles_);
+      if (plane_algo_) Clear(*plane_algo_);
+      return;
+    }
+    if (slow && inField && FlatPatch(patch, field->getWorldTransform(), n, c)) {
       // Out of reach of the plane (a car standing on its wheels): nothing to find, and the
       // plane's multi-point search would run for nothing.
       const btVector3 centre = (mn + mx) * btScalar(0.5), half = (mx - mn) * btScalar(0.5);
