@@ -23,8 +23,6 @@ namespace wf {
 
 namespace {
 
-constexpr int kUserCollider = 1;
-constexpr int kUserBody = 2;
 /// Points farther apart than this are not touching (the library keeps points a little
 /// beyond contact to warm-start the solver).
 constexpr float kTouchDistance = 0.01f;

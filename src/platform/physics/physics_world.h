@@ -28,6 +28,11 @@ class Engine;
 struct BodySlot;
 class PhysicsWorld;
 
+/// User index of the library's objects: a standalone collider (user pointer a ColliderSlot) or
+/// a body (a BodySlot).
+constexpr int kUserCollider = 1;
+constexpr int kUserBody = 2;
+
 inline btVector3 ToBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
 inline Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
 inline btQuaternion ToBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }

@@ -52,7 +52,7 @@ struct Patch {
 /// The patch of the field under the box [mn, mx]; false when the box reaches past the field's
 /// border, spans too many cells, or the field is not one this world placed.
 bool PatchUnder(const btCollisionObject& terrain, const btVector3& mn, const btVector3& mx, Patch& p) {
-  if (terrain.getUserIndex() != 1) return false;  // a standalone collider of this world
+  if (terrain.getUserIndex() != kUserCollider) return false;
   const auto* slot = static_cast<const ColliderSlot*>(terrain.getUserPointer());
   if (!slot || slot->heightNx < 2 || slot->heightNz < 2) return false;
   const auto* shape = static_cast<const btHeightfieldTerrainShape*>(terrain.getCollisionShape());
