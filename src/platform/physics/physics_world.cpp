@@ -534,7 +534,7 @@ void PhysicsWorld::SyncStandalone(ColliderSlot& s, bool force) {
   }
   s.object->setWorldTransform(PoseOf(t.Position(), t.Rotation()) * s.shapeOffset);
   world_->updateSingleAabb(s.object.get());
-  groundDirty_ = true;
+  if (!s.collider->IsTrigger()) groundDirty_ = true;  // triggers riding on bodies move every step
 }
 
 btTransform PhysicsWorld::BodyTransformFor(const BodySlot& b, const Vec3& objPos, const Quat& objRot) const {
