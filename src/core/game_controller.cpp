@@ -13,6 +13,8 @@
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
 #include "platform/math/mathf.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/scene/asset_store.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/fields.h"
@@ -122,6 +124,9 @@ void GameController::Start() {
   if (!isGame) return;
   if (TimeScaleText) TimeScaleText->object().SetActive(false);
   if (!StartPosition) StartPosition = FindWithTag("Respawn");
+  leftLevelHandler_ = PhysicsSystem::Of(engine()).AddLeftLevelHandler([self = Ref<GameController>(this)](RigidBody& b) {
+    if (GameController* gc = self.Get()) gc->OnBodyLeftLevel(b);
+  });
 
   for (CarController* car : FindObjectsOfType<CarController>())
     if (!Contains(AllCars, car)) AllCars.emplace_back(car);
@@ -243,6 +248,25 @@ void GameController::UpdateSelectedCar() {
     if (Component* listener = FindAudioListener(carObject)) listener->SetEnabled(true);
     else if (Component* added = carObject.AddComponent(kAudioListener)) added->SetEnabled(true);
   }
+}
+
+void GameController::OnDestroy() {
+  if (leftLevelHandler_) PhysicsSystem::Of(engine()).RemoveLeftLevelHandler(leftLevelHandler_);
+  leftLevelHandler_ = 0;
+}
+
+void GameController::OnBodyLeftLevel(RigidBody& body) {
+  if (!PlayerCar || &body.object() != &PlayerCar->object()) return;
+  // Resetting where it is would leave it below the level: it goes back to the spawn point.
+  log::Info("[GameController] The car fell off the level; it starts again at the spawn point");
+  Vec3 position;
+  Quat rotation;
+  if (StartPosition) {
+    position = StartPosition->transform().Position();
+    rotation = StartPosition->transform().Rotation();
+  }
+  PlayerCar->transform().SetPositionAndRotation(position, rotation);
+  TryResetCar();
 }
 
 void GameController::TryResetCar() {

@@ -13,6 +13,8 @@
 
 namespace wf {
 
+class RigidBody;
+
 class CarController;
 class VehicleController;
 class InitializePlayer;
@@ -77,9 +79,14 @@ class GameController : public Singleton<GameController> {
   void Awake() override;
   void Start() override;
   void Update() override;
+  void OnDestroy() override;
 
  private:
   CarController* SpawnCar(const Template& source, const Vec3& position, const Quat& rotation);
+  /// A body fell off the level (physics took it out): the player's car starts again at the
+  /// spawn point.
+  void OnBodyLeftLevel(RigidBody& body);
+  int leftLevelHandler_ = 0;
 };
 
 /// Whether a vehicle template's root carries a component of type T (or derived from it).

@@ -231,6 +231,35 @@ TEST_F(GameControllerTest, ResetReplacesTheCarTwoMetresAboveWithItsTilt) {
   EXPECT_EQ(gc->AllCars[1], gc->PlayerCar);
 }
 
+TEST_F(GameControllerTest, CarThatFallsOffTheLevelStartsAgainAtTheSpawnPoint) {
+  engine->Prefs().SetInt("car_selected", 1);
+  json objects = json::array({CarInstance(0), CarInstance(1),
+                              {{"name", "Ground"},
+                               {"position", {0.0f, -0.5f, 0.0f}},
+                               {"components", json::array({{{"type", "BoxCollider"}, {"size", {50, 1, 50}}}})}},
+                              {{"name", "Spawn"}, {"position", {5.0f, 1.0f, -5.0f}}}});
+  GameController* gc = LoadLevel("level_edge", objects,
+                                 {{"AllCars", {"Car0", "Car1"}},
+                                  {"StartPosition", "Spawn"},
+                                  {"AllVehicles", {"templates/test/Car0.json", "templates/test/Car1.json"}}});
+  ASSERT_NE(gc, nullptr);
+  Ref<CarController> old = gc->PlayerCar;
+  ASSERT_TRUE(old);
+  // Another body leaving the level is not the player's business.
+  Ref<CarController> other = gc->AllCars[0];
+  other->transform().SetPosition({0, -100, 0});
+  Frames(2);
+  EXPECT_TRUE(other);
+  EXPECT_EQ(gc->PlayerCar.Get(), old.Get());
+  old->transform().SetPosition({0, -100, 0});  // over the edge and far down
+  Frames(2);
+  EXPECT_FALSE(old);
+  ASSERT_TRUE(gc->PlayerCar);
+  EXPECT_NEAR(Vec3::Distance(gc->PlayerCar->transform().Position(), {5, 3, -5}), 0.0f, 1e-3f);
+  EXPECT_EQ(gc->Player->Vehicle.Get(), gc->PlayerCar.Get());
+  EXPECT_EQ(gc->AllCars[1], gc->PlayerCar);
+}
+
 TEST_F(GameControllerTest, ShortcutsWithoutSetUpOnlyChangeSpeedAndReload) {
   const std::string path = prefsDir.Write("scenes/level_off.json",
                                           json{{"name", "level_off"},

@@ -8,6 +8,7 @@
 // hook runs while the world is stepping.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,7 @@
 namespace wf {
 
 class PhysicsWorld;
+class RigidBody;
 
 /// Project-wide physics settings, read from content/resources/PhysicsSettings.json when the
 /// world is made (absent file: defaults).
@@ -80,6 +82,14 @@ class PhysicsSystem : public Subsystem {
                   LayerSet layers, RaycastHit& hit) const;
   /// Colliders whose shapes overlap a sphere (triggers excluded).
   std::vector<Collider*> OverlapSphere(const Vec3& centre, float radius, LayerSet layers) const;
+
+  /// Height below which bodies are taken out of the simulation (RigidBody::IsOutOfLevel): well
+  /// below the lowest static collider; minus infinity while there is none.
+  float KillHeight() const;
+  /// Called when the reports are delivered, once for each body taken out since the last
+  /// delivery; returns an id for RemoveLeftLevelHandler.
+  int AddLeftLevelHandler(std::function<void(RigidBody&)> handler);
+  void RemoveLeftLevelHandler(int id);
 
   /// One step of dt seconds without delivering reports (tests and tools); FixedStep calls it.
   void Step(float dt);

@@ -95,6 +95,14 @@ std::vector<Collider*> PhysicsSystem::OverlapSphere(const Vec3& centre, float ra
 }
 
 void PhysicsSystem::Step(float dt) { world_->Step(dt); }
+float PhysicsSystem::KillHeight() const {
+  world_->PrepareForQuery();
+  return world_->KillHeight();
+}
+int PhysicsSystem::AddLeftLevelHandler(std::function<void(RigidBody&)> handler) {
+  return world_->AddLeftLevelHandler(std::move(handler));
+}
+void PhysicsSystem::RemoveLeftLevelHandler(int id) { world_->RemoveLeftLevelHandler(id); }
 void PhysicsSystem::DeliverReports() { world_->Deliver(); }
 void PhysicsSystem::FixedStep(float dt) { world_->Step(dt); }
 void PhysicsSystem::AfterFixedStep() { world_->Deliver(); }

@@ -165,6 +165,9 @@ struct WheelWork {
   Collider* groundCollider;
   // Fixed over the sub-steps of one step.
   float R, inertia, brake, loadStiffF, loadStiffS, denomF;
+  // Their reciprocals: the sub-steps multiply, keeping divisions out of the chain from one
+  // wheel's impulse to the next's.
+  float invKf, invKs, invDenomF;
   CurveKernel curveF, curveS;
   btVector3 loadDv, loadDw;  // the suspension impulse's change of velocity and spin per sub-step
   // Per unit of friction impulse along fwd / side: the body's change of velocity and spin, and
@@ -224,9 +227,11 @@ void SprungMasses(const std::vector<WheelWork>& work, const btMatrix3x3& basis, 
 void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
   btRigidBody& rb = *b.rb;
   const bool kinematic = b.body->IsKinematic();
+  // Records are reused from body to body and step to step without being cleared: every field
+  // is written below before it is read.
   static thread_local std::vector<WheelWork> work;
   static thread_local std::vector<float> sprung;
-  work.clear();
+  work.resize(b.wheels.size());
 
   bool input = false;
   for (WheelSlot* ws : b.wheels) {
@@ -258,10 +263,15 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
   static thread_local std::vector<const btCollisionObject*> candidates;
   rots.clear();
   btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
-  for (WheelSlot* ws : b.wheels) {
-    PhysicsWheel& w = *ws->wheel;
-    WheelWork k{};
+  for (size_t i = 0; i < work.size(); ++i) {
+    PhysicsWheel& w = *b.wheels[i]->wheel;
+    WheelWork& k = work[i];
     k.wheel = &w;
+    k.grounded = false;
+    k.load = 0;
+    k.slipF = k.slipS = 0;
+    k.ground = nullptr;
+    k.groundCollider = nullptr;
     k.omega = w.AngularVelocity();
     const Transform& t = w.transform();
     const Quat rot = t.Rotation();
@@ -273,7 +283,6 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
     hi.setMax(k.attach);
     hi.setMax(end);
     rots.push_back(rot);
-    work.push_back(k);
   }
   const btVector3 pad(0.01f, 0.01f, 0.01f);
   if (!work.empty()) GatherRayCandidates(lo - pad, hi + pad, &rb, candidates);
@@ -358,6 +367,9 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
       k.loadStiffF = k.load * w.forwardFriction.stiffness;
       k.loadStiffS = k.load * w.sidewaysFriction.stiffness;
       k.denomF = k.kf + k.R * k.R / k.inertia;
+      k.invKf = 1.0f / k.kf;
+      k.invKs = 1.0f / k.ks;
+      k.invDenomF = 1.0f / k.denomF;
       k.curveF.Set(w.forwardFriction);
       k.curveS.Set(w.sidewaysFriction);
       // Nothing moves the ground body during the sub-steps.
@@ -430,7 +442,7 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
       float lockP = 0;
       if (brake > 0) {
         const float lockLimit = limitF(-vf / floorF, holdAt(-vf));
-        lockP = std::clamp(-vf / k.kf, -lockLimit, lockLimit);
+        lockP = std::clamp(-vf * k.invKf, -lockLimit, lockLimit);
         locked = std::fabs(inertia * omegaM - lockP * R) <= brake;
       }
       float P;
@@ -451,9 +463,9 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
       } else {
         if (brake > 0) omegaB = omegaM - turnSign * brake / inertia;
         const float u = omegaB * R - vf;
-        P = std::clamp(u / k.denomF, -limF, limF);
+        P = std::clamp(u * k.invDenomF, -limF, limF);
       }
-      float Ps = std::clamp(-vs / k.ks, -limS, limS);
+      float Ps = std::clamp(-vs * k.invKs, -limS, limS);
       // Friction circle: both directions together get no more than the larger grip.
       const float budget = Fmax(limF, limS);
       const float total2 = P * P + Ps * Ps;

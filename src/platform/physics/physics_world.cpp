@@ -1,5 +1,6 @@
 #include "platform/physics/physics_world.h"
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
@@ -13,6 +14,7 @@
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/physics/terrain_contact.h"
 #include "platform/render/mesh.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
@@ -21,11 +23,15 @@ namespace wf {
 
 namespace {
 
-constexpr int kUserCollider = 1;
-constexpr int kUserBody = 2;
 /// Points farther apart than this are not touching (the library keeps points a little
 /// beyond contact to warm-start the solver).
 constexpr float kTouchDistance = 0.01f;
+/// Collision margin of height fields, metres. A field's triangles have none of their own, and a
+/// thin part (2 cm) that sank into one by more than its half thickness at a hard landing was
+/// resolved the wrong way, out through the bottom; with the margin the contact starts before
+/// the triangle is reached. The field is placed this much lower, so contacts are still made at
+/// the surface.
+constexpr float kTerrainMargin = 0.04f;
 
 uint64_t PairKey(uint32_t a, uint32_t b) {
   if (a > b) std::swap(a, b);
@@ -108,6 +114,12 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(&engine) {
   for (auto& m : layerMask) m = 0xffffffffu;
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+  terrainSecond_ = std::make_unique<TerrainContactCreateFunc>(false);
+  terrainFirst_ = std::make_unique<TerrainContactCreateFunc>(true);
+  for (int convex : {int(BOX_SHAPE_PROXYTYPE), int(CONVEX_HULL_SHAPE_PROXYTYPE)}) {
+    dispatcher_->registerCollisionCreateFunc(convex, TERRAIN_SHAPE_PROXYTYPE, terrainSecond_.get());
+    dispatcher_->registerCollisionCreateFunc(TERRAIN_SHAPE_PROXYTYPE, convex, terrainFirst_.get());
+  }
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
@@ -344,6 +356,7 @@ void PhysicsWorld::BuildShape(ColliderSlot& s) {
   s.dirty = false;
   s.shape.reset();
   s.triangles.reset();
+  s.edgeInfo.reset();
   s.hasShape = false;
   const Vec3 scale = c.transform().LossyScale();
   s.bakedScale = scale;
@@ -409,6 +422,7 @@ void PhysicsWorld::BuildShape(ColliderSlot& s) {
         }
         shape->recalcLocalAabb();
         shape->setMargin(0.01f);
+
         s.shape.reset(shape);
       } else {
         s.triangles = std::make_unique<btTriangleMesh>(true, false);
@@ -449,9 +463,19 @@ void PhysicsWorld::BuildShape(ColliderSlot& s) {
       s.heightNz = nz;
       s.heightCentreY = 0.5f * (0.0f + size.y);
       shape->setLocalScaling(btVector3(size.x / (nx - 1), 1.0f, size.z / (nz - 1)));
+      // Each cell's triangles are tested on their own: a box or hull resting across the edge
+      // of two cells got normals tilted towards that edge, from one triangle and then the
+      // other, and so small kicks that kept thin and light things awake for ever. The edge
+      // information (built in the scaled space the contacts are in) lets the contact callback
+      // give such contacts the triangle's own normal.
+      shape->setMargin(kTerrainMargin);
+      s.heightMargin = kTerrainMargin;
+      s.edgeInfo = std::make_unique<btTriangleInfoMap>();
+      btGenerateInternalEdgeInfo(shape, s.edgeInfo.get());
       s.shape.reset(shape);
-      // The library centres the field on its bounding box; our grid starts at the corner.
-      centre = Vec3(size.x * 0.5f, size.y * 0.5f, size.z * 0.5f);
+      // The library centres the field on its bounding box; our grid starts at the corner. The
+      // margin's depth lower, so that the margin's surface is the terrain's.
+      centre = Vec3(size.x * 0.5f, size.y * 0.5f - kTerrainMargin, size.z * 0.5f);
       break;
     }
   }
@@ -487,12 +511,14 @@ void PhysicsWorld::PlaceStandalone(ColliderSlot& s) {
   s.object->forceActivationState(c.IsTrigger() && s.owner ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
   s.placed = true;
   s.seenVersion = t.Version();
+  groundDirty_ = true;
 }
 
 void PhysicsWorld::RemoveStandalone(ColliderSlot& s) {
   if (s.placed) {
     world_->removeCollisionObject(s.object.get());
     s.placed = false;
+    groundDirty_ = true;
   }
 }
 
@@ -508,6 +534,7 @@ void PhysicsWorld::SyncStandalone(ColliderSlot& s, bool force) {
   }
   s.object->setWorldTransform(PoseOf(t.Position(), t.Rotation()) * s.shapeOffset);
   world_->updateSingleAabb(s.object.get());
+  if (!s.collider->IsTrigger()) groundDirty_ = true;  // triggers riding on bodies move every step
 }
 
 btTransform PhysicsWorld::BodyTransformFor(const BodySlot& b, const Vec3& objPos, const Quat& objRot) const {
@@ -668,6 +695,11 @@ void PhysicsWorld::Teleport(BodySlot& b, const Vec3& pos, const Quat& rot) {
   const btTransform t = BodyTransformFor(b, pos, rot);
   b.rb->setWorldTransform(t);
   b.rb->setInterpolationWorldTransform(t);
+  if (b.outOfLevel) {
+    // Put back by code (a respawn): simulated again.
+    b.outOfLevel = false;
+    b.rb->forceActivationState(b.body->IsKinematic() ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+  }
   b.rb->activate(true);
   if (b.inWorld) world_->updateSingleAabb(b.rb.get());
   b.body->transform().SetPositionAndRotation(pos, rot);
@@ -1017,9 +1049,53 @@ void PhysicsWorld::Step(float dt) {
     const btVector3 w = b.rb->getAngularVelocity();
     if (w.length2() > maxW * maxW) b.rb->setAngularVelocity(w * (maxW / w.length()));
   }
+  StopTunnelling();
+  TakeOutFallenBodies();
   WriteBack();
   CheckJoints(dt);
   GatherContacts();
+}
+
+float PhysicsWorld::KillHeight() {
+  if (groundDirty_) {
+    groundDirty_ = false;
+    float lowest = INFINITY;
+    for (const auto& c : colliders_)
+      if (c->placed && !c->collider->IsTrigger() && c->object->isStaticObject())
+        lowest = std::fmin(lowest, c->object->getBroadphaseHandle()->m_aabbMin.y());
+    killHeight_ = std::isfinite(lowest) ? lowest - kKillDepth : -INFINITY;
+  }
+  return killHeight_;
+}
+
+void PhysicsWorld::TakeOutFallenBodies() {
+  // A wheel flung off the edge or a car driven off it would otherwise fall for ever, costing a
+  // body's step each step. Such bodies stop (the world no longer integrates or collides them)
+  // and are reported so that game code can hide, remove or respawn them.
+  const float killY = KillHeight();
+  if (!std::isfinite(killY)) return;
+  for (auto& bp : bodies_) {
+    BodySlot& b = *bp;
+    if (!b.rb || !b.inWorld || b.outOfLevel || b.body->IsKinematic() || !b.rb->isActive()) continue;
+    if (!(b.rb->getCenterOfMassPosition().y() < killY)) continue;
+    b.outOfLevel = true;
+    b.rb->setLinearVelocity(btVector3(0, 0, 0));
+    b.rb->setAngularVelocity(btVector3(0, 0, 0));
+    b.rb->clearForces();
+    b.rb->forceActivationState(DISABLE_SIMULATION);
+    pendingLeft_.push_back(Ref<RigidBody>(b.body));
+  }
+}
+
+int PhysicsWorld::AddLeftLevelHandler(std::function<void(RigidBody&)> handler) {
+  leftLevelHandlers_.emplace_back(nextHandlerId_, std::move(handler));
+  return nextHandlerId_++;
+}
+
+void PhysicsWorld::RemoveLeftLevelHandler(int id) {
+  leftLevelHandlers_.erase(std::remove_if(leftLevelHandlers_.begin(), leftLevelHandlers_.end(),
+                                          [id](const auto& h) { return h.first == id; }),
+                           leftLevelHandlers_.end());
 }
 
 void PhysicsWorld::WriteBack() {
@@ -1141,7 +1217,11 @@ const PhysicsMaterial* MaterialOf(const btCollisionObject* o, int childIndex) {
 }
 
 bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
-                      const btCollisionObjectWrapper* w1, int, int index1) {
+                      const btCollisionObjectWrapper* w1, int partId1, int index1) {
+  // Against a height field the field is the manifold's second object, the triangle touched
+  // its wrapped shape.
+  if (w1->getCollisionObject()->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE)
+    btAdjustInternalEdgeContacts(cp, w1, w0, partId1, index1);
   const PhysicsMaterial* a = MaterialOf(w0->getCollisionObject(), index0);
   const PhysicsMaterial* b = MaterialOf(w1->getCollisionObject(), index1);
   if (a && b) {
@@ -1349,8 +1429,10 @@ void PhysicsWorld::Deliver() {
   pendingCount_ = 0;
   auto triggers = std::move(pendingTriggers_);
   auto breaks = std::move(pendingBreaks_);
+  auto left = std::move(pendingLeft_);
   pendingTriggers_.clear();
   pendingBreaks_.clear();
+  pendingLeft_.clear();
 
   for (size_t i = 0; i < collisionCount; ++i) {
     PendingCollision& pc = collisions[i];
@@ -1389,6 +1471,13 @@ void PhysicsWorld::Deliver() {
     if (!j) continue;
     ForEachHookTarget(j->object(), [&](Component& c) { c.OnJointBreak(pb.force); });
     Destroy(j);
+  }
+  if (!left.empty()) {
+    // Handlers may add or remove handlers.
+    const auto handlers = leftLevelHandlers_;
+    for (const Ref<RigidBody>& r : left)
+      for (const auto& h : handlers)
+        if (RigidBody* body = r.Get(); body && body->Slot() && body->Slot()->outOfLevel) h.second(*body);
   }
   // Nothing outlives the delivery but the storage.
   for (size_t i = 0; i < collisionCount; ++i) {
@@ -1676,6 +1765,7 @@ bool RayHeightfieldCell(const btCollisionObject* o, const ColliderSlot& slot, co
   auto vertex = [&](int vx, int vz) {
     btVector3 v(halfW + vx, h[vz * nx + vx] - slot.heightCentreY, halfL + vz);
     v *= scale;
+    v.setY(v.y() + slot.heightMargin);  // the surface is the margin above the triangles
     return v;
   };
   const btVector3 tris[2][3] = {{vertex(x, z), vertex(x, z + 1), vertex(x + 1, z)},
@@ -1729,6 +1819,15 @@ struct RayTester {
       if (slot->heightNx > 1 && slot->heightNz > 1 &&
           RayHeightfieldCell(o, *slot, *static_cast<const btHeightfieldTerrainShape*>(shape), from, to, cb))
         return;
+    }
+    if (shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE && o->getUserIndex() == kUserCollider) {
+      // The field's surface is its margin above its triangles: the ray is tested that much
+      // lower (fractions and normals do not change).
+      const auto* slot = static_cast<const ColliderSlot*>(o->getUserPointer());
+      const btVector3 down = o->getWorldTransform().getBasis().getColumn(1) * -slot->heightMargin;
+      const btTransform f(btQuaternion::getIdentity(), from + down), t(btQuaternion::getIdentity(), to + down);
+      btCollisionWorld::rayTestSingle(f, t, o, shape, o->getWorldTransform(), cb);
+      return;
     }
     btCollisionWorld::rayTestSingle(fromT, toT, o, shape, o->getWorldTransform(), cb);
   }
@@ -1911,6 +2010,60 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& centre, float rad
   probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
   world_->contactTest(&probe, cb);
   return cb.out;
+}
+
+void PhysicsWorld::StopTunnelling() {
+  // The library sweeps only bodies of a single convex shape, and every body here is a
+  // compound, so a thin part (a panel 2 cm thick) thrown at the ground at crash speed moved
+  // through it in one step. Instead the centre of mass of each body set to continuous
+  // collision that moved farther than its own extent along its path in the step is followed
+  // along that path; where it crossed static ground the body goes back to where its leading
+  // side met it, and loses its speed into the ground, as a contact would take it; the next
+  // step's contacts then hold it.
+  struct StaticOnly : btCollisionWorld::ClosestRayResultCallback {
+    StaticOnly(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      return o->isStaticObject() && o->hasContactResponse() && (proxy->m_collisionFilterGroup & m_collisionFilterMask) &&
+             (m_collisionFilterGroup & proxy->m_collisionFilterMask);
+    }
+  };
+  for (auto& bp : bodies_) {
+    BodySlot& b = *bp;
+    if (!b.rb || !b.inWorld || !b.stepped || !b.rb->isActive() || b.rb->getCcdMotionThreshold() <= 0 ||
+        b.body->IsKinematic())
+      continue;
+    const btVector3 from = b.prevPose.getOrigin();
+    btTransform now = b.rb->getWorldTransform();
+    const btVector3 path = now.getOrigin() - from;
+    const float length2 = path.length2();
+    if (length2 < 1e-8f) continue;
+    // The body's extent along its path, from its bounds in its own frame. Its centre can only
+    // have crossed a surface it was not touching when it moved farther than that (a car
+    // driving forwards never; a panel falling flat at a few m/s already).
+    const float length = std::sqrt(length2);
+    btVector3 mn, mx;
+    b.rb->getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
+    const btVector3 dir = now.getBasis().transpose() * (path / length);
+    float extent = 0;
+    for (int i = 0; i < 3; ++i) extent += std::fabs(dir[i]) * std::fmax(std::fabs(mn[i]), std::fabs(mx[i]));
+    if (length <= std::fmax(extent, 0.01f)) continue;
+    StaticOnly cb(from, now.getOrigin());
+    const btBroadphaseProxy* proxy = b.rb->getBroadphaseHandle();
+    cb.m_collisionFilterGroup = proxy->m_collisionFilterGroup;
+    cb.m_collisionFilterMask = proxy->m_collisionFilterMask;
+    WorldRayTest(*world_, from, now.getOrigin(), cb);
+    if (!cb.hasHit()) continue;
+    // Back to where its leading side met the surface.
+    now.setOrigin(from + path * std::fmax(0.0f, cb.m_closestHitFraction - extent / length));
+    b.rb->setWorldTransform(now);
+    b.rb->setInterpolationWorldTransform(now);
+    const btVector3 n = cb.m_hitNormalWorld.normalized();
+    const btVector3 v = b.rb->getLinearVelocity();
+    const float into = v.dot(n);
+    if (into < 0) b.rb->setLinearVelocity(v - n * into);
+    world_->updateSingleAabb(b.rb.get());
+  }
 }
 
 // ---- access from components -----------------------------------------------------------

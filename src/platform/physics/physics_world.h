@@ -2,9 +2,11 @@
 // physics library and the records it keeps per collider, body, joint and wheel.
 #pragma once
 
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -26,6 +28,11 @@ class Engine;
 struct BodySlot;
 class PhysicsWorld;
 
+/// User index of the library's objects: a standalone collider (user pointer a ColliderSlot) or
+/// a body (a BodySlot).
+constexpr int kUserCollider = 1;
+constexpr int kUserBody = 2;
+
 inline btVector3 ToBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
 inline Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
 inline btQuaternion ToBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
@@ -40,9 +47,15 @@ struct ColliderSlot {
   // Storage some shapes point into.
   std::unique_ptr<btTriangleMesh> triangles;
   std::vector<float> heightData;
+  /// A height field's shared edges: contacts near an edge between two cells take the normal
+  /// of the triangle they lie on rather than one skewed towards the edge.
+  std::unique_ptr<btTriangleInfoMap> edgeInfo;
   /// A height field's grid (samples along x and z) and the height the library centres it on.
   int heightNx = 0, heightNz = 0;
   float heightCentreY = 0;
+  /// The field's collision margin: its triangles lie this far below the surface and contacts
+  /// are made at the surface (queries add it back).
+  float heightMargin = 0;
   std::unique_ptr<btCollisionObject> object;  ///< standalone static or trigger object
   btTransform local = btTransform::getIdentity();  ///< pose in the owner's object frame
   btTransform shapeOffset = btTransform::getIdentity();  ///< collider centre within its object
@@ -81,6 +94,8 @@ struct BodySlot {
   float smallestExtent = 0.1f;
   btTransform prevPose = btTransform::getIdentity();  ///< before the last step
   bool stepped = false;
+  /// Fell below the level's kill height: no longer simulated until code moves it.
+  bool outOfLevel = false;
 };
 
 struct JointSlot {
@@ -170,6 +185,15 @@ class PhysicsWorld {
   Collider* ColliderOf(const btCollisionObject* o, int childIndex) const;
 
   int BodyCount() const { return static_cast<int>(bodies_.size()); }
+
+  /// Bodies whose centre of mass falls below this height are taken out of the simulation (see
+  /// RigidBody::IsOutOfLevel): kKillDepth below the lowest static collider; minus infinity
+  /// while there is none.
+  float KillHeight();
+  static constexpr float kKillDepth = 50.0f;
+  /// Called on delivery of the reports for each body taken out since the last delivery.
+  int AddLeftLevelHandler(std::function<void(RigidBody&)> handler);
+  void RemoveLeftLevelHandler(int id);
   uint64_t StepCount() const { return stepCount_; }
   float LastDt() const { return lastDt_; }
 
@@ -188,11 +212,14 @@ class PhysicsWorld {
   Collision& AddPendingCollision(int kind, Collider* self, RigidBody* selfBody);
   void WriteBack();
   void SolveWheels(BodySlot& b, float dt);
+  void TakeOutFallenBodies();
+  void StopTunnelling();
   BodySlot* FindOwner(Collider& c) const;
   BodySlot* SlotOf(RigidBody* rb) const;
 
   Engine* engine_;
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
+  std::unique_ptr<btCollisionAlgorithmCreateFunc> terrainSecond_, terrainFirst_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<btBroadphaseInterface> broadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
@@ -247,6 +274,11 @@ class PhysicsWorld {
   std::vector<PairPoint> gathered_;
   std::vector<PendingTrigger> pendingTriggers_;
   std::vector<PendingBreak> pendingBreaks_;
+  std::vector<Ref<RigidBody>> pendingLeft_;
+  std::vector<std::pair<int, std::function<void(RigidBody&)>>> leftLevelHandlers_;
+  int nextHandlerId_ = 1;
+  float killHeight_ = 0;
+  bool groundDirty_ = true;  ///< static colliders placed, moved or removed since KillHeight
 };
 
 /// The world of the engine a component lives in (created on first use).

@@ -215,6 +215,8 @@ bool RigidBody::IsSleeping() const {
   return false;
 }
 
+bool RigidBody::IsOutOfLevel() const { return slot_ && slot_->outOfLevel; }
+
 void RigidBody::Sleep() {
   if (btRigidBody* rb = Live(slot_); rb && !kinematic_) {
     rb->setLinearVelocity(btVector3(0, 0, 0));

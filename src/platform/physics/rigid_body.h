@@ -85,6 +85,9 @@ class RigidBody : public Component {
   void AddForceAtPosition(const Vec3& force, const Vec3& worldPoint, ForceMode mode = ForceMode::Force);
 
   bool IsSleeping() const;
+  /// Fell far below the level's lowest ground and was taken out of the simulation (it neither
+  /// moves nor collides; it also counts as sleeping). Setting its pose puts it back.
+  bool IsOutOfLevel() const;
   void Sleep();
   void WakeUp();
 

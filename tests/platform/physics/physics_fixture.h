@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/render/mesh.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
 #include "support/test_engine.h"
@@ -105,6 +108,28 @@ class PhysicsTest : public EngineTest {
     RigidBody* rb = o->AddComponent<RigidBody>();
     rb->SetMass(mass);
     return rb;
+  }
+
+  /// A flat closed box mesh (eight corners), the shape of a loose panel.
+  static std::shared_ptr<Mesh> PanelMesh(const Vec3& half) {
+    auto m = std::make_shared<Mesh>();
+    std::vector<Vec3> v;
+    for (int i = 0; i < 8; ++i) v.push_back({(i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z});
+    m->SetVertices(v);
+    m->SetIndices({0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1, 2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3});
+    return m;
+  }
+  /// Terrain of n × n 2 m cells centred on the origin, within 0.025 m of y = 0, each cell
+  /// leaning a little (up to about 3 degrees), none in the plane of its neighbours.
+  Object* RollingTerrain(int n) {
+    Object* t = CreateObject("Terrain");
+    const float size = 2.0f * static_cast<float>(n - 1);
+    t->transform().SetPosition({-0.5f * size, -1, -0.5f * size});
+    std::vector<float> h(static_cast<size_t>(n * n));
+    for (int z = 0; z < n; ++z)
+      for (int x = 0; x < n; ++x) h[static_cast<size_t>(z * n + x)] = (1.0f + 0.1f * std::sin(x * 1.3f) * std::cos(z * 0.9f)) / 4.0f;
+    t->AddComponent<TerrainCollider>()->SetHeights(n, n, h, {size, 4, size});
+    return t;
   }
 
   Car MakeCar(const Vec3& pos, const CarSetup& setup = {}, const Quat& rot = Quat::Identity()) {

@@ -6,20 +6,9 @@
 
 #include "physics_fixture.h"
 #include <functional>
-#include "platform/render/mesh.h"
 
 namespace wf::test::physics {
 namespace {
-
-/// A flat closed box mesh (eight corners), the shape of a loose panel.
-std::shared_ptr<Mesh> PanelMesh(const Vec3& half) {
-  auto m = std::make_shared<Mesh>();
-  std::vector<Vec3> v;
-  for (int i = 0; i < 8; ++i) v.push_back({(i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z});
-  m->SetVertices(v);
-  m->SetIndices({0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1, 2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3});
-  return m;
-}
 
 class RestingTest : public PhysicsTest {
  protected:
@@ -54,25 +43,33 @@ class RestingTest : public PhysicsTest {
 TEST_F(RestingTest, LooseThingsComeToRestAndSleepWhereTheySettled) {
   struct Case {
     const char* name;
-    bool terrain;
+    int ground;  // 0 floor, 1 flat terrain, 2 rolling terrain
     std::function<std::vector<RigidBody*>()> make;
   };
   const Case cases[] = {
-      {"crate dropped on the floor", false,
+      {"crate dropped on the floor", 0,
        [this]() { return std::vector<RigidBody*>{DynamicBox("Crate", {0, 1.5f, 0}, {1.2f, 1.2f, 1.2f}, 60)}; }},
-      {"crate dropped on terrain", true,
+      {"crate dropped on terrain", 1,
        [this]() { return std::vector<RigidBody*>{DynamicBox("Crate", {0.3f, 1.5f, 0.2f}, {1.2f, 1.2f, 1.2f}, 60)}; }},
-      {"small light box", false,
+      {"small light box", 0,
        [this]() { return std::vector<RigidBody*>{DynamicBox("Box", {0, 0.5f, 0}, {0.2f, 0.1f, 0.3f}, 0.5f)}; }},
-      {"stack of three crates", false,
+      {"stack of three crates", 0,
        [this]() {
          std::vector<RigidBody*> v;
          for (int i = 0; i < 3; ++i) v.push_back(DynamicBox("Crate", {0.05f * i, 0.61f + 1.21f * i, 0}, {1.2f, 1.2f, 1.2f}, 60));
          return v;
        }},
-      {"thin panel dropped tilted on the floor", false,
+      {"thin panel dropped tilted on the floor", 0,
        [this]() { return std::vector<RigidBody*>{Panel({0, 0.6f, 0}, Quat::Euler(25, 10, 15))}; }},
-      {"crate on a 15 degree slope", false,
+      {"thin panel dropped tilted on terrain", 1,
+       [this]() { return std::vector<RigidBody*>{Panel({0.3f, 0.6f, 0.2f}, Quat::Euler(25, 10, 15))}; }},
+      {"thin panel dropped flat across a grid point of terrain", 1,
+       [this]() { return std::vector<RigidBody*>{Panel({0.1f, 0.3f, -0.1f}, Quat::Euler(0, 30, 0))}; }},
+      {"thin panel dropped tilted on rolling terrain", 2,
+       [this]() { return std::vector<RigidBody*>{Panel({0.3f, 0.8f, 0.2f}, Quat::Euler(25, 10, 15))}; }},
+      {"crate dropped on rolling terrain", 2,
+       [this]() { return std::vector<RigidBody*>{DynamicBox("Crate", {4.3f, 1.8f, 2.2f}, {1.2f, 1.2f, 1.2f}, 60)}; }},
+      {"crate on a 15 degree slope", 0,
        [this]() {
          const Quat slope = Quat::Euler(0, 0, 15);
          StaticBox("Slope", slope * Vec3(0, -0.5f, 30), {20, 1, 20}, slope);
@@ -82,7 +79,8 @@ TEST_F(RestingTest, LooseThingsComeToRestAndSleepWhereTheySettled) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    if (c.terrain) FlatTerrain();
+    if (c.ground == 1) FlatTerrain();
+    else if (c.ground == 2) RollingTerrain(33);
     else Floor();
     std::vector<RigidBody*> bodies = c.make();
     const float slept = SecondsUntilAllSleep(bodies, 6.0f);
