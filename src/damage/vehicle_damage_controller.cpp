@@ -243,7 +243,9 @@ void VehicleDamageController::MakeWorkingCopy(DamageMeshData& r) {
   if (!UseVertexIndex) return;
   // A shared mesh's tree is built once and copied at each vehicle's first dent of it: the
   // copy is the very tree a build over the same positions makes, for a fraction of the cost.
-  if (r.OwnMesh) TreeOf(r).Build(r.Verts, IndexNoiseSize());
+  // A tree of the vehicle's own mesh keeps no noise: each vertex's noise is computed when a
+  // dent first reaches it, eight at a time, rather than every vertex's now one by one.
+  if (r.OwnMesh) TreeOf(r).Build(r.Verts);
   else r.Index = std::make_unique<DentIndex>(PristineIndex(SharedOf({r.Mesh->Id(), r.Mesh->Version()}, r.Mesh), r.Verts));
 }
 
