@@ -493,6 +493,44 @@ uint32_t DentLeavesOf(const GroupArgs& a) {
   return moved;
 }
 
+inline void SupportOfSlotsAny(const SupportArgs& a, uint32_t first, uint32_t count, float& best,
+                              uint32_t& bestIndex) {
+  // Each lane keeps its largest projection and, as the slots ascend, the first slot that
+  // reached it; the lanes are then compared as the one-by-one search would compare them.
+  const VF dx = Splat(a.dir.x), dy = Splat(a.dir.y), dz = Splat(a.dir.z);
+  VF laneBest = Splat(-INFINITY);
+  VI laneSlot = SplatInt(-1);
+  VI slot;
+  for (uint32_t l = 0; l < kGroup; ++l) slot[l] = static_cast<int32_t>(first + l);
+  float tail[3 * kGroup];
+  for (uint32_t g = 0; g * kGroup < count; ++g) {
+    const uint32_t s = first + g * kGroup;
+    const float* p = a.pos + 3 * s;
+    if (s + kGroup > a.slotCount) {
+      for (float& f : tail) f = NAN;
+      std::memcpy(tail, p, 3 * (a.slotCount - s) * sizeof(float));
+      p = tail;
+    }
+    VF x, y, z;
+    Deinterleave(p, x, y, z);
+    const VF dot = x * dx + y * dy + z * dz;
+    const VI take = dot > laneBest;
+    laneBest = Select(take, dot, laneBest);
+    laneSlot = (take & slot) | (~take & laneSlot);
+    slot += SplatInt(static_cast<int32_t>(kGroup));
+  }
+  for (uint32_t l = 0; l < kGroup; ++l) {
+    if (laneSlot[l] < 0 || static_cast<uint32_t>(laneSlot[l]) >= first + count) continue;
+    const uint32_t s = static_cast<uint32_t>(laneSlot[l]);
+    const uint32_t vi = a.order ? a.order[s] : s;
+    const float v = laneBest[l];
+    if (v > best || (v == best && vi < bestIndex)) {
+      best = v;
+      bestIndex = vi;
+    }
+  }
+}
+
 inline uint32_t DentLeavesAny(const GroupArgs& a) {
   if (a.straight) return DentLeavesOf<FalloffKind::kStraight>(a);
   if (a.tableKeys >= 3 && a.tableKeys <= kMaxFalloffKeys) return DentLeavesOf<FalloffKind::kTable>(a);

@@ -14,7 +14,7 @@ namespace wf::dent {
 /// Vertices dented together; the tree's leaves start on a group.
 constexpr uint32_t kGroup = 8;
 /// Most slots of one leaf the kernel takes.
-constexpr uint32_t kMaxLeafSlots = 128;
+constexpr uint32_t kMaxLeafSlots = 256;
 /// Most keys of a falloff curve the kernel computes itself (one segment per lane of a vector).
 constexpr uint32_t kMaxFalloffKeys = kGroup + 1;
 
@@ -79,5 +79,22 @@ uint32_t DentLeaves(const GroupArgs& a);
 /// The same compiled for the baseline of the target, and for AVX2 (x86-64 only).
 uint32_t DentLeavesBaseline(const GroupArgs& a);
 uint32_t DentLeavesAvx2(const GroupArgs& a);
+
+/// A search for the vertex whose position has the largest projection on a direction.
+struct SupportArgs {
+  /// The positions by slot, interleaved (as GroupArgs), and the vertex of each slot (null
+  /// when slot and vertex are the same).
+  const float* pos = nullptr;
+  uint32_t slotCount = 0;
+  const uint32_t* order = nullptr;
+  Vec3 dir;
+};
+
+/// Brings best and bestIndex up to the largest projection on a.dir (Vec3::Dot's operations)
+/// among slots [first, first + count), which start on a group and hold ascending vertices,
+/// taking the lowest vertex among equal projections; NaN projections never count.
+void SupportOfSlots(const SupportArgs& a, uint32_t first, uint32_t count, float& best, uint32_t& bestIndex);
+void SupportOfSlotsBaseline(const SupportArgs& a, uint32_t first, uint32_t count, float& best, uint32_t& bestIndex);
+void SupportOfSlotsAvx2(const SupportArgs& a, uint32_t first, uint32_t count, float& best, uint32_t& bestIndex);
 
 }  // namespace wf::dent

@@ -33,6 +33,14 @@ uint32_t DentLeavesAvx2(const GroupArgs& a) {
 #endif
 }
 
+void SupportOfSlotsAvx2(const SupportArgs& a, uint32_t first, uint32_t count, float& best, uint32_t& bestIndex) {
+#if defined(WF_DENT_AVX2)
+  SupportOfSlotsAny(a, first, count, best, bestIndex);
+#else
+  SupportOfSlotsBaseline(a, first, count, best, bestIndex);
+#endif
+}
+
 }  // namespace wf::dent
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)

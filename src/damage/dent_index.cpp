@@ -438,15 +438,13 @@ void DentIndex::SupportVertices(const std::vector<Vec3>& verts, const std::vecto
   }
   const bool incremental = supportKnown_ && supportDirs_ == dirs.size() && out.size() == dirs.size();
   out.resize(dirs.size());
+  dent::SupportArgs search;
+  search.pos = inPlace_ ? &verts.data()->x : &own_.data()->x;
+  search.slotCount = static_cast<uint32_t>(verts.size());
+  search.order = inPlace_ ? nullptr : order_.data();
   auto scanLeaf = [&](const Node& n, const Vec3& d, float& best, uint32_t& bestIndex) {
-    for (uint32_t i = n.first; i < n.first + n.count; ++i) {
-      const uint32_t vi = VertexOf(i);
-      const float dot = Vec3::Dot(verts[vi], d);
-      if (dot > best || (dot == best && vi < bestIndex)) {
-        best = dot;
-        bestIndex = vi;
-      }
-    }
+    search.dir = d;
+    dent::SupportOfSlots(search, n.first, n.count, best, bestIndex);
   };
   for (size_t k = 0; k < dirs.size(); ++k) {
     const Vec3& d = dirs[k];

@@ -53,7 +53,7 @@ bool DentAllVertices(std::vector<Vec3>& verts, const DentParams& p);
 class DentIndex {
  public:
   /// Most vertices in one leaf.
-  static constexpr int kLeafSize = 128;
+  static constexpr int kLeafSize = 256;
 
   /// The order of the vertices in the tree Build makes over `verts`: entry i is the vertex
   /// that comes i-th. An array renumbered so (new vertex i = old vertex order[i]) gets the
