@@ -9,6 +9,7 @@
 #include "platform/log/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/environment.h"
+#include "platform/render/gltf_model.h"
 #include "platform/render/light.h"
 #include "platform/render/render_backend.h"
 #include "platform/render/render_world.h"
@@ -172,6 +173,11 @@ void RenderSystem::BuildFrame(FrameData& f) {
     if (!mr) continue;
     const Mesh* mesh = mr->DrawnMesh();
     if (!mesh) continue;
+    // A renderer given no materials draws a loaded model with the model's own, taken into its
+    // list once (they stay when a dent swaps the model for a copy of its mesh).
+    if (mr->SharedMaterials().empty())
+      if (const auto* model = dynamic_cast<const GltfModel*>(mesh); model && !model->Materials().empty())
+        mr->SetSharedMaterials({model->Materials().begin(), model->Materials().end()});
     const auto& mats = mr->SharedMaterials();
     DrawItem d;
     d.mesh = mesh;

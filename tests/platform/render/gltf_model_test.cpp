@@ -496,6 +496,9 @@ void WriteQuadModelAndTemplate(const TempDir& dir) {
   dir.Write("templates/sign.json", R"({ "type": "Template", "root": { "name": "Sign", "components": [
       { "type": "MeshFilter", "Mesh": "models/sign.gltf" },
       { "type": "MeshRenderer", "Materials": ["models/sign.gltf#material0"] } ] } })");
+  // The same without materials: the renderer takes the model's own.
+  dir.Write("templates/sign_own.json", R"({ "type": "Template", "root": { "name": "Sign", "components": [
+      { "type": "MeshFilter", "Mesh": "models/sign.gltf" }, { "type": "MeshRenderer" } ] } })");
 }
 
 using GltfRenderTest = WithTempContent<RenderScene>;
@@ -504,40 +507,46 @@ TEST_F(GltfRenderTest, TemplateDrawsTheModelWithItsTextureTheRightWayRound) {
   WriteQuadModelAndTemplate(content);
   RenderSystem& rs = AddRenderer(true);
   if (!rs.HasWindow()) GTEST_SKIP() << "no GL context here";
-  auto tmpl = engine->Assets().Load<Template>("templates/sign.json");
-  ASSERT_TRUE(tmpl);
-  Object* sign = Instantiate(*tmpl);
-  ASSERT_TRUE(sign);
-  auto mesh = sign->GetComponent<MeshFilter>()->SharedMesh();
-  ASSERT_TRUE(std::dynamic_pointer_cast<GltfModel>(mesh));
-  ASSERT_EQ(sign->GetComponent<MeshRenderer>()->SharedMaterials().size(), 1u);
   // In front of the model (its +z), looking back at it.
   Camera* cam = AddCamera({0, 0, 3}, {0, 180, 0});
   cam->clearFlags = CameraClear::SolidColor;
   cam->backgroundColor = Color::Black();
-  const Pixels px = Frame(rs);
-  struct Quadrant {
-    const char* name;
-    Vec3 fileCentre;  // in the file's space
-    int r, g, b;
-  } quadrants[] = {{"top left", {-0.5f, 0.5f, 0}, 1, 0, 0},
-                   {"top right", {0.5f, 0.5f, 0}, 0, 1, 0},
-                   {"bottom left", {-0.5f, -0.5f, 0}, 0, 0, 1},
-                   {"bottom right", {0.5f, -0.5f, 0}, 1, 1, 1}};
-  for (const Quadrant& q : quadrants) {
-    const Vec3 world(-q.fileCentre.x, q.fileCentre.y, q.fileCentre.z);
-    const Vec3 s = cam->WorldToScreenPoint(world);
-    if (std::string(q.name) == "top left") {
-      EXPECT_LT(s.x, 80) << "the viewer sees the file's -x on the left";
+  for (const char* path : {"templates/sign.json", "templates/sign_own.json"}) {
+    SCOPED_TRACE(path);
+    auto tmpl = engine->Assets().Load<Template>(path);
+    ASSERT_TRUE(tmpl);
+    Object* sign = Instantiate(*tmpl);
+    ASSERT_TRUE(sign);
+    auto model = std::dynamic_pointer_cast<GltfModel>(sign->GetComponent<MeshFilter>()->SharedMesh());
+    ASSERT_TRUE(model);
+    const Pixels px = Frame(rs);
+    const auto& mats = sign->GetComponent<MeshRenderer>()->SharedMaterials();
+    ASSERT_EQ(mats.size(), 1u);
+    EXPECT_EQ(mats[0], model->Materials()[0]);
+    struct Quadrant {
+      const char* name;
+      Vec3 fileCentre;  // in the file's space
+      int r, g, b;
+    } quadrants[] = {{"top left", {-0.5f, 0.5f, 0}, 1, 0, 0},
+                     {"top right", {0.5f, 0.5f, 0}, 0, 1, 0},
+                     {"bottom left", {-0.5f, -0.5f, 0}, 0, 0, 1},
+                     {"bottom right", {0.5f, -0.5f, 0}, 1, 1, 1}};
+    for (const Quadrant& q : quadrants) {
+      const Vec3 world(-q.fileCentre.x, q.fileCentre.y, q.fileCentre.z);
+      const Vec3 s = cam->WorldToScreenPoint(world);
+      if (std::string(q.name) == "top left") {
+        EXPECT_LT(s.x, 80) << "the viewer sees the file's -x on the left";
+      }
+      const uint8_t* p = px.At(int(s.x), int(s.y));
+      const int want[3] = {q.r, q.g, q.b};
+      for (int c = 0; c < 3; ++c) {
+        if (want[c])
+          EXPECT_GT(p[c], 200) << q.name << " channel " << c;
+        else
+          EXPECT_LT(p[c], 60) << q.name << " channel " << c;
+      }
     }
-    const uint8_t* p = px.At(int(s.x), int(s.y));
-    const int want[3] = {q.r, q.g, q.b};
-    for (int c = 0; c < 3; ++c) {
-      if (want[c])
-        EXPECT_GT(p[c], 200) << q.name << " channel " << c;
-      else
-        EXPECT_LT(p[c], 60) << q.name << " channel " << c;
-    }
+    engine->DestroyImmediate(*sign);
   }
 }
 
