@@ -49,4 +49,17 @@ class EngineTest : public ::testing::Test {
   std::unique_ptr<Engine> engine;
 };
 
+/// A test engine (Base: EngineTest or one built on it) whose content folder is a fresh
+/// temporary one the test fills.
+template <class Base>
+class WithTempContent : public Base {
+ protected:
+  EngineSetup Setup() const override {
+    EngineSetup s;
+    s.contentDir = content.Path();
+    return s;
+  }
+  TempDir content;
+};
+
 }  // namespace wf::test

@@ -74,18 +74,6 @@ void AddQuad(GltfWriter& w, bool normals, bool uvs, int material = -1) {
   w.Node({{"mesh", w.Mesh({prim})}});
 }
 
-/// A test engine whose content folder is a fresh temporary one the test fills.
-template <class Base>
-class WithTempContent : public Base {
- protected:
-  EngineSetup Setup() const override {
-    EngineSetup s;
-    s.contentDir = content.Path();
-    return s;
-  }
-  TempDir content;
-};
-
 class GltfTest : public WithTempContent<EngineTest> {
  protected:
   std::shared_ptr<GltfModel> Load(const std::string& path, std::string* error = nullptr) {

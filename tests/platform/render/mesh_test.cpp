@@ -623,15 +623,7 @@ TEST(MeshDescriptions, OffsetRotationColourSubmeshAndParts) {
   EXPECT_GT(SignedVolume(*m), 8);
 }
 
-class MeshFilesTest : public EngineTest {
- protected:
-  EngineSetup Setup() const override {
-    EngineSetup s;
-    s.contentDir = content.Path();
-    return s;
-  }
-  TempDir content;
-};
+using MeshFilesTest = WithTempContent<EngineTest>;
 using MeshFiles = MeshFilesTest;
 
 TEST_F(MeshFiles, GoodFilesLoadAndBadOnesGiveOneClearError) {
