@@ -190,6 +190,16 @@ WF_DENT_INLINE VF Pick(const VF& table, const VI& index) {
 #endif
 }
 
+/// The curve's Hermite piece between keys a and b at t, in Curve::Evaluate's operations.
+WF_DENT_INLINE VF HermiteSegment(const VF& t, const VF& aTime, const VF& span, const VF& aValue, const VF& aOut,
+                                 const VF& bValue, const VF& bIn) {
+  const VF s = (t - aTime) / span;
+  const VF s2 = s * s, s3 = s2 * s;
+  const VF h00 = Splat(2) * s3 - Splat(3) * s2 + Splat(1), h10 = s3 - Splat(2) * s2 + s;
+  const VF h01 = Splat(-2) * s3 + Splat(3) * s2, h11 = s3 - s2;
+  return h00 * aValue + h10 * span * aOut + h01 * bValue + h11 * span * bIn;
+}
+
 /// A falloff curve's segments, one per lane (see GroupArgs).
 struct FalloffTable {
   explicit FalloffTable(const GroupArgs& a)
@@ -222,11 +232,7 @@ WF_DENT_INLINE VF TableFalloff(const FalloffTable& k, const VF& t) {
   const VF aTime = Pick(k.segTime, seg), span = Pick(k.segSpan, seg);
   const VF aValue = Pick(k.segAValue, seg), aOut = Pick(k.segAOut, seg);
   const VF bValue = Pick(k.segBValue, seg), bIn = Pick(k.segBIn, seg);
-  const VF s = (t - aTime) / span;
-  const VF s2 = s * s, s3 = s2 * s;
-  const VF h00 = Splat(2) * s3 - Splat(3) * s2 + Splat(1), h10 = s3 - Splat(2) * s2 + s;
-  const VF h01 = Splat(-2) * s3 + Splat(3) * s2, h11 = s3 - s2;
-  const VF inner = h00 * aValue + h10 * span * aOut + h01 * bValue + h11 * span * bIn;
+  const VF inner = HermiteSegment(t, aTime, span, aValue, aOut, bValue, bIn);
   const VF segment = Select(span <= Splat(0.0f), bValue, inner);
   return Select(t <= k.frontTime, k.frontValue, Select(t >= k.backTime, k.backValue, segment));
 }
@@ -234,11 +240,7 @@ WF_DENT_INLINE VF TableFalloff(const FalloffTable& k, const VF& t) {
 /// The straight falloff (a Hermite segment with its end values outside), as the curve
 /// computes it for one value.
 WF_DENT_INLINE VF StraightFalloff(const Constants& c, const VF& t) {
-  const VF s = (t - c.aTime) / c.span;
-  const VF s2 = s * s, s3 = s2 * s;
-  const VF h00 = Splat(2) * s3 - Splat(3) * s2 + Splat(1), h10 = s3 - Splat(2) * s2 + s;
-  const VF h01 = Splat(-2) * s3 + Splat(3) * s2, h11 = s3 - s2;
-  const VF inner = h00 * c.aValue + h10 * c.span * c.aOut + h01 * c.bValue + h11 * c.span * c.bIn;
+  const VF inner = HermiteSegment(t, c.aTime, c.span, c.aValue, c.aOut, c.bValue, c.bIn);
   return Select(t <= c.aTime, c.aValue, Select(t >= c.bTime, c.bValue, inner));
 }
 
@@ -286,6 +288,15 @@ WF_DENT_INLINE void Interleave(float* p, const VF& x, const VF& y, const VF& z) 
   Store(p, a);
   Store(p + kGroup, b);
   Store(p + 2 * kGroup, c);
+}
+
+/// The interleaved positions of the group at slot s: in the array, or for the array's short
+/// last group a copy in `tail` padded with NaN vertices (which no dent or search takes).
+WF_DENT_INLINE const float* GroupAt(const float* pos, uint32_t slotCount, uint32_t s, float* tail) {
+  if (s + kGroup <= slotCount) return pos + 3 * s;
+  for (uint32_t i = 0; i < 3 * kGroup; ++i) tail[i] = NAN;
+  std::memcpy(tail, pos + 3 * s, 3 * (slotCount - s) * sizeof(float));
+  return tail;
 }
 
 /// The lanes of a bit mask, packed: entry m lists the set lanes of m in order.
@@ -338,13 +349,6 @@ struct LeafLanes {
   unsigned bits[kMaxLeafSlots / kGroup];
 };
 
-/// The positions of group g of a leaf: its slots in the array, or a copy padded with NaN
-/// vertices for the array's short last group.
-struct GroupSource {
-  float* p;
-  bool shortTail;
-};
-
 /// How the kernel computes the falloff: the straight one, from segment tables, or by calling
 /// the curve for each lane in range.
 enum class FalloffKind { kStraight, kTable, kCall };
@@ -376,22 +380,11 @@ uint32_t DentLeavesOf(const GroupArgs& a) {
       __builtin_prefetch(pos + 3 * s + 16, 1);
       if (arrays.noise) __builtin_prefetch(arrays.noise + s);
     }
-    auto source = [&](uint32_t i) {
-      const uint32_t s = (first + i) * kGroup;
-      if (s + kGroup <= slots) return GroupSource{pos + 3 * s, false};
-      return GroupSource{tail, true};
-    };
     // Pass 1: positions apart, the squared distance, which lanes are in range.
     unsigned any = 0;
     for (uint32_t i = 0; i < groups; ++i) {
-      const uint32_t s = (first + i) * kGroup;
-      const GroupSource src = source(i);
-      if (src.shortTail) {
-        for (float& f : tail) f = NAN;
-        std::memcpy(tail, pos + 3 * s, 3 * (slots - s) * sizeof(float));
-      }
       VF x, y, z;
-      Deinterleave(src.p, x, y, z);
+      Deinterleave(GroupAt(pos, slots, (first + i) * kGroup, tail), x, y, z);
       const VF dx = x - c.px, dy = y - c.py, dz = z - c.pz;
       const VF d2 = dx * dx + dy * dy + dz * dz;
       const VI in = d2 < c.r;
@@ -454,9 +447,10 @@ uint32_t DentLeavesOf(const GroupArgs& a) {
         x = Select(in, x + c.pushX * w * n, x);
         y = Select(in, y + c.pushY * w * n, y);
         z = Select(in, z + c.pushZ * w * n, z);
-        const GroupSource src = source(i);
-        Interleave(src.p, x, y, z);
-        if (src.shortTail) std::memcpy(pos + 3 * s, tail, 3 * (slots - s) * sizeof(float));
+        // The array's short last group is stored through the padded copy.
+        const bool whole = s + kGroup <= slots;
+        Interleave(whole ? pos + 3 * s : tail, x, y, z);
+        if (!whole) std::memcpy(pos + 3 * s, tail, 3 * (slots - s) * sizeof(float));
         if (arrays.order) {
           // Written back to the caller's array, which is not in the index's order.
           for (unsigned b = bits; b != 0; b &= b - 1) {
@@ -504,15 +498,8 @@ inline void SupportOfSlotsAny(const SupportArgs& a, uint32_t first, uint32_t cou
   for (uint32_t l = 0; l < kGroup; ++l) slot[l] = static_cast<int32_t>(first + l);
   float tail[3 * kGroup];
   for (uint32_t g = 0; g * kGroup < count; ++g) {
-    const uint32_t s = first + g * kGroup;
-    const float* p = a.pos + 3 * s;
-    if (s + kGroup > a.slotCount) {
-      for (float& f : tail) f = NAN;
-      std::memcpy(tail, p, 3 * (a.slotCount - s) * sizeof(float));
-      p = tail;
-    }
     VF x, y, z;
-    Deinterleave(p, x, y, z);
+    Deinterleave(GroupAt(a.pos, a.slotCount, first + g * kGroup, tail), x, y, z);
     const VF dot = x * dx + y * dy + z * dz;
     const VI take = dot > laneBest;
     laneBest = Select(take, dot, laneBest);

@@ -126,7 +126,7 @@ TEST(DentIndexTest, DegenerateMeshes) {
   p.radiusSq = 1;
   p.falloff = &c;
   EXPECT_FALSE(index.Dent(none, p));
-  // Every vertex at one place: the median split cannot separate them, leaves still hold 16.
+  // Every vertex at one place: the median split cannot separate them, yet every vertex dents.
   std::vector<Vec3> same(100, Vec3(1, 2, 3)), plain = same;
   index.Build(same);
   p.point = {1, 2, 3.5f};
