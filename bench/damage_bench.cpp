@@ -10,6 +10,7 @@
 // 1.73 m).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -133,6 +134,41 @@ void BM_DentTree(benchmark::State& state) {
   state.SetLabel(RadiusLabel(r) + FalloffLabel(state));
 }
 BENCHMARK(BM_DentTree)->ArgsProduct({{6, 30, 100, 300}, {0, 1}})->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Both dents of the same hit, one after the other in each iteration so that the machine's
+// drifts touch both alike: their times and the ratio plain / tree (the figure to watch).
+void BM_DentRatio(benchmark::State& state) {
+  const std::vector<Vec3> pristine = BodyMesh()->Vertices();
+  std::vector<Vec3> v = pristine;
+  DentIndex built;
+  built.Build(v, 10.0f);
+  DentIndex index = built;
+  const float r = RadiusSqOf(state);
+  const DentParams hit = Hit(r, 0, FalloffOf(state));
+  std::vector<double> plain, tree;
+  for (auto _ : state) {
+    v = pristine;
+    auto t0 = Clock::now();
+    benchmark::DoNotOptimize(DentAllVertices(v, hit));
+    plain.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    v = pristine;
+    index = built;
+    t0 = Clock::now();
+    benchmark::DoNotOptimize(index.Dent(v, hit));
+    tree.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    state.SetIterationTime(tree.back());
+  }
+  auto median = [](std::vector<double> x) {
+    std::nth_element(x.begin(), x.begin() + x.size() / 2, x.end());
+    return x[x.size() / 2];
+  };
+  const double p = median(plain), t = median(tree);
+  state.counters["plain_us"] = p * 1e6;
+  state.counters["tree_us"] = t * 1e6;
+  state.counters["ratio"] = p / t;
+  state.SetLabel(RadiusLabel(r) + FalloffLabel(state));
+}
+BENCHMARK(BM_DentRatio)->ArgsProduct({{6, 30, 100, 300}, {0, 1}})->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A second hit next to the first (the next contact point, or the next report of a lasting
 // contact): most vertices in range moved already, so the tree computes their noise again, as
