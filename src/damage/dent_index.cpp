@@ -197,13 +197,37 @@ float BoxSupport(const Vec3& d, const Vec3& mn, const Vec3& mx) {
 
 std::vector<uint32_t> DentIndex::TreeOrder(const std::vector<Vec3>& verts) {
   DentIndex tree;
-  tree.Build(verts);
-  if (tree.inPlace_) {
-    std::vector<uint32_t> same(verts.size());
-    for (uint32_t i = 0; i < same.size(); ++i) same[i] = i;
-    return same;
+  return tree.BuildForTreeOrder(verts);
+}
+
+std::vector<uint32_t> DentIndex::BuildForTreeOrder(const std::vector<Vec3>& verts, float noiseSize) {
+  Build(verts);
+  std::vector<uint32_t> order(verts.size());
+  if (inPlace_) {
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  } else {
+    // The tree is the one a build over the renumbered array makes, every vertex in its own
+    // slot: only what is kept by vertex rather than by slot changes.
+    order = std::move(order_);
+    std::vector<uint32_t>().swap(order_);
+    inPlace_ = true;
+    for (uint32_t id : leafIds_)
+      for (uint32_t i = nodes_[id].first; i < nodes_[id].first + nodes_[id].count; ++i) leafOf_[i] = id;
   }
-  return std::move(tree.order_);
+  KeepNoise(own_.empty() ? verts : own_, noiseSize);
+  std::vector<Vec3>().swap(own_);
+  return order;
+}
+
+void DentIndex::KeepNoise(const std::vector<Vec3>& bySlot, float noiseSize) {
+  noiseSize_ = noiseSize;
+  noise_.clear();
+  noiseValid_.clear();
+  if (noiseSize <= 0.0f) return;
+  const size_t groups = (bySlot.size() + dent::kGroup - 1) / dent::kGroup;
+  noise_.assign(groups * dent::kGroup, 0.0f);
+  noiseValid_.assign(groups, 0xff);
+  for (uint32_t s = 0; s < bySlot.size(); ++s) noise_[s] = NoiseAt(bySlot[s], noiseSize);
 }
 
 void DentIndex::Build(const std::vector<Vec3>& verts, float noiseSize) {
@@ -247,14 +271,7 @@ void DentIndex::Build(const std::vector<Vec3>& verts, float noiseSize) {
     own_.resize(verts.size());
     for (size_t i = 0; i < own_.size(); ++i) own_[i] = verts[order_[i]];
   }
-  const size_t groups = (verts.size() + dent::kGroup - 1) / dent::kGroup;
-  noise_.clear();
-  noiseValid_.clear();
-  if (noiseSize > 0.0f) {
-    noise_.assign(groups * dent::kGroup, 0.0f);
-    noiseValid_.assign(groups, 0xff);
-    for (uint32_t s = 0; s < verts.size(); ++s) noise_[s] = NoiseAt(verts[VertexOf(s)], noiseSize);
-  }
+  KeepNoise(inPlace_ ? verts : own_, noiseSize);
   nodePending_.assign(nodes_.size(), 0);
   uint8_t deepest = 0;
   for (uint8_t d : depth_) deepest = std::max(deepest, d);

@@ -60,6 +60,10 @@ class DentIndex {
   /// same tree with every vertex in its own place, and is dented in place: a mesh that will
   /// be dented is best renumbered so once.
   static std::vector<uint32_t> TreeOrder(const std::vector<Vec3>& verts);
+  /// Builds the tree over `verts` (as Build) and makes the index describe the array
+  /// renumbered in the tree's order, which it returns: once the caller has renumbered its
+  /// array so, the index is for that array, dented in place, without a second build.
+  std::vector<uint32_t> BuildForTreeOrder(const std::vector<Vec3>& verts, float noiseSize = 0.0f);
 
   /// Builds the tree over the current positions (median splits along the longest axis).
   /// With noiseSize > 0 it also keeps each vertex's noise for that size until the vertex
@@ -113,6 +117,8 @@ class DentIndex {
   void BuildNode(uint32_t self, uint32_t begin, uint32_t end, uint32_t parent, uint8_t depth,
                  const std::vector<Vec3>& verts);
   void RefitAncestors();
+  /// Keeps each slot's noise for noiseSize (none for 0) from the positions by slot.
+  void KeepNoise(const std::vector<Vec3>& bySlot, float noiseSize);
   /// The vertex in a slot.
   uint32_t VertexOf(uint32_t slot) const { return inPlace_ ? slot : order_[slot]; }
 

@@ -155,11 +155,20 @@ void VehicleDamageController::PutInTreeOrder(const std::shared_ptr<Mesh>& mesh) 
   if (it != all.end() && it->second.treeOrder) return;
   // Every vehicle showing the mesh (now or later) sees it renumbered before anything of it
   // is kept by vertex index: this runs at set-up, ahead of the hull point sets and trees.
-  const std::vector<uint32_t> order = DentIndex::TreeOrder(mesh->Vertices());
+  // The tree that finds the order is kept as the mesh's pristine tree, with its noise: the
+  // first dent of the mesh then only copies it (no build in the middle of a crash).
+  auto index = std::make_shared<DentIndex>();
+  const float noise = UseVertexIndex ? IndexNoiseSize() : 0.0f;
+  const std::vector<uint32_t> order = index->BuildForTreeOrder(mesh->Vertices(), noise);
   bool same = true;
   for (uint32_t i = 0; i < order.size() && same; ++i) same = order[i] == i;
   if (!same) mesh->RenumberVertices(order);
-  SharedOf({mesh->Id(), mesh->Version()}, mesh).treeOrder = true;
+  SharedMesh& shared = SharedOf({mesh->Id(), mesh->Version()}, mesh);
+  shared.treeOrder = true;
+  if (UseVertexIndex) {
+    shared.index = std::move(index);
+    shared.noiseSize = noise;
+  }
 }
 
 void VehicleDamageController::PrepareHull(DamageMeshData& record) {

@@ -39,28 +39,39 @@ TEST(DentIndexTest, TreeEqualsPlainLoopBitForBitOverRandomHits) {
   // The tree may keep each vertex's noise from its build; half the hits below dent without
   // noise, which must still make the moved vertices' kept noise stale. An array numbered in
   // the tree's order is dented in place, any other through the tree's own copy.
+  // The tree that finds the order can also be kept for the renumbered array (no second build).
+  enum Order { kAsGiven, kRenumbered, kRenumberedByItsTree };
   const struct {
     const Curve& curve;
     float keptNoiseSize;
-    bool inTreeOrder;
-  } cases[] = {{linear, 0.0f, false},  {threeKeys, 0.0f, false}, {linear, 10.0f, false},
-               {threeKeys, 10.0f, true}, {linear, 10.0f, true},  {fourKeys, 10.0f, true},
-               {stepped, 0.0f, true},    {manyKeys, 10.0f, false}, {manyKeys, 0.0f, true}};
+    Order order;
+  } cases[] = {{linear, 0.0f, kAsGiven},
+               {threeKeys, 0.0f, kAsGiven},
+               {linear, 10.0f, kAsGiven},
+               {threeKeys, 10.0f, kRenumbered},
+               {linear, 10.0f, kRenumberedByItsTree},
+               {fourKeys, 10.0f, kRenumbered},
+               {stepped, 0.0f, kRenumberedByItsTree},
+               {manyKeys, 10.0f, kAsGiven},
+               {manyKeys, 0.0f, kRenumbered}};
   Random rnd(1234);
-  for (const auto& [curve, keptNoiseSize, inTreeOrder] : cases) {
+  for (const auto& [curve, keptNoiseSize, order] : cases) {
     SCOPED_TRACE(testing::Message() << curve.Keys().size() << " keys, noise kept " << keptNoiseSize
-                                    << (inTreeOrder ? ", in tree order" : ""));
+                                    << ", order " << static_cast<int>(order));
     std::vector<Vec3> plain = BodyLikeCloud(rnd, 5000);
-    if (inTreeOrder) {
-      const std::vector<uint32_t> order = DentIndex::TreeOrder(plain);
+    DentIndex index;
+    if (order != kAsGiven) {
+      const std::vector<uint32_t> renumbering =
+          order == kRenumbered ? DentIndex::TreeOrder(plain) : index.BuildForTreeOrder(plain, keptNoiseSize);
       std::vector<Vec3> renumbered;
-      for (uint32_t i : order) renumbered.push_back(plain[i]);
+      for (uint32_t i : renumbering) renumbered.push_back(plain[i]);
       plain.swap(renumbered);
     }
     std::vector<Vec3> fast = plain;
-    DentIndex index;
-    index.Build(fast, keptNoiseSize);
-    EXPECT_EQ(index.InPlace(), inTreeOrder);
+    if (order != kRenumberedByItsTree) index.Build(fast, keptNoiseSize);
+    ASSERT_TRUE(index.IsFor(fast));
+    EXPECT_TRUE(index.Valid(fast));
+    EXPECT_EQ(index.InPlace(), order != kAsGiven);
     size_t visited = 0;
     for (int hit = 0; hit < 300; ++hit) {
       DentParams p;
@@ -86,33 +97,44 @@ TEST(DentIndexTest, TreeEqualsPlainLoopBitForBitOverRandomHits) {
 }
 
 TEST(DentIndexTest, SupportVerticesAreTheExtremesWithTheLowestIndexOnTies) {
-  Random rnd(7);
-  std::vector<Vec3> v = BodyLikeCloud(rnd, 3000);
-  v.push_back(v[10]);  // a duplicate of a vertex: ties go to the lower index
-  DentIndex index;
-  index.Build(v);
-  const std::vector<Vec3> dirs = SphereDirections(128);
-  const Curve falloff = Curve::Linear(0, 1, 1, 0);
-  std::vector<uint32_t> picks;
-  // The first answer searches the tree; later ones only what the dents in between moved.
-  for (int round = 0; round < 25; ++round) {
-    index.SupportVertices(v, dirs, picks);
-    ASSERT_EQ(picks.size(), dirs.size());
-    for (size_t k = 0; k < dirs.size(); ++k) {
-      uint32_t best = 0;
-      for (uint32_t i = 1; i < v.size(); ++i)
-        if (Vec3::Dot(v[i], dirs[k]) > Vec3::Dot(v[best], dirs[k])) best = i;
-      ASSERT_EQ(picks[k], best) << "round " << round << ", direction " << k;
+  // Over the array as given, and renumbered by the tree kept from finding the order (which
+  // must know each renumbered vertex's leaf to search only what moved).
+  for (const bool renumbered : {false, true}) {
+    SCOPED_TRACE(renumbered ? "renumbered by its tree" : "as given");
+    Random rnd(7);
+    std::vector<Vec3> v = BodyLikeCloud(rnd, 3000);
+    v.push_back(v[10]);  // a duplicate of a vertex: ties go to the lower index
+    DentIndex index;
+    if (renumbered) {
+      std::vector<Vec3> byTree;
+      for (uint32_t i : index.BuildForTreeOrder(v)) byTree.push_back(v[i]);
+      v.swap(byTree);
+    } else {
+      index.Build(v);
     }
-    for (int hit = 0; hit < round % 3; ++hit) {
-      DentParams p;
-      p.point = Vec3::Scale(rnd.OnUnitSphere(), {0.9f, 0.7f, 2.2f});
-      p.radiusSq = rnd.Range(0.01f, 1.0f);
-      p.force = (-p.point).Normalized() * rnd.Range(1.0f, 50.0f) * (hit == 1 ? -1.0f : 1.0f);
-      p.scale = 0.006f;
-      p.deformMultiplier = 0.3f;
-      p.falloff = &falloff;
-      index.Dent(v, p);
+    const std::vector<Vec3> dirs = SphereDirections(128);
+    const Curve falloff = Curve::Linear(0, 1, 1, 0);
+    std::vector<uint32_t> picks;
+    // The first answer searches the tree; later ones only what the dents in between moved.
+    for (int round = 0; round < 25; ++round) {
+      index.SupportVertices(v, dirs, picks);
+      ASSERT_EQ(picks.size(), dirs.size());
+      for (size_t k = 0; k < dirs.size(); ++k) {
+        uint32_t best = 0;
+        for (uint32_t i = 1; i < v.size(); ++i)
+          if (Vec3::Dot(v[i], dirs[k]) > Vec3::Dot(v[best], dirs[k])) best = i;
+        ASSERT_EQ(picks[k], best) << "round " << round << ", direction " << k;
+      }
+      for (int hit = 0; hit < round % 3; ++hit) {
+        DentParams p;
+        p.point = Vec3::Scale(rnd.OnUnitSphere(), {0.9f, 0.7f, 2.2f});
+        p.radiusSq = rnd.Range(0.01f, 1.0f);
+        p.force = (-p.point).Normalized() * rnd.Range(1.0f, 50.0f) * (hit == 1 ? -1.0f : 1.0f);
+        p.scale = 0.006f;
+        p.deformMultiplier = 0.3f;
+        p.falloff = &falloff;
+        index.Dent(v, p);
+      }
     }
   }
 }
@@ -151,8 +173,12 @@ TEST(DentIndexTest, FreshNoiseEqualsThePlainLoopWhereverTheBodyIs) {
     float spread;
     float noiseSize;
   } cases[] = {
-      {{0, 0, 0}, 1.0f, 10.0f},           {{-3.5f, -7.25f, 1}, 2.0f, 10.0f}, {{0, 0, 0}, 3.0f, 1.0f},
-      {{1.05e8f, -1.0e8f, 0}, 40.0f, 10.0f}, {{2.0e8f, 3.0e8f, 0}, 40.0f, 10.0f}, {{-1.07e9f, 5, 0}, 200.0f, 1.0f},
+      {{0, 0, 0}, 1.0f, 10.0f},
+      {{-3.5f, -7.25f, 1}, 2.0f, 10.0f},
+      {{0, 0, 0}, 3.0f, 1.0f},
+      {{1.05e8f, -1.0e8f, 0}, 40.0f, 10.0f},
+      {{2.0e8f, 3.0e8f, 0}, 40.0f, 10.0f},
+      {{-1.07e9f, 5, 0}, 200.0f, 1.0f},
   };
   Random rnd(77);
   for (const auto& c : cases) {
@@ -231,7 +257,8 @@ TEST_F(DentControllerTest, VehiclesDentIdenticallyWithAndWithoutTheTree) {
   Random rnd(99);
   for (int i = 0; i < 60; ++i) {
     const Vec3 p = Vec3::Scale(rnd.OnUnitSphere(), {0.9f, 0.7f, 2.2f}) + Vec3(0, 0.6f, 0);
-    const Collision c = Contact(rnd.InsideUnitSphere() * 3.0f, (Vec3(0, 0.6f, 0) - p).Normalized() * rnd.Range(2000.0f, 60000.0f),
+    const Collision c = Contact(rnd.InsideUnitSphere() * 3.0f,
+                                (Vec3(0, 0.6f, 0) - p).Normalized() * rnd.Range(2000.0f, 60000.0f),
                                 {p, p + rnd.InsideUnitSphere() * 0.2f}, rnd.OnUnitSphere());
     fast.damage->HandleContact(c);
     plain.damage->HandleContact(c);
