@@ -106,9 +106,15 @@ inline float SlipAngle(float y, float d) {
     base = 0.0f;
     t = ay / d;
   }
+  // The polynomial in two halves formed side by side (z², the upper and the lower pair, and
+  // z·t at once) rather than one term after the other: the same accuracy, about half the
+  // chain of dependent operations.
   const float z = t * t;
-  const float r =
-      base + (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z * t + t;
+  const float z2 = z * z;
+  const float upper = 8.05374449538e-2f * z - 1.38776856032e-1f;
+  const float lower = 1.99777106478e-1f * z - 3.33329491539e-1f;
+  const float zt = z * t;
+  const float r = base + ((upper * z2 + lower) * zt + t);
   return std::copysign(r, y);
 }
 
