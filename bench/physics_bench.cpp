@@ -4,6 +4,9 @@
 //   of them asleep;
 //   Crash: cars on a ring driving at its centre at 20 m/s, their shells convex hulls of a
 //   rounded box mesh as deformable bodies have: they crash, pile up and push each other;
+//   RandomInputs: cars far apart on a flat ground, each with throttle, brake and steering
+//   changed every half second from a fixed random sequence, so that tyres grip, slide, lock
+//   and spin up as under random drivers, without crashes that change from build to build;
 //   HullRebuild: one dented car: its shell mesh changes every step and its hull is rebuilt.
 // "body_s" is the step's time per car, "wheel_s" per wheel, "veh_s_per_s" how many simulated
 // vehicle-seconds one core computes per CPU-second (physics only).
@@ -161,6 +164,52 @@ void BM_PhysicsStepCrash(benchmark::State& state) {
   Report(state, cars);
 }
 
+void BM_PhysicsStepRandomInputs(benchmark::State& state) {
+  const int cars = static_cast<int>(state.range(0));
+  Engine engine(EngineOptions{});
+  PhysicsSystem& physics = PhysicsSystem::Of(engine);
+  Object* floor = CreateObject("Floor");
+  floor->transform().SetPosition({0, -0.5f, 0});
+  floor->AddComponent<BoxCollider>()->SetSize({3000, 1, 3000});
+  std::vector<BenchCar> all;
+  auto start = [](int i) { return Vec3((i % 8 - 4) * 60.0f, 0.55f, (i / 8 - 2) * 60.0f); };
+  for (int i = 0; i < cars; ++i) all.push_back(MakeCar(start(i), Quat::AngleAxis(37.0f * i, Vec3::Up()), nullptr));
+  uint32_t seed = 12345;
+  auto next = [&seed] {  // a fixed sequence in [0, 1)
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  auto drive = [&] {
+    for (BenchCar& c : all) {
+      const float motor = -200.0f + 900.0f * next();
+      const float brake = next() < 0.25f ? 4000.0f * next() : 0.0f;
+      const float steer = -30.0f + 60.0f * next();
+      for (size_t w = 0; w < c.wheels.size(); ++w) {
+        c.wheels[w]->SetMotorTorque(w >= 2 ? motor : 0.0f);
+        c.wheels[w]->SetBrakeTorque(brake);
+        if (w < 2) c.wheels[w]->SetSteerAngle(steer);
+      }
+    }
+  };
+  drive();
+  Settle(physics, 50);
+  int step = 0;
+  for (auto _ : state) {
+    if (++step % 25 == 0) drive();
+    if (step % 1500 == 0) {  // back to the start every 30 s of simulated time, to stay on the ground
+      state.PauseTiming();
+      for (int i = 0; i < cars; ++i) {
+        all[static_cast<size_t>(i)].body->transform().SetPosition(start(i));
+        all[static_cast<size_t>(i)].body->SetVelocity({});
+      }
+      state.ResumeTiming();
+    }
+    physics.Step(kStep);
+    physics.DeliverReports();
+  }
+  Report(state, cars);
+}
+
 void BM_PhysicsHullRebuild(benchmark::State& state) {
   Engine engine(EngineOptions{});
   PhysicsSystem& physics = PhysicsSystem::Of(engine);
@@ -183,6 +232,7 @@ void BM_PhysicsHullRebuild(benchmark::State& state) {
 BENCHMARK(BM_PhysicsStepFlat)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsStepTerrain)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsStepCrash)->Arg(10)->Arg(30)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsStepRandomInputs)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsHullRebuild)->Arg(4)->Arg(12)->Arg(40)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "core/game_controller.h"
@@ -15,11 +16,14 @@
 namespace wf::bench {
 
 /// The engine with the level loaded, or null (the benchmark skipped with an error) when it
-/// did not load; `scene` receives the level's scene when given.
-inline std::unique_ptr<Engine> TestLevelEngine(benchmark::State& state, float fixedDelta, Scene** scene = nullptr) {
+/// did not load; `scene` receives the level's scene when given. `seed` seeds the engine's
+/// random numbers (the random drivers' choices).
+inline std::unique_ptr<Engine> TestLevelEngine(benchmark::State& state, float fixedDelta, Scene** scene = nullptr,
+                                               uint64_t seed = EngineOptions{}.seed) {
   EngineOptions options;
   options.contentDir = WF_CONTENT_DIR;
   options.fixedDelta = fixedDelta;
+  options.seed = seed;
   auto engine = CreateEngine(options);
   RegisterGameTypes(engine->Types());
   Scene* level = engine->Scenes().LoadSceneFile("scenes/test_track.json");

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <string>
 
 #include "core/game_types.h"
 #include "platform/scene/engine.h"
@@ -47,6 +48,35 @@ void BM_VehicleAndFourWheelsStep(benchmark::State& state) {
 }
 BENCHMARK(BM_VehicleAndFourWheelsStep);
 
+/// A grid of sedans on the skid pad, 10 m apart, each with its own random driver, settled
+/// and under way.
+void PlaceRandomCars(wf::Engine& engine, int cars) {
+  auto sedan = engine.Assets().Load<wf::Template>("templates/vehicles/sedan.json");
+  for (int i = 0; i < cars; ++i) {
+    const wf::Vec3 at{50.0f + 12.0f * static_cast<float>(i % 8), 0.1f, 0.0f + 12.0f * static_cast<float>(i / 8)};
+    wf::Object* car = wf::Instantiate(*sedan, at, wf::Quat::Euler(0, 37.0f * static_cast<float>(i), 0));
+    car->AddComponent<wf::MotoRandom>();
+  }
+  engine.RunFor(2.0f, 0.02f);
+}
+
+/// Drives `cars` sedans at random on the test level for `seconds` simulated seconds after two
+/// to settle; the CPU time of those seconds, or a negative value when the level did not load.
+double DriveRandomCars(benchmark::State& state, int cars, int seconds, uint64_t seed) {
+  auto engine = wf::bench::TestLevelEngine(state, 0.02f, nullptr, seed);
+  if (!engine) return -1;
+  PlaceRandomCars(*engine, cars);
+  const std::clock_t c0 = std::clock();
+  for (int i = 0; i < seconds * 50; ++i) engine->RunFrame(0.02f);
+  return static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
+}
+
+void ReportRandomCars(benchmark::State& state, int cars, double steps, double cpu) {
+  state.counters["veh_s_per_cpu_s"] = steps * 0.02 * cars / cpu;
+  state.counters["us_per_car_step"] = cpu / steps / cars * 1e6;
+  state.counters["realtime_x"] = steps * 0.02 / cpu;
+}
+
 // Real-time factor of the test level, headless, with N sedans driven at random: simulated
 // vehicle-seconds per CPU-second ("veh_s_per_cpu_s") and the CPU time of one whole frame (one
 // physics step) per car ("us_per_car_step"). Each run drives the same 30 simulated seconds:
@@ -57,14 +87,7 @@ void BM_TestTrackRandomCars(benchmark::State& state) {
   const int cars = static_cast<int>(state.range(0));
   auto engine = wf::bench::TestLevelEngine(state, 0.02f);
   if (!engine) return;
-  auto sedan = engine->Assets().Load<wf::Template>("templates/vehicles/sedan.json");
-  // A grid on the skid pad, 10 m apart, each car with its own random driver.
-  for (int i = 0; i < cars; ++i) {
-    const wf::Vec3 at{50.0f + 12.0f * static_cast<float>(i % 8), 0.1f, 0.0f + 12.0f * static_cast<float>(i / 8)};
-    wf::Object* car = wf::Instantiate(*sedan, at, wf::Quat::Euler(0, 37.0f * static_cast<float>(i), 0));
-    car->AddComponent<wf::MotoRandom>();
-  }
-  engine->RunFor(2.0f, 0.02f);  // settled and under way
+  PlaceRandomCars(*engine, cars);
   constexpr int kStepsPerIteration = 50;  // one simulated second
   double cpu = 0;
   for (auto _ : state) {
@@ -72,11 +95,7 @@ void BM_TestTrackRandomCars(benchmark::State& state) {
     for (int i = 0; i < kStepsPerIteration; ++i) engine->RunFrame(0.02f);
     cpu += static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
   }
-  const double steps = static_cast<double>(state.iterations()) * kStepsPerIteration;
-  const double vehicleSeconds = steps * 0.02 * cars;
-  state.counters["veh_s_per_cpu_s"] = vehicleSeconds / cpu;
-  state.counters["us_per_car_step"] = cpu / steps / cars * 1e6;
-  state.counters["realtime_x"] = steps * 0.02 / cpu;
+  ReportRandomCars(state, cars, static_cast<double>(state.iterations()) * kStepsPerIteration, cpu);
 }
 BENCHMARK(BM_TestTrackRandomCars)
     ->Arg(1)
@@ -85,5 +104,27 @@ BENCHMARK(BM_TestTrackRandomCars)
     ->Arg(30)
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond);
+
+// The same over four seeds of the random drivers, 30 simulated seconds each. Which crashes
+// happen changes with every change to the contacts or the tyres (down to rounding), and with
+// it one seed's figure by 5-15%; the mean over four scenes moves about half as much, so this
+// is the figure to compare two builds by (with several interleaved runs of each).
+void BM_TestTrackRandomCarsSeeds(benchmark::State& state) {
+  const int cars = static_cast<int>(state.range(0));
+  constexpr int kSeconds = 30;
+  double cpu = 0, steps = 0;
+  for (auto _ : state) {
+    for (uint64_t seed : {11u, 22u, 33u, 44u}) {
+      const double c = DriveRandomCars(state, cars, kSeconds, seed);
+      if (c < 0) return;
+      cpu += c;
+      steps += kSeconds * 50;
+      // Each scene's own cost per car and step, to tell a build's change from one scene's.
+      state.counters["us_seed" + std::to_string(seed)] = c / (kSeconds * 50) / cars * 1e6;
+    }
+  }
+  ReportRandomCars(state, cars, steps, cpu);
+}
+BENCHMARK(BM_TestTrackRandomCarsSeeds)->Arg(20)->Arg(30)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -106,9 +106,15 @@ inline float SlipAngle(float y, float d) {
     base = 0.0f;
     t = ay / d;
   }
+  // The polynomial in two halves formed side by side (z², the upper and the lower pair, and
+  // z·t at once) rather than one term after the other: the same accuracy, about half the
+  // chain of dependent operations.
   const float z = t * t;
-  const float r =
-      base + (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z * t + t;
+  const float z2 = z * z;
+  const float upper = 8.05374449538e-2f * z - 1.38776856032e-1f;
+  const float lower = 1.99777106478e-1f * z - 3.33329491539e-1f;
+  const float zt = z * t;
+  const float r = base + ((upper * z2 + lower) * zt + t);
   return std::copysign(r, y);
 }
 
@@ -383,18 +389,61 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
       k.loadDw = invI * k.arm.cross(jn);
     }
   }
-  const btVector3 gravityDv = g * h * linFactor;
-
-  for (int step = 0; step < steps; ++step) {
-    if (!passive) {
-      v += gravityDv;
-      for (const WheelWork& k : work) {
-        if (!k.grounded) continue;
-        v += k.loadDv;
-        av += k.loadDw;
+  // The sub-steps work on the contact speeds themselves rather than on the body's velocity:
+  // each wheel needs only its own contact's speed along fwd and side, and an impulse at one
+  // contact changes every contact's speed by a fixed amount per unit of impulse, formed once
+  // per step. A wheel's impulse then reaches the next wheel through one multiply-add instead of
+  // an update of the body's velocity and spin and two dot products each for fwd and side.
+  const size_t n = work.size();
+  static thread_local std::vector<float> coupling, speeds;
+  // Rows of wheel i: its unit fwd impulse's effect on every contact's fwd speed, its unit side
+  // impulse's on the fwd speeds, then the same two on the side speeds.
+  coupling.assign(4 * n * n, 0.0f);
+  // Contact speeds along fwd (first n) and side (next n), then the per-sub-step change the
+  // suspension and gravity make to them.
+  speeds.assign(4 * n, 0.0f);
+  float* const vfAt = speeds.data();
+  float* const vsAt = vfAt + n;
+  float* const pushF = vsAt + n;
+  float* const pushS = pushF + n;
+  {
+    btVector3 pushV = g * h * linFactor, pushW(0, 0, 0);
+    for (const WheelWork& k : work)
+      if (k.grounded) {
+        pushV += k.loadDv;
+        pushW += k.loadDw;
+      }
+    for (size_t j = 0; j < n; ++j) {
+      const WheelWork& kj = work[j];
+      if (!kj.grounded) continue;
+      vfAt[j] = v.dot(kj.fwd) + av.dot(kj.rf) - kj.groundVf;
+      vsAt[j] = v.dot(kj.side) + av.dot(kj.rs) - kj.groundVs;
+      pushF[j] = pushV.dot(kj.fwd) + pushW.dot(kj.rf);
+      pushS[j] = pushV.dot(kj.side) + pushW.dot(kj.rs);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      const WheelWork& ki = work[i];
+      if (!ki.grounded) continue;
+      float* row = coupling.data() + 4 * n * i;
+      for (size_t j = 0; j < n; ++j) {
+        const WheelWork& kj = work[j];
+        if (!kj.grounded) continue;
+        row[j] = ki.dvF.dot(kj.fwd) + ki.dwF.dot(kj.rf);
+        row[n + j] = ki.dvS.dot(kj.fwd) + ki.dwS.dot(kj.rf);
+        row[2 * n + j] = ki.dvF.dot(kj.side) + ki.dwF.dot(kj.rs);
+        row[3 * n + j] = ki.dvS.dot(kj.side) + ki.dwS.dot(kj.rs);
       }
     }
-    for (WheelWork& k : work) {
+  }
+
+  for (int step = 0; step < steps; ++step) {
+    if (!passive)
+      for (size_t j = 0; j < n; ++j) {
+        vfAt[j] += pushF[j];
+        vsAt[j] += pushS[j];
+      }
+    for (size_t i = 0; i < n; ++i) {
+      WheelWork& k = work[i];
       const PhysicsWheel& w = *k.wheel;
       const float R = k.R;
       const float inertia = k.inertia;
@@ -408,10 +457,9 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
         k.omega = std::fabs(inertia * omegaM) <= brake ? 0.0f : omegaM - SignOf(omegaM) * brake / inertia;
         continue;
       }
-      // The contact's speed over the ground along fwd and side: (v + av × arm) · fwd is
-      // v · fwd + av · (arm × fwd), with the cross products fixed over the step.
-      const float vf = v.dot(k.fwd) + av.dot(k.rf) - k.groundVf;
-      const float vs = v.dot(k.side) + av.dot(k.rs) - k.groundVs;
+      // The contact's speed over the ground along fwd and side.
+      const float vf = vfAt[i];
+      const float vs = vsAt[i];
       const float floorF = Fmax(std::fabs(vf), kSlipSpeedFloor);
       k.slipF = (omegaM * R - vf) / floorF;
       k.slipS = SlipAngle(vs, Fmax(std::fabs(vf), kSlipAngleFloor));
@@ -475,8 +523,11 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
         Ps *= sc;
       }
       k.omega = spin(P);
-      v += k.dvF * P + k.dvS * Ps;
-      av += k.dwF * P + k.dwS * Ps;
+      const float* row = coupling.data() + 4 * n * i;
+      for (size_t j = 0; j < n; ++j) {
+        vfAt[j] += P * row[j] + Ps * row[n + j];
+        vsAt[j] += P * row[2 * n + j] + Ps * row[3 * n + j];
+      }
       k.sumP += P;
       k.sumPs += Ps;
     }

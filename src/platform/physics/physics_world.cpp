@@ -285,22 +285,53 @@ void PhysicsWorld::ApplyLayerMatrix() {
 
 // ---- ownership and shapes -------------------------------------------------------------
 
-BodySlot* PhysicsWorld::FindOwner(Collider& c) const {
-  for (const Transform* t = &c.transform(); t; t = t->Parent()) {
+BodySlot* PhysicsWorld::FindOwner(const Transform& from, std::vector<const Transform*>& chain) const {
+  chain.clear();
+  for (const Transform* t = &from; t; t = t->Parent()) {
+    chain.push_back(t);
     auto it = bodyByObject_.find(&t->object());
     if (it != bodyByObject_.end() && Running(it->second->body)) return it->second;
   }
   return nullptr;
 }
 
+namespace {
+
+/// True when the parents above `from` are still the transforms walked last time, so that the
+/// owner found then stands while no body came, went, started or stopped running.
+bool SameChain(const std::vector<const Transform*>& chain, const Transform* from, bool owned) {
+  if (chain.empty()) return false;
+  const Transform* t = from;
+  for (const Transform* c : chain) {
+    if (t != c) return false;
+    t = t->Parent();
+  }
+  return owned || t == nullptr;
+}
+
+}  // namespace
+
 BodySlot* PhysicsWorld::SlotOf(RigidBody* rb) const { return rb ? rb->Slot() : nullptr; }
 
 void PhysicsWorld::SyncHierarchy() {
   // Objects may be re-parented at any time without telling physics, so ownership is checked
-  // every step; the walk only compares object pointers.
+  // every step. The owner found last time stands while the parents above are the ones walked
+  // then and no body came, went, started or stopped running (disabled, being destroyed):
+  // looking every ancestor up in the body map each step cost more than the rest of the step's
+  // preparation.
+  bool bodiesSame = ownersKnown_ && !hierarchyDirty_;
+  for (auto& bp : bodies_) {
+    const bool running = Running(bp->body);
+    if (running != bp->running) {
+      bp->running = running;
+      bodiesSame = false;
+    }
+  }
+  ownersKnown_ = true;
   for (auto& sp : colliders_) {
     ColliderSlot& s = *sp;
-    BodySlot* owner = FindOwner(*s.collider);
+    const Transform& from = s.collider->transform();
+    BodySlot* owner = bodiesSame && SameChain(s.chain, &from, s.owner != nullptr) ? s.owner : FindOwner(from, s.chain);
     if (owner != s.owner) {
       if (s.owner && !s.collider->IsTrigger()) {
         auto& ch = s.owner->children;
@@ -332,14 +363,8 @@ void PhysicsWorld::SyncHierarchy() {
   }
   for (auto& wp : wheels_) {
     WheelSlot& w = *wp;
-    BodySlot* owner = nullptr;
-    for (const Transform* t = &w.wheel->transform(); t; t = t->Parent()) {
-      auto it = bodyByObject_.find(&t->object());
-      if (it != bodyByObject_.end() && Running(it->second->body)) {
-        owner = it->second;
-        break;
-      }
-    }
+    const Transform& from = w.wheel->transform();
+    BodySlot* owner = bodiesSame && SameChain(w.chain, &from, w.body != nullptr) ? w.body : FindOwner(from, w.chain);
     if (owner != w.body) {
       if (w.body) {
         auto& ws = w.body->wheels;

@@ -65,6 +65,7 @@ struct ColliderSlot {
   bool placed = false;         ///< standalone object added to the world
   uint32_t seenVersion = ~0u;  ///< transform version last synchronised
   bool hasShape = false;
+  std::vector<const Transform*> chain;  ///< walked when the owner was found (FindOwner)
 };
 
 struct WheelSlot {
@@ -72,6 +73,7 @@ struct WheelSlot {
   PhysicsWheel* wheel = nullptr;
   BodySlot* body = nullptr;
   float prevSteer = 0, prevMotor = 0, prevBrake = 0;
+  std::vector<const Transform*> chain;  ///< walked when the body was found (FindOwner)
 };
 
 struct BodySlot {
@@ -86,6 +88,7 @@ struct BodySlot {
   Vec3 com;  ///< centre of mass in the object's frame (rotation applied, scale not)
   bool dirty = true;
   bool inWorld = false;
+  bool running = false;  ///< running when ownership was last worked out
   uint32_t seenVersion = ~0u;
   btVector3 preVelocity{0, 0, 0}, preAngular{0, 0, 0};
   bool hasMovePos = false, hasMoveRot = false;
@@ -214,7 +217,9 @@ class PhysicsWorld {
   void SolveWheels(BodySlot& b, float dt);
   void TakeOutFallenBodies();
   void StopTunnelling();
-  BodySlot* FindOwner(Collider& c) const;
+  /// The nearest running body at or above `from`; `chain` receives the transforms walked
+  /// (from `from` up to the owner's, or to the root when there is none).
+  BodySlot* FindOwner(const Transform& from, std::vector<const Transform*>& chain) const;
   BodySlot* SlotOf(RigidBody* rb) const;
 
   Engine* engine_;
@@ -232,6 +237,7 @@ class PhysicsWorld {
   std::unordered_map<const Object*, BodySlot*> bodyByObject_;
   uint32_t nextId_ = 1;
   bool hierarchyDirty_ = true;
+  bool ownersKnown_ = false;  ///< owners of colliders and wheels worked out at least once
   bool stepping_ = false;
   uint64_t stepCount_ = 0;
   float lastDt_ = 0.02f;

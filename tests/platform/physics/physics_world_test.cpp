@@ -699,6 +699,60 @@ TEST_F(PhysicsTest, PartComesLooseInAContactHookAndItsHingeBreaks) {
   EXPECT_GT(loose->doorBody->Position().x - car->Position().x, 2.0f);
 }
 
+// Ownership is worked out again only when something it depends on changed; each case changes
+// one of those things between two steps and expects the collider and the wheel under the
+// object named "Part" to belong to the body named in the case afterwards.
+TEST_F(PhysicsTest, CollidersAndWheelsFollowTheirBodyAcrossHierarchyChanges) {
+  struct Case {
+    const char* what;
+    const char* expectedOwner;  // nullptr: no body
+  };
+  const Case cases[] = {
+      {"moved under another body", "B"},
+      {"moved under a plain object", nullptr},
+      {"moved to the top", nullptr},
+      {"its own body being destroyed", "A"},
+      {"its own body disabled", "A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    physics->SetGravity({0, 0, 0});
+    RigidBody* a = DynamicBox("A", {0, 0, 0}, {1, 1, 1}, 10);
+    RigidBody* b = DynamicBox("B", {5, 0, 0}, {1, 1, 1}, 10);
+    Object* plain = CreateObject("Plain");
+    plain->transform().SetPosition({-5, 0, 0});
+    // A > Inner (a body of its own) > Part (a collider and a wheel).
+    Object* inner = CreateObject("Inner", &a->object());
+    RigidBody* innerBody = inner->AddComponent<RigidBody>();
+    Object* part = CreateObject("Part", inner);
+    part->transform().SetLocalPosition({0, 1, 0});
+    BoxCollider* box = part->AddComponent<BoxCollider>();
+    box->SetSize({0.3f, 0.3f, 0.3f});
+    PhysicsWheel* wheel = part->AddComponent<PhysicsWheel>();
+    Steps(2);
+    ASSERT_EQ(box->AttachedRigidbody(), innerBody);
+    ASSERT_EQ(wheel->AttachedRigidbody(), innerBody);
+
+    const std::string what = c.what;
+    if (what == "moved under another body") part->transform().SetParent(&b->transform(), true);
+    else if (what == "moved under a plain object") part->transform().SetParent(&plain->transform(), true);
+    else if (what == "moved to the top") part->transform().SetParent(nullptr, true);
+    else if (what == "its own body being destroyed") Destroy(innerBody);
+    else if (what == "its own body disabled") innerBody->SetEnabled(false);
+    // One step straight away: a body being destroyed is gone only at the end of the frame.
+    physics->Step(0.02f);
+    RigidBody* expected = c.expectedOwner ? (std::string(c.expectedOwner) == "A" ? a : b) : nullptr;
+    EXPECT_EQ(box->AttachedRigidbody(), expected);
+    EXPECT_EQ(wheel->AttachedRigidbody(), expected);
+    // Nothing changes after that: the next steps keep the owner.
+    Steps(2);
+    EXPECT_EQ(box->AttachedRigidbody(), expected);
+    EXPECT_EQ(wheel->AttachedRigidbody(), expected);
+    TearDown();
+  }
+}
+
 TEST_F(PhysicsTest, ChildBodiesKeepTheirOwnPoseWhenTheirParentMoves) {
   physics->SetGravity({0, 0, 0});
   RigidBody* parent = DynamicBox("Parent", {0, 0, 0}, {1, 1, 1}, 10);
