@@ -81,6 +81,7 @@ void VehicleDamageController::Start() {
   }
   rb_ = GetComponent<RigidBody>();
   meshes_.clear();
+  staleRecords_.clear();
 
   // Mesh holders, with the collider on the same object following them. Each record shows the
   // holder's mesh as it is until a dent reaches it.
@@ -351,7 +352,8 @@ void VehicleDamageController::RefreshCollider(DamageMeshData& record) {
   // A collider that is off (the panels' until they come loose) has no shape in the physics
   // world: its hull point set is searched when it is switched on, not after every dent.
   if (record.HullMesh && record.HasWorkingCopy() && !mc->IsActiveAndEnabled()) {
-    if (!record.ColliderStale) ++staleColliders_;
+    if (!record.StaleListed) staleRecords_.push_back(static_cast<uint32_t>(&record - meshes_.data()));
+    record.StaleListed = true;
     record.ColliderStale = true;
     return;
   }
@@ -359,13 +361,21 @@ void VehicleDamageController::RefreshCollider(DamageMeshData& record) {
 }
 
 void VehicleDamageController::RefreshStaleColliders(bool enabledOnly) {
-  if (staleColliders_ == 0) return;
-  for (DamageMeshData& r : meshes_) {
-    if (!r.ColliderStale) continue;
+  // The list, not every record: after a crash a few panels wait for as long as they stay on
+  // the car, and this runs every step.
+  if (staleRecords_.empty()) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < staleRecords_.size(); ++i) {
+    DamageMeshData& r = meshes_[staleRecords_[i]];
     MeshCollider* mc = r.MeshCollider.Get();
-    if (enabledOnly && mc && !mc->IsActiveAndEnabled()) continue;
-    ApplyCollider(r);
+    if (r.ColliderStale && enabledOnly && mc && !mc->IsActiveAndEnabled()) {
+      staleRecords_[kept++] = staleRecords_[i];
+      continue;
+    }
+    r.StaleListed = false;
+    if (r.ColliderStale) ApplyCollider(r);
   }
+  staleRecords_.resize(kept);
 }
 
 void VehicleDamageController::FixedUpdate() {
@@ -374,10 +384,8 @@ void VehicleDamageController::FixedUpdate() {
 }
 
 void VehicleDamageController::ApplyCollider(DamageMeshData& record) {
-  if (record.ColliderStale) {
-    record.ColliderStale = false;
-    --staleColliders_;
-  }
+  // A record applied here leaves the waiting list at its next refresh.
+  record.ColliderStale = false;
   MeshCollider* mc = record.MeshCollider.Get();
   if (!mc) return;
   if (record.HullMesh) {

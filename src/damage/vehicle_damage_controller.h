@@ -185,8 +185,9 @@ class VehicleDamageController : public Component {
   int currentGizmoIndex_ = 0;
   std::array<GizmoData, 20> gizmos_{};
   std::vector<uint32_t> hullPicks_;
-  /// Records whose collider waits for its hull point set (ColliderStale).
-  int staleColliders_ = 0;
+  /// Indices of the records whose collider waits for its hull point set (ColliderStale; a
+  /// record whose flag was cleared elsewhere is dropped at the next refresh).
+  std::vector<uint32_t> staleRecords_;
 };
 
 }  // namespace wf

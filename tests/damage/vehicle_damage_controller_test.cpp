@@ -528,6 +528,17 @@ TEST_F(DeformTest, AnOffCollidersHullCatchesUpWithTheDentsWhenSwitchedOn) {
   engine->RunFrame(0.02f);
   EXPECT_TRUE(hullFollows(plain)) << "made before the physics step";
   EXPECT_FALSE(hullFollows(loose)) << "still off";
+  // Off again and dented twice more: it waits again, once, and catches up again.
+  plain->GetComponent<MeshCollider>()->SetEnabled(false);
+  for (int hit = 0; hit < 2; ++hit) {
+    engine->RunFrame(0.5f);  // past the time between two reports
+    car.damage->HandleContact(Contact({}, kToCentre * 50000.0f, {kP}));
+  }
+  engine->RunFrame(0.02f);
+  EXPECT_FALSE(hullFollows(plain));
+  plain->GetComponent<MeshCollider>()->SetEnabled(true);
+  engine->RunFrame(0.02f);
+  EXPECT_TRUE(hullFollows(plain)) << "caught up again when switched on again";
   loose->GetComponent<DetachableObject>()->SetDamageForce(2e6f);
   ASSERT_TRUE(loose->GetComponent<DetachableObject>()->IsLoose());
   EXPECT_TRUE(loose->GetComponent<MeshCollider>()->Enabled());
