@@ -107,28 +107,38 @@ BENCHMARK(BM_DentPlainLoop)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
-void BM_DentTree(benchmark::State& state) {
-  const std::vector<Vec3> pristine = BodyMesh()->Vertices();
+/// The body and its vertex tree (keeping the noise, as the game's shared trees do), and the
+/// working copies of both that each hit dents.
+struct TreeBody {
+  std::vector<Vec3> pristine = BodyMesh()->Vertices();
   std::vector<Vec3> v = pristine;
-  DentIndex built;
-  built.Build(v, 10.0f);
+  DentIndex built = BuiltOver(pristine);
   DentIndex index = built;
+  void Restore() {
+    v = pristine;
+    index = built;
+  }
+  static DentIndex BuiltOver(const std::vector<Vec3>& verts) {
+    DentIndex tree;
+    tree.Build(verts, 10.0f);
+    return tree;
+  }
+};
+
+void BM_DentTree(benchmark::State& state) {
+  TreeBody body;
   const float r = RadiusSqOf(state);
   size_t visited = 0;
   const DentParams hit = Hit(r, 0, FalloffOf(state));
   TimeEachDent(
-      state,
+      state, [&] { body.Restore(); },
       [&] {
-        v = pristine;
-        index = built;
-      },
-      [&] {
-        const bool any = index.Dent(v, hit);
-        visited += index.LastVisited();
+        const bool any = body.index.Dent(body.v, hit);
+        visited += body.index.LastVisited();
         return any;
       });
   int inRange = 0;
-  for (const Vec3& x : pristine) inRange += (x - hit.point).SqrMagnitude() < r;
+  for (const Vec3& x : body.pristine) inRange += (x - hit.point).SqrMagnitude() < r;
   state.counters["visited"] = static_cast<double>(visited) / static_cast<double>(state.iterations());
   state.counters["in_range"] = inRange;
   state.SetLabel(RadiusLabel(r) + FalloffLabel(state));
@@ -138,23 +148,17 @@ BENCHMARK(BM_DentTree)->ArgsProduct({{6, 30, 100, 300}, {0, 1}})->UseManualTime(
 // Both dents of the same hit, one after the other in each iteration so that the machine's
 // drifts touch both alike: their times and the ratio plain / tree (the figure to watch).
 void BM_DentRatio(benchmark::State& state) {
-  const std::vector<Vec3> pristine = BodyMesh()->Vertices();
-  std::vector<Vec3> v = pristine;
-  DentIndex built;
-  built.Build(v, 10.0f);
-  DentIndex index = built;
-  const float r = RadiusSqOf(state);
-  const DentParams hit = Hit(r, 0, FalloffOf(state));
+  TreeBody body;
+  const DentParams hit = Hit(RadiusSqOf(state), 0, FalloffOf(state));
   std::vector<double> plain, tree;
   for (auto _ : state) {
-    v = pristine;
+    body.v = body.pristine;
     auto t0 = Clock::now();
-    benchmark::DoNotOptimize(DentAllVertices(v, hit));
+    benchmark::DoNotOptimize(DentAllVertices(body.v, hit));
     plain.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-    v = pristine;
-    index = built;
+    body.Restore();
     t0 = Clock::now();
-    benchmark::DoNotOptimize(index.Dent(v, hit));
+    benchmark::DoNotOptimize(body.index.Dent(body.v, hit));
     tree.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
     state.SetIterationTime(tree.back());
   }
@@ -166,7 +170,7 @@ void BM_DentRatio(benchmark::State& state) {
   state.counters["plain_us"] = p * 1e6;
   state.counters["tree_us"] = t * 1e6;
   state.counters["ratio"] = p / t;
-  state.SetLabel(RadiusLabel(r) + FalloffLabel(state));
+  state.SetLabel(RadiusLabel(RadiusSqOf(state)) + FalloffLabel(state));
 }
 BENCHMARK(BM_DentRatio)->ArgsProduct({{6, 30, 100, 300}, {0, 1}})->UseManualTime()->Unit(benchmark::kMicrosecond);
 
