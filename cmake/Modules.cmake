@@ -3,6 +3,11 @@ add_library(wf_warnings INTERFACE)
 target_compile_options(wf_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
 if(WF_WERROR)
   target_compile_options(wf_warnings INTERFACE -Werror)
+  # GCC 12's optimiser reports overlapping copies inside the standard library's own string
+  # code when a literal is joined to a string (a known false report): a warning, not an error.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(wf_warnings INTERFACE -Wno-error=restrict)
+  endif()
 endif()
 if(WF_SANITIZE)
   target_compile_options(wf_warnings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
