@@ -26,6 +26,7 @@ namespace {
 // The helpers below are small and called in the kernel's loop: always inlined, so each
 // compilation of the kernel keeps them in its own instruction set and registers.
 #define WF_DENT_INLINE inline __attribute__((always_inline))
+#define WF_DENT_LAMBDA_INLINE __attribute__((always_inline))
 
 typedef float VF __attribute__((vector_size(4 * kGroup)));
 typedef int32_t VI __attribute__((vector_size(4 * kGroup)));
@@ -380,11 +381,16 @@ uint32_t DentLeavesOf(const GroupArgs& a) {
       __builtin_prefetch(pos + 3 * s + 16, 1);
       if (arrays.noise) __builtin_prefetch(arrays.noise + s);
     }
+    // The leaf's groups are whole but for the array's short last group (at the end of the
+    // last leaf): the loops below take the whole ones straight from the array and that one
+    // apart, through a padded copy (a test and a copy in every group's path cost the loops a
+    // fifth of their time).
+    const uint32_t whole = (first + groups) * kGroup <= slots ? groups : groups - 1;
     // Pass 1: positions apart, the squared distance, which lanes are in range.
     unsigned any = 0;
-    for (uint32_t i = 0; i < groups; ++i) {
+    auto distance = [&](uint32_t i, const float* p) WF_DENT_LAMBDA_INLINE {
       VF x, y, z;
-      Deinterleave(GroupAt(pos, slots, (first + i) * kGroup, tail), x, y, z);
+      Deinterleave(p, x, y, z);
       const VF dx = x - c.px, dy = y - c.py, dz = z - c.pz;
       const VF d2 = dx * dx + dy * dy + dz * dz;
       const VI in = d2 < c.r;
@@ -396,7 +402,9 @@ uint32_t DentLeavesOf(const GroupArgs& a) {
       std::memcpy(lanes.in + l, &in, sizeof in);
       lanes.bits[i] = LaneBits(in);
       any |= lanes.bits[i];
-    }
+    };
+    for (uint32_t i = 0; i < whole; ++i) distance(i, pos + 3 * (first + i) * kGroup);
+    if (whole < groups) distance(whole, GroupAt(pos, slots, (first + whole) * kGroup, tail));
     leafMoved[leaf] = any != 0;
     if (any == 0) continue;  // nothing of the leaf moves: its box stands
     // Pass 2: the falloff and the noise of the groups with a lane in range.
@@ -436,7 +444,7 @@ uint32_t DentLeavesOf(const GroupArgs& a) {
     // Every lane counts towards the box; a comparison with NaN is false, so a NaN vertex
     // (which no dent reaches) and the tail's padding stay out of it.
     LeafBox box{inf, inf, inf, negInf, negInf, negInf};
-    for (uint32_t i = 0; i < groups; ++i) {
+    auto move = [&](uint32_t i, float* dst) WF_DENT_LAMBDA_INLINE {
       const uint32_t l = i * kGroup, s = (first + i) * kGroup;
       VF x = Load(lanes.x + l), y = Load(lanes.y + l), z = Load(lanes.z + l);
       const unsigned bits = lanes.bits[i];
@@ -447,10 +455,7 @@ uint32_t DentLeavesOf(const GroupArgs& a) {
         x = Select(in, x + c.pushX * w * n, x);
         y = Select(in, y + c.pushY * w * n, y);
         z = Select(in, z + c.pushZ * w * n, z);
-        // The array's short last group is stored through the padded copy.
-        const bool whole = s + kGroup <= slots;
-        Interleave(whole ? pos + 3 * s : tail, x, y, z);
-        if (!whole) std::memcpy(pos + 3 * s, tail, 3 * (slots - s) * sizeof(float));
+        Interleave(dst, x, y, z);
         if (arrays.order) {
           // Written back to the caller's array, which is not in the index's order.
           for (unsigned b = bits; b != 0; b &= b - 1) {
@@ -475,6 +480,13 @@ uint32_t DentLeavesOf(const GroupArgs& a) {
       box.mxX = Higher(x, box.mxX);
       box.mxY = Higher(y, box.mxY);
       box.mxZ = Higher(z, box.mxZ);
+    };
+    for (uint32_t i = 0; i < whole; ++i) move(i, pos + 3 * (first + i) * kGroup);
+    if (whole < groups) {
+      // The array's short last group is stored through the padded copy.
+      const uint32_t s = (first + whole) * kGroup;
+      move(whole, tail);
+      std::memcpy(pos + 3 * s, tail, 3 * (slots - s) * sizeof(float));
     }
     float* out = leafBoxes + 6 * leaf;
     out[0] = LowestLane(box.mnX);
@@ -525,6 +537,7 @@ inline uint32_t DentLeavesAny(const GroupArgs& a) {
 }
 
 #undef WF_DENT_INLINE
+#undef WF_DENT_LAMBDA_INLINE
 
 }  // namespace
 }  // namespace wf::dent
