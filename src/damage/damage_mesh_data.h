@@ -65,8 +65,6 @@ struct DamageMeshData {
   std::vector<uint32_t> HullPicks;
   /// The collider is off and its hull point set is older than the last dent.
   bool ColliderStale = false;
-  /// On the controller's list of records to look at for a stale collider.
-  bool StaleListed = false;
 
   // Normals of the dented area only: a vertex's normal changes only when a triangle around it
   // moved, and it is summed over its triangles in the mesh's order, as a full recalculation

@@ -201,21 +201,21 @@ std::vector<uint32_t> DentIndex::TreeOrder(const std::vector<Vec3>& verts) {
 }
 
 std::vector<uint32_t> DentIndex::BuildForTreeOrder(const std::vector<Vec3>& verts, float noiseSize) {
-  Build(verts);
+  // The noise is kept by slot, so it is already the renumbered array's.
+  Build(verts, noiseSize);
   std::vector<uint32_t> order(verts.size());
   if (inPlace_) {
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  } else {
-    // The tree is the one a build over the renumbered array makes, every vertex in its own
-    // slot: only what is kept by vertex rather than by slot changes.
-    order = std::move(order_);
-    std::vector<uint32_t>().swap(order_);
-    inPlace_ = true;
-    for (uint32_t id : leafIds_)
-      for (uint32_t i = nodes_[id].first; i < nodes_[id].first + nodes_[id].count; ++i) leafOf_[i] = id;
+    return order;
   }
-  KeepNoise(own_.empty() ? verts : own_, noiseSize);
+  // The tree is the one a build over the renumbered array makes, every vertex in its own
+  // slot: only what is kept by vertex rather than by slot changes.
+  order = std::move(order_);
+  std::vector<uint32_t>().swap(order_);
   std::vector<Vec3>().swap(own_);
+  inPlace_ = true;
+  for (uint32_t id : leafIds_)
+    for (uint32_t i = nodes_[id].first; i < nodes_[id].first + nodes_[id].count; ++i) leafOf_[i] = id;
   return order;
 }
 

@@ -351,29 +351,25 @@ void VehicleDamageController::RefreshCollider(DamageMeshData& record) {
   if (!mc) return;
   // A collider that is off (the panels' until they come loose) has no shape in the physics
   // world: its hull point set is searched when it is switched on, not after every dent.
+  const uint32_t index = static_cast<uint32_t>(&record - meshes_.data());
   if (record.HullMesh && record.HasWorkingCopy() && !mc->IsActiveAndEnabled()) {
-    if (!record.StaleListed) staleRecords_.push_back(static_cast<uint32_t>(&record - meshes_.data()));
-    record.StaleListed = true;
+    if (!record.ColliderStale) staleRecords_.push_back(index);
     record.ColliderStale = true;
     return;
   }
+  if (record.ColliderStale) std::erase(staleRecords_, index);  // caught up below: no longer waiting
   ApplyCollider(record);
 }
 
 void VehicleDamageController::RefreshStaleColliders(bool enabledOnly) {
   // The list, not every record: after a crash a few panels wait for as long as they stay on
   // the car, and this runs every step.
-  if (staleRecords_.empty()) return;
   size_t kept = 0;
   for (size_t i = 0; i < staleRecords_.size(); ++i) {
     DamageMeshData& r = meshes_[staleRecords_[i]];
     MeshCollider* mc = r.MeshCollider.Get();
-    if (r.ColliderStale && enabledOnly && mc && !mc->IsActiveAndEnabled()) {
-      staleRecords_[kept++] = staleRecords_[i];
-      continue;
-    }
-    r.StaleListed = false;
-    if (r.ColliderStale) ApplyCollider(r);
+    if (enabledOnly && mc && !mc->IsActiveAndEnabled()) staleRecords_[kept++] = staleRecords_[i];
+    else ApplyCollider(r);
   }
   staleRecords_.resize(kept);
 }
@@ -384,7 +380,6 @@ void VehicleDamageController::FixedUpdate() {
 }
 
 void VehicleDamageController::ApplyCollider(DamageMeshData& record) {
-  // A record applied here leaves the waiting list at its next refresh.
   record.ColliderStale = false;
   MeshCollider* mc = record.MeshCollider.Get();
   if (!mc) return;

@@ -185,8 +185,8 @@ class VehicleDamageController : public Component {
   int currentGizmoIndex_ = 0;
   std::array<GizmoData, 20> gizmos_{};
   std::vector<uint32_t> hullPicks_;
-  /// Indices of the records whose collider waits for its hull point set (ColliderStale; a
-  /// record whose flag was cleared elsewhere is dropped at the next refresh).
+  /// Indices of the records whose collider waits for its hull point set: exactly those with
+  /// ColliderStale set.
   std::vector<uint32_t> staleRecords_;
 };
 
