@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "core/game_controller.h"
+#include "session/game_controller.h"
 #include "core/settings.h"
 #include "damage/detachable_object.h"
 #include "damage/glass_do.h"

@@ -1,4 +1,4 @@
-#include "core/game_types.h"
+#include "session/game_types.h"
 
 #include "platform/scene/registry.h"
 #include "ui/ui_types.h"

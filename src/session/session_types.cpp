@@ -1,6 +1,6 @@
 // Registers the game controller and the player rig's root component by name.
-#include "core/game_controller.h"
-#include "core/player_controller.h"
+#include "session/game_controller.h"
+#include "session/player_controller.h"
 #include "platform/scene/registry.h"
 
 namespace wf {

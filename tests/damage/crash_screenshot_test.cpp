@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/crash_test.h"
-#include "core/game_types.h"
+#include "session/game_types.h"
 #include "platform/scene/asset_store.h"
 #include "platform/setup/platform.h"
 #include "support/test_engine.h"
