@@ -1,4 +1,4 @@
-#include "app/crash_test.h"
+#include "app/crash_scenario.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,32 +1,30 @@
 #include "session/game_types.h"
 
-#include "platform/scene/registry.h"
-#include "ui/ui_types.h"
+#include "audio/audio_game_types.h"
+#include "camera/camera_types.h"
+#include "core/settings_types.h"
+#include "damage/damage_types.h"
+#include "damage/dent_types.h"
+#include "effects/effects_types.h"
+#include "frontend/frontend_types.h"
+#include "input/input_game_types.h"
+#include "input/touch_types.h"
+#include "lights/light_types.h"
+#include "session/session_types.h"
+#include "ui/car_state_ui_types.h"
+#include "ui/widget_types.h"
+#include "vehicle/vehicle_types.h"
 
 namespace wf {
 
-void RegisterCoreGameTypes(TypeRegistry& registry);
-void RegisterVehicleTypes(TypeRegistry& registry);
-void RegisterDamageTypes(TypeRegistry& registry);
-void RegisterDentTypes(TypeRegistry& registry);
-void RegisterFrontendTypes(TypeRegistry& registry);
-void RegisterPlayerTypes(TypeRegistry& registry);
-void RegisterGameInputTypes(TypeRegistry& registry);
-void RegisterTouchTypes(TypeRegistry& registry);
-void RegisterCameraTypes(TypeRegistry& registry);
-void RegisterLightTypes(TypeRegistry& registry);
-void RegisterDashboardTypes(TypeRegistry& registry);
-void RegisterGameAudioTypes(TypeRegistry& registry);
-void RegisterEffectsTypes(TypeRegistry& registry);
-
 void RegisterGameTypes(TypeRegistry& registry) {
-  RegisterCoreGameTypes(registry);
-  RegisterGameUiTypes(registry);
+  RegisterSettingsTypes(registry);
+  RegisterWidgetTypes(registry);
   RegisterVehicleTypes(registry);
   RegisterDamageTypes(registry);
   RegisterDentTypes(registry);
   RegisterFrontendTypes(registry);
-  RegisterPlayerTypes(registry);
+  RegisterSessionTypes(registry);
   RegisterGameInputTypes(registry);
   RegisterTouchTypes(registry);
   RegisterCameraTypes(registry);

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/crash_test.h"
+#include "app/crash_scenario.h"
 #include "session/game_types.h"
 #include "platform/scene/asset_store.h"
 #include "platform/setup/platform.h"
