@@ -20,8 +20,8 @@
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_generators.h"
+#include "platform/geometry/mesh.h"
+#include "platform/geometry/mesh_generators.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/geometry/hull_points.h"
+#include "platform/geometry/mesh.h"
 #include "platform/log/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/joints.h"
@@ -15,7 +17,6 @@
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/terrain_contact.h"
-#include "platform/render/mesh.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
 
@@ -60,47 +61,14 @@ void ForEachHookTarget(Object& o, F&& f) {
     if (list[i]->IsActiveAndEnabled()) f(*list[i]);
 }
 
-/// Fibonacci sphere of directions for the reduced hull point set.
-const std::vector<Vec3>& HullDirections() {
-  static const std::vector<Vec3> dirs = [] {
-    std::vector<Vec3> d;
-    const int n = MeshCollider::kMaxHullPoints;
-    const float golden = kPi * (3.0f - std::sqrt(5.0f));
-    for (int i = 0; i < n; ++i) {
-      const float y = 1.0f - (i + 0.5f) * 2.0f / n;
-      const float r = std::sqrt(std::fmax(0.0f, 1.0f - y * y));
-      const float t = golden * i;
-      d.push_back({std::cos(t) * r, y, std::sin(t) * r});
-    }
-    return d;
-  }();
-  return dirs;
-}
-
-/// For each of the kMaxHullPoints directions, the index of the vertex farthest along it.
-/// One pass over the vertices with all directions at once; written so that the compiler
-/// vectorises the inner loop (a 20,000-vertex mesh takes a fraction of a millisecond).
-#if defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("O3")))
-#endif
-void ExtremePoints(const std::vector<Vec3>& verts, const float* dx, const float* dy, const float* dz,
-                   int* bestIndex) {
-  constexpr int kDirs = MeshCollider::kMaxHullPoints;
-  alignas(32) float best[kDirs];
-  alignas(32) int index[kDirs];
-  for (int k = 0; k < kDirs; ++k) best[k] = -1e30f, index[k] = 0;
-  for (size_t i = 0; i < verts.size(); ++i) {
-    const float x = verts[i].x, y = verts[i].y, z = verts[i].z;
-    const int vi = static_cast<int>(i);
-    for (int k = 0; k < kDirs; ++k) {
-      const float dot = x * dx[k] + y * dy[k] + z * dz[k];
-      // Branch-free select so the loop vectorises.
-      const int mask = -static_cast<int>(dot > best[k]);
-      best[k] = dot > best[k] ? dot : best[k];
-      index[k] = (index[k] & ~mask) | (vi & mask);
-    }
+/// A hull of the points as scaled by `scale`: every point of a small set, else the reduced
+/// point set (the extreme vertex along each of a fixed set of directions).
+void AddHullPoints(btConvexHullShape& shape, std::span<const Vec3> points, const Vec3& scale) {
+  if (static_cast<int>(points.size()) <= kMaxHullPoints) {
+    for (const Vec3& v : points) shape.addPoint(ToBt(Vec3::Scale(v, scale)), false);
+    return;
   }
-  for (int k = 0; k < kDirs; ++k) bestIndex[k] = index[k];
+  for (uint32_t i : ReducedHullPoints(points, scale)) shape.addPoint(ToBt(Vec3::Scale(points[i], scale)), false);
 }
 
 /// Friction and bounciness of a contact: the average of the two colliders' materials, taken
@@ -425,26 +393,7 @@ void PhysicsWorld::BuildShape(ColliderSlot& s) {
       const bool hull = mc.Convex() || (s.owner && !c.IsTrigger()) || c.IsTrigger();
       if (hull) {
         auto* shape = new btConvexHullShape();
-        if (static_cast<int>(verts.size()) <= MeshCollider::kMaxHullPoints) {
-          for (const Vec3& v : verts) shape->addPoint(ToBt(Vec3::Scale(v, scale)), false);
-        } else {
-          // Reduced point set: the extreme vertex along each of a fixed set of directions.
-          // One pass over the vertices, all directions at once (the inner loop vectorises).
-          const std::vector<Vec3>& dirs = HullDirections();
-          constexpr int kDirs = MeshCollider::kMaxHullPoints;
-          alignas(32) float dx[kDirs], dy[kDirs], dz[kDirs];
-          int bestIndex[kDirs];
-          for (int k = 0; k < kDirs; ++k) {
-            // Directions in the mesh's own space, so the scale need not touch every vertex.
-            const Vec3 d = Vec3::Scale(dirs[static_cast<size_t>(k)], scale);
-            dx[k] = d.x, dy[k] = d.y, dz[k] = d.z;
-          }
-          ExtremePoints(verts, dx, dy, dz, bestIndex);
-          std::vector<int> picked(bestIndex, bestIndex + kDirs);
-          std::sort(picked.begin(), picked.end());
-          picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
-          for (int i : picked) shape->addPoint(ToBt(Vec3::Scale(verts[static_cast<size_t>(i)], scale)), false);
-        }
+        AddHullPoints(*shape, verts, scale);
         shape->recalcLocalAabb();
         shape->setMargin(0.01f);
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "physics_fixture.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_generators.h"
+#include "platform/geometry/mesh.h"
+#include "platform/geometry/mesh_generators.h"
 #include "platform/render/renderer.h"
 #include "platform/render/terrain.h"
 #include "platform/scene/registry.h"
