@@ -741,7 +741,7 @@ TEST_F(PhysicsTest, CollidersAndWheelsFollowTheirBodyAcrossHierarchyChanges) {
     else if (what == "its own body being destroyed") Destroy(innerBody);
     else if (what == "its own body disabled") innerBody->SetEnabled(false);
     // One step straight away: a body being destroyed is gone only at the end of the frame.
-    physics->Step(0.02f);
+    physics->FixedStep(0.02f);
     RigidBody* expected = c.expectedOwner ? (std::string(c.expectedOwner) == "A" ? a : b) : nullptr;
     EXPECT_EQ(box->AttachedRigidbody(), expected);
     EXPECT_EQ(wheel->AttachedRigidbody(), expected);
