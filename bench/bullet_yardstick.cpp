@@ -122,7 +122,7 @@ class YardstickWorld {
     constexpr float kRest = 0.7f, kStiffness = 35000, kDamping = 4000, kDrive = 2500, kGrip = 9000;
     const btTransform& pose = car.body->getWorldTransform();
     const btMatrix3x3& basis = pose.getBasis();
-    const btVector3 up = basis.getColumn(1), side = basis.getColumn(0), forward = basis.getColumn(2);
+    const btVector3 up = basis.getColumn(1), forward = basis.getColumn(2);
     for (size_t w = 0; w < kMounts.size(); ++w) {
       const btVector3 mount = pose * btVector3(kMounts[w][0], -0.3f, kMounts[w][1]);
       const btVector3 end = mount - up * kRest;
@@ -139,7 +139,6 @@ class YardstickWorld {
       const btVector3 heel = heading.cross(up);
       btVector3 force = up * load + heading * (kDrive * car.throttle);
       force -= heel * std::clamp(velocity.dot(heel) * kGrip / 10.0f, -load, load);
-      (void)side;
       car.body->applyForce(force, arm);
     }
   }
