@@ -9,11 +9,12 @@
 #include "app/command_line.h"
 #include "app/content_location.h"
 #include "app/version.h"
-#include "app/crash_test.h"
-#include "core/game_controller.h"
-#include "core/game_types.h"
+#include "app/crash_scenario.h"
+#include "session/game_controller.h"
+#include "session/game_types.h"
+#include "core/mobile_platform.h"
 #include "core/settings.h"
-#include "core/telemetry.h"
+#include "session/telemetry.h"
 #include "platform/audio/audition.h"
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
@@ -115,15 +116,15 @@ int Run(const CommandLine& cl, LogFile& logFile) {
 
   // Run-only choices the game controller reads when the level starts.
   GameControllerOptions& game = GameController::Options(*engine);
-  game.forceMobile = cl.mobile;
+  MobileOptions(*engine).forceMobile = cl.mobile;
   game.carOverride = cl.car;
 #ifdef __EMSCRIPTEN__
-  if (wf_browser_has_touch_screen()) game.forceMobile = true;
+  if (wf_browser_has_touch_screen()) MobileOptions(*engine).forceMobile = true;
   // The page watches the game through window.gameState; the player's car adds its speed.
   engine->AddSubsystem<WebPageState>(*engine).AddProvider([e = engine.get()](PageStateWriter& w) {
     GameController* gc = GameController::Instance();
     CarController* car = gc && gc->PlayerCar ? gc->PlayerCar.Get() : nullptr;
-    w.Flag("mobileRig", GameController::IsMobilePlatform());
+    w.Flag("mobileRig", IsMobilePlatform());
     w.Flag("car", car != nullptr);
     if (car) w.Number("speed", car->CurrentSpeed());
     w.Number("cameraIndex", e->Prefs().GetInt(C::CameraIndex, 0));

@@ -1,4 +1,5 @@
-// Registers the ui module's component and asset types by name.
+#include "platform/ui/canvas_types.h"
+
 #include "platform/scene/registry.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
@@ -8,7 +9,7 @@
 
 namespace wf {
 
-void RegisterUiTypes(TypeRegistry& registry) {
+void RegisterCanvasTypes(TypeRegistry& registry) {
   registry.Component<Canvas>("Canvas");
   registry.Component<RectTransform>("RectTransform", -2000);
   registry.Component<Image>("Image");

@@ -1,4 +1,4 @@
-#include "core/telemetry.h"
+#include "session/telemetry.h"
 
 #include <nlohmann/json.hpp>
 

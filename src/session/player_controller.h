@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/initialize_player.h"
+#include "vehicle/initialize_player.h"
 
 namespace wf {
 

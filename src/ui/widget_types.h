@@ -5,6 +5,6 @@ namespace wf {
 
 class TypeRegistry;
 
-void RegisterGameUiTypes(TypeRegistry& registry);
+void RegisterWidgetTypes(TypeRegistry& registry);
 
 }  // namespace wf

@@ -1,4 +1,4 @@
-#include "core/player_controller.h"
+#include "session/player_controller.h"
 
 #include "platform/scene/engine.h"
 #include "platform/scene/fields.h"

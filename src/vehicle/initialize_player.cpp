@@ -1,4 +1,4 @@
-#include "core/initialize_player.h"
+#include "vehicle/initialize_player.h"
 
 #include "platform/log/log.h"
 #include "platform/scene/fields.h"

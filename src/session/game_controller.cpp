@@ -1,4 +1,4 @@
-#include "core/game_controller.h"
+#include "session/game_controller.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -7,8 +7,10 @@
 #include <cmath>
 #include <memory>
 
+#include "core/driving_level.h"
 #include "core/math_extentions.h"
-#include "core/player_controller.h"
+#include "core/mobile_platform.h"
+#include "session/player_controller.h"
 #include "core/settings.h"
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
@@ -80,14 +82,7 @@ GameControllerOptions& GameController::Options(Engine& engine) {
   return engine.Statics<GameControllerOptions>();
 }
 
-bool GameController::IsMobilePlatform() {
-#if defined(__ANDROID__) || defined(WF_MOBILE_PLATFORM)
-  return true;
-#else
-  Engine* e = Engine::Current();
-  return e && Options(*e).forceMobile;
-#endif
-}
+void GameController::OnSingletonCreated() { MarkDrivingLevel(*this); }
 
 int GameController::SelectedCarIndex() const {
   const int forced = Options(engine()).carOverride;

@@ -1,11 +1,12 @@
-// Registers the game controller and the player rig's root component by name.
-#include "core/game_controller.h"
-#include "core/player_controller.h"
+#include "session/session_types.h"
+
+#include "session/game_controller.h"
+#include "session/player_controller.h"
 #include "platform/scene/registry.h"
 
 namespace wf {
 
-void RegisterPlayerTypes(TypeRegistry& registry) {
+void RegisterSessionTypes(TypeRegistry& registry) {
   registry.Component<GameController>("GameController", GameController::kExecutionOrder);
   registry.Component<PlayerController>("PlayerController");
 }

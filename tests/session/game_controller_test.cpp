@@ -1,10 +1,11 @@
-#include "core/game_controller.h"
+#include "core/mobile_platform.h"
+#include "session/game_controller.h"
 
 #include <gtest/gtest.h>
 
 #include "camera/camera_controller.h"
 #include "camera/player_fixture.h"
-#include "core/player_controller.h"
+#include "session/player_controller.h"
 #include "input/user_input.h"
 #include "platform/log/log.h"
 #include "platform/math/mathf.h"
@@ -292,10 +293,10 @@ TEST_F(GameControllerTest, MobileFlagPicksThePhoneRig) {
     SCOPED_TRACE(mobile ? "mobile" : "desktop");
     TearDown();
     SetUp();
-    GameController::Options(*engine).forceMobile = mobile;
+    MobileOptions(*engine).forceMobile = mobile;
     GameController* gc = LoadLevel("level_cars", json::array({CarInstance(0)}));
     ASSERT_NE(gc, nullptr);
-    EXPECT_EQ(GameController::IsMobilePlatform(), mobile);
+    EXPECT_EQ(IsMobilePlatform(), mobile);
     ASSERT_TRUE(gc->Player);
     auto* camera = gc->Player->object().GetComponentInChildren<CameraController>();
     ASSERT_NE(camera, nullptr);

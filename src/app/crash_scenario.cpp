@@ -1,4 +1,4 @@
-#include "app/crash_test.h"
+#include "app/crash_scenario.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "core/game_controller.h"
+#include "session/game_controller.h"
 #include "core/settings.h"
 #include "damage/detachable_object.h"
 #include "damage/glass_do.h"

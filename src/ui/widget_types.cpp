@@ -1,11 +1,11 @@
-#include "ui/ui_types.h"
+#include "ui/widget_types.h"
 
 #include "platform/scene/registry.h"
 #include "ui/widgets.h"
 
 namespace wf {
 
-void RegisterGameUiTypes(TypeRegistry& registry) {
+void RegisterWidgetTypes(TypeRegistry& registry) {
   registry.Component<DisappearingText>("DisappearingText");
   registry.Component<TargetFrameSwitch>("TargetFrameSwitch");
   registry.Component<QualitySwitch>("QualitySwitch");

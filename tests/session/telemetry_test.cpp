@@ -1,4 +1,4 @@
-#include "core/telemetry.h"
+#include "session/telemetry.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_controller.h"
+#include "session/game_controller.h"
 #include "core/settings.h"
 #include "platform/input/input_system.h"
 #include "platform/scene/asset_store.h"

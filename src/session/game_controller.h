@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/singleton.h"
+#include "vehicle/player_car.h"
 #include "platform/scene/asset.h"
 #include "platform/scene/ref.h"
 
@@ -24,14 +25,12 @@ class Engine;
 
 /// Per-engine overrides set from the command line before the level loads.
 struct GameControllerOptions {
-  /// Use the phone rig on any platform (--mobile).
-  bool forceMobile = false;
   /// Car index used instead of the stored "car_selected" for this run (--car N); -1 = none.
   /// In a level without placed cars it picks the vehicle of the game settings to spawn.
   int carOverride = -1;
 };
 
-class GameController : public Singleton<GameController> {
+class GameController : public Singleton<GameController>, public PlayerCarProvider {
  public:
   /// Registered before the default order so its creation step runs before the vehicles'
   /// (wheels and body deformation ask for it in theirs).
@@ -59,9 +58,6 @@ class GameController : public Singleton<GameController> {
   /// Filled at start: the entry of the game settings' vehicles matching each of AllVehicles.
   std::vector<AssetRef<Template>> VehicleTemplates;
 
-  /// Whether the phone rig is used: the build targets a phone or tablet, or the engine's
-  /// options force it.
-  static bool IsMobilePlatform();
   static GameControllerOptions& Options(Engine& engine);
 
   /// Replaces the player's car by a fresh copy standing 2 m above it (or at the spawn point).
@@ -74,6 +70,10 @@ class GameController : public Singleton<GameController> {
   void ChangeTimeScale(float delta);
   /// The car index to use: the --car override, else the stored "car_selected" (default 0).
   int SelectedCarIndex() const;
+
+  CarController* CurrentPlayerCar() const override { return PlayerCar.Get(); }
+  /// The registered controller marks the level as a driving level while it lives.
+  void OnSingletonCreated() override;
 
   void VisitFields(FieldVisitor& f) override;
   void Awake() override;
