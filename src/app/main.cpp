@@ -79,9 +79,12 @@ void BrowserFrame() {
 }
 
 /// Phones and tablets: the browser reports a touch screen.
+// The JavaScript inside EM_JS is not C++: the formatter would break its operators.
+// clang-format off
 EM_JS(int, wf_browser_has_touch_screen, (), {
   return ((typeof navigator !== 'undefined' && navigator.maxTouchPoints > 0) || ('ontouchstart' in window)) ? 1 : 0;
 });
+// clang-format on
 #endif
 
 int Run(const CommandLine& cl, LogFile& logFile) {
