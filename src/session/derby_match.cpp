@@ -56,6 +56,7 @@ void DerbyMatch::VisitFields(FieldVisitor& f) {
   f("SafeRadius", SafeRadius);
   f("GridRadius", GridRadius);
   f("OpponentVehicles", OpponentVehicles);
+  f("Hud", Hud);
 }
 
 float DerbyMatch::Elapsed() const { return started_ ? engine().GetTime().Now() - startTime_ : 0.0f; }
@@ -92,6 +93,9 @@ void DerbyMatch::Start() {
   SpawnOpponents(std::min(options.opponents, kMaxOpponents), options.skill);
   started_ = true;
   startTime_ = engine().GetTime().Now();
+  if (!Hud.empty()) {
+    if (auto hud = engine().Assets().Load<Template>(Hud)) Instantiate(*hud);
+  }
   log::Info("[DerbyMatch] Derby with {0} opponents", entrants_.size() - 1);
 }
 

@@ -67,6 +67,8 @@ class DerbyMatch : public Singleton<DerbyMatch> {
   float GridRadius = 51.0f;
   /// Vehicle templates the opponents are drawn from, in turn.
   std::vector<std::string> OpponentVehicles = {"templates/vehicles/sedan.json"};
+  /// The on-screen meters and results.
+  std::string Hud = "templates/ui/derby_hud.json";
 
   static DerbyOptions& Options(Engine& engine);
 

@@ -1,6 +1,7 @@
 #include "session/session_types.h"
 
 #include "session/derby_driver.h"
+#include "session/derby_hud.h"
 #include "session/derby_match.h"
 #include "session/game_controller.h"
 #include "session/player_controller.h"
@@ -13,6 +14,7 @@ void RegisterSessionTypes(TypeRegistry& registry) {
   registry.Component<PlayerController>("PlayerController");
   registry.Component<DerbyMatch>("DerbyMatch");
   registry.Component<DerbyDriver>("DerbyDriver");
+  registry.Component<DerbyHud>("DerbyHud");
 }
 
 }  // namespace wf
