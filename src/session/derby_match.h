@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/action_extentions.h"
+#include "core/derby_options.h"
 #include "core/singleton.h"
 #include "platform/scene/ref.h"
 #include "session/derby_rules.h"
@@ -21,16 +22,6 @@ class CarController;
 class Engine;
 class VehicleController;
 struct Collision;
-
-/// Per-engine choices of the run, set before the level loads.
-struct DerbyOptions {
-  /// Opponents to put in (0 = no derby); at most DerbyMatch::kMaxOpponents.
-  int opponents = 0;
-  /// The opponents' skill, 0..1; each driver varies round it.
-  float skill = 0.5f;
-  /// Let a driver drive the player's car too (headless runs without an input script).
-  bool autopilotPlayer = false;
-};
 
 /// One car in the derby and what it did.
 struct DerbyEntrant {
@@ -55,6 +46,7 @@ struct DerbyEntrant {
 
 class DerbyMatch : public Singleton<DerbyMatch> {
  public:
+  /// At most this many opponents, whatever the options ask.
   static constexpr int kMaxOpponents = 20;
   /// Game seconds after which the match is decided on damage.
   static constexpr float kTimeLimit = 300.0f;
