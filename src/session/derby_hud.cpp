@@ -80,7 +80,7 @@ void DerbyHud::Update() {
     const DerbyEntrant& e = entrants[i];
     driving += e.Driving() ? 1 : 0;
     if (Text* t = meters_[i].name.Get()) {
-      t->SetText(e.Driving() ? e.name : fmt::format("{0}: {1}", e.name, DerbyOutReasonName(e.out)));
+      t->SetText(e.name);
       t->SetBold(e.player);
       t->SetColor(e.Driving() ? Color::White() : Color{0.6f, 0.6f, 0.65f, 1});
     }
@@ -112,7 +112,12 @@ void DerbyHud::ShowResults() {
   const DerbyEntrant* w = match->Winner();
   if (Text* t = ResultsTitle.Get()) t->SetText(w && w->player ? "You win the derby!" : fmt::format("{0} wins the derby", w ? w->name : "Nobody"));
   if (Text* t = ResultsBody.Get()) t->SetText(body);
-  if (Object* r = Results.Get()) r->SetActive(true);
+  if (Object* r = Results.Get()) {
+    // As tall as the list needs.
+    if (auto* rt = r->GetComponent<RectTransform>())
+      rt->SetSizeDelta({rt->SizeDelta().x, std::max(420.0f, 230.0f + kRowHeight * static_cast<float>(order.size()))});
+    r->SetActive(true);
+  }
 }
 
 }  // namespace wf

@@ -59,7 +59,10 @@ void DerbyMatch::VisitFields(FieldVisitor& f) {
   f("Hud", Hud);
 }
 
-float DerbyMatch::Elapsed() const { return started_ ? engine().GetTime().Now() - startTime_ : 0.0f; }
+float DerbyMatch::Elapsed() const {
+  if (over_) return endTime_ - startTime_;
+  return started_ ? engine().GetTime().Now() - startTime_ : 0.0f;
+}
 
 const DerbyEntrant* DerbyMatch::EntrantOf(const CarController* car) const {
   for (const DerbyEntrant& e : entrants_)
@@ -215,6 +218,7 @@ void DerbyMatch::FixedUpdate() {
 }
 
 void DerbyMatch::Finish(bool onTime) {
+  endTime_ = engine().GetTime().Now();
   over_ = true;
   decidedOnTime_ = onTime;
   // The cars still driving take the top places, the least damaged first.

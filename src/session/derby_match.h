@@ -66,7 +66,7 @@ class DerbyMatch : public Singleton<DerbyMatch> {
 
   bool Running() const { return started_ && !over_; }
   bool Over() const { return over_; }
-  /// Game seconds since the start.
+  /// Game seconds since the start (until the end, once it is over).
   float Elapsed() const;
   const std::vector<DerbyEntrant>& Entrants() const { return entrants_; }
   const DerbyEntrant* EntrantOf(const CarController* car) const;
@@ -98,7 +98,7 @@ class DerbyMatch : public Singleton<DerbyMatch> {
   std::vector<DerbyEntrant> entrants_;
   std::vector<size_t> hitHandlers_;
   bool started_ = false, over_ = false, decidedOnTime_ = false;
-  float startTime_ = 0;
+  float startTime_ = 0, endTime_ = 0;
   int finishedCount_ = 0;
 };
 
