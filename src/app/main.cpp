@@ -11,6 +11,7 @@
 #include "app/version.h"
 #include "app/crash_scenario.h"
 #include "app/derby_run.h"
+#include "session/dashboard_feed.h"
 #include "session/derby_match.h"
 #include "session/game_controller.h"
 #include "session/game_types.h"
@@ -21,6 +22,7 @@
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
 #include "platform/log/log_file.h"
+#include "platform/store/prefs_store.h"
 #include "platform/os/crash_report.h"
 #include "platform/os/user_dirs.h"
 #include "platform/render/quality_settings.h"
@@ -35,7 +37,6 @@
 
 #include "core/constants.h"
 #include "platform/setup/web_page_state.h"
-#include "platform/store/prefs_store.h"
 #include "vehicle/car_controller.h"
 #endif
 
@@ -142,6 +143,10 @@ int Run(const CommandLine& cl, LogFile& logFile) {
       return 2;
     }
   }
+
+  // The live dashboard feed: the command line's port, else the player's setting (0 = off).
+  const int udpPort = cl.telemetryUdpPort > 0 ? cl.telemetryUdpPort : engine->Prefs().GetInt("TelemetryUdpPort", 0);
+  if (!StartDashboardFeed(*engine, udpPort) && cl.telemetryUdpPort > 0) return 2;
 
   if (!cl.crashTest.empty()) {
     CrashTestOptions crash;
