@@ -8,7 +8,7 @@ void Time::BeginFrame(float unscaledDelta) {
   unscaledDelta = std::max(0.0f, unscaledDelta);
   unscaledDeltaTime_ = unscaledDelta;
   unscaledTime_ += unscaledDelta;
-  deltaTime_ = std::min(unscaledDelta, maximumDeltaTime_) * timeScale_;
+  deltaTime_ = paused_ ? 0.0f : std::min(unscaledDelta, maximumDeltaTime_) * timeScale_;
   time_ += deltaTime_;
   ++frameCount_;
 }
