@@ -190,8 +190,8 @@ int Run(const CommandLine& cl) {
   auto next = std::chrono::steady_clock::now();
   for (int i = 0; !engine->QuitRequested(); ++i) {
     if (frames >= 0 && i >= frames) break;
-    if (seconds >= 0.0f && engine->GetTime().TimeD() >= seconds - 1e-6) break;
-    if (wantsShot && engine->GetTime().TimeD() >= cl.screenshotAt - 1e-6) {
+    if (seconds >= 0.0f && engine->GetTime().TimelineD() >= seconds - 1e-6) break;
+    if (wantsShot && engine->GetTime().TimelineD() >= cl.screenshotAt - 1e-6) {
       // The next rendered frame is the one at the asked time.
       render->RequestScreenshot(cl.screenshot);
       engine->RunFrame();

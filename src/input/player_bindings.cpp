@@ -340,8 +340,9 @@ std::string ControlDisplayName(std::string_view path) {
       {"leftShoulder", "LB"}, {"rightShoulder", "RB"}, {"leftTrigger", "LT"}, {"rightTrigger", "RT"},
       {"leftStickPress", "L3"}, {"rightStickPress", "R3"}, {"start", "Start"}, {"select", "Back"},
       {"dpad/up", "D-pad up"}, {"dpad/down", "D-pad down"}, {"dpad/left", "D-pad left"}, {"dpad/right", "D-pad right"},
-      {"leftStick/x", "Left stick"}, {"leftStick", "Left stick"}, {"rightStick", "Right stick"},
-      {"delta", p.kind == DeviceKind::Mouse ? "Mouse" : "Swipe"}};
+      {"leftStick/x", "Left stick"}, {"rightStick/x", "Right stick"}, {"leftStick", "Left stick"},
+      {"rightStick", "Right stick"}};
+  if (SameText(c, "delta")) return p.kind == DeviceKind::Mouse ? "Mouse" : "Swipe";
   for (const auto& [name, shown] : kNames)
     if (SameText(c, name)) return shown;
   if (c.size() == 1) return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(c[0]))));

@@ -226,7 +226,7 @@ std::string InputSystem::LoadScript(const std::string& path) {
   std::string error;
   if (!script->Load(path, &error)) return error;
   script_ = std::move(script);
-  scriptStart_ = engine_.GetTime().TimeD();
+  scriptStart_ = engine_.GetTime().TimelineD();
   return {};
 }
 
@@ -235,7 +235,7 @@ std::string InputSystem::LoadScriptText(std::string_view text) {
   std::string error;
   if (!script->Parse(text, &error)) return "input script: " + error;
   script_ = std::move(script);
-  scriptStart_ = engine_.GetTime().TimeD();
+  scriptStart_ = engine_.GetTime().TimelineD();
   return {};
 }
 
@@ -261,7 +261,7 @@ void InputSystem::BeginFrame() {
   const double now = engine_.GetTime().TimeD();
   context_.BeginUpdate(now);
   if (sdl_) PumpSdl();
-  if (script_) script_->Play(context_, now - scriptStart_);
+  if (script_) script_->Play(context_, engine_.GetTime().TimelineD() - scriptStart_);
   context_.EndUpdate();
 }
 

@@ -10,6 +10,7 @@ void Time::BeginFrame(float unscaledDelta) {
   unscaledTime_ += unscaledDelta;
   deltaTime_ = paused_ ? 0.0f : std::min(unscaledDelta, maximumDeltaTime_) * timeScale_;
   time_ += deltaTime_;
+  if (paused_) pausedSeconds_ += std::min(unscaledDelta, maximumDeltaTime_);
   ++frameCount_;
 }
 

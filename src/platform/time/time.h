@@ -27,6 +27,9 @@ class Time {
   /// A paused game stands still: game time, frame delta and fixed steps stop while unscaled
   /// time runs on (menus animate on it). The time scale is kept for when play resumes.
   bool Paused() const { return paused_; }
+  /// Game time with the paused spans counted at real speed: the clock of input scripts and
+  /// of timed runs, which go on through a pause (a script that opens a menu drives it).
+  double TimelineD() const { return time_ + pausedSeconds_; }
   void SetPaused(bool on) { paused_ = on; }
   /// Frames begun since start (1 during the first frame).
   int64_t FrameCount() const { return frameCount_; }
@@ -45,6 +48,7 @@ class Time {
   int64_t frameCount_ = 0;
   bool inFixedStep_ = false;
   bool paused_ = false;
+  double pausedSeconds_ = 0.0;
 };
 
 }  // namespace wf

@@ -331,6 +331,12 @@ void EventSystem::ReadNavigation() {
   InputContext& in = system->context();
   bool held = false, submit = false, cancel = false;
   MoveDirection direction = MoveDirection::Up;
+  // A tap shorter than one frame still moves the focus once.
+  bool fresh = false;
+  auto down = [&fresh](const InputControl& c) {
+    fresh |= c.WasPressedThisFrame();
+    return c.IsPressed() || c.WasPressedThisFrame();
+  };
   auto hold = [&](MoveDirection d) {
     if (!held) {
       held = true;
@@ -338,19 +344,19 @@ void EventSystem::ReadNavigation() {
     }
   };
   if (Keyboard* kb = in.keyboard()) {
-    if (kb->IsPressed("upArrow")) hold(MoveDirection::Up);
-    if (kb->IsPressed("downArrow")) hold(MoveDirection::Down);
-    if (kb->IsPressed("leftArrow")) hold(MoveDirection::Left);
-    if (kb->IsPressed("rightArrow")) hold(MoveDirection::Right);
+    if (down(kb->Key("upArrow"))) hold(MoveDirection::Up);
+    if (down(kb->Key("downArrow"))) hold(MoveDirection::Down);
+    if (down(kb->Key("leftArrow"))) hold(MoveDirection::Left);
+    if (down(kb->Key("rightArrow"))) hold(MoveDirection::Right);
     submit |= kb->WasPressedThisFrame("enter") || kb->WasPressedThisFrame("numpadEnter") || kb->WasPressedThisFrame("space");
     cancel |= kb->WasPressedThisFrame("backspace");
   }
   for (Gamepad* pad : in.gamepads()) {
     if (!pad->connected()) continue;
-    if (pad->Button("dpad/up").IsPressed()) hold(MoveDirection::Up);
-    if (pad->Button("dpad/down").IsPressed()) hold(MoveDirection::Down);
-    if (pad->Button("dpad/left").IsPressed()) hold(MoveDirection::Left);
-    if (pad->Button("dpad/right").IsPressed()) hold(MoveDirection::Right);
+    if (down(pad->Button("dpad/up"))) hold(MoveDirection::Up);
+    if (down(pad->Button("dpad/down"))) hold(MoveDirection::Down);
+    if (down(pad->Button("dpad/left"))) hold(MoveDirection::Left);
+    if (down(pad->Button("dpad/right"))) hold(MoveDirection::Right);
     const Vec2 stick = pad->leftStick();
     if (std::max(std::fabs(stick.x), std::fabs(stick.y)) >= 0.5f) {
       if (std::fabs(stick.x) > std::fabs(stick.y)) hold(stick.x > 0 ? MoveDirection::Right : MoveDirection::Left);
@@ -359,7 +365,7 @@ void EventSystem::ReadNavigation() {
     submit |= pad->Button("buttonSouth").WasPressedThisFrame();
     cancel |= pad->Button("buttonEast").WasPressedThisFrame();
   }
-  if (repeat_.Update(held, direction, engine().GetTime().UnscaledTime())) Navigate(direction);
+  if (repeat_.Update(held, direction, engine().GetTime().UnscaledTime(), fresh)) Navigate(direction);
   if (submit) Submit();
   if (cancel) Cancel();
 }

@@ -117,7 +117,10 @@ class EventSystem : public Component {
   /// shown at once. nullptr ends the limit.
   void SetFocusRoot(Object* root, Object* select = nullptr);
   Object* FocusRoot() const { return focusRoot_.Get(); }
-  bool NavigationActive() const { return SendNavigationEvents || focusRoot_; }
+  bool NavigationActive() const { return !navigationSuspended_ && (SendNavigationEvents || focusRoot_); }
+  /// While suspended the devices do not move the focus (a controls screen waiting for the
+  /// key to bind).
+  void SuspendNavigation(bool on) { navigationSuspended_ = on; }
   /// What the devices do, callable directly (tests, on-screen buttons).
   void Navigate(MoveDirection direction);
   void Submit();
@@ -165,6 +168,7 @@ class EventSystem : public Component {
   bool mouseSeen_ = false;
   Ref<Object> selected_, focusRoot_, highlight_;
   bool showHighlight_ = false;
+  bool navigationSuspended_ = false;
   NavigationRepeat repeat_;
 };
 

@@ -28,12 +28,12 @@ int PickInDirection(const Rect& from, const std::vector<Rect>& candidates, MoveD
   return best;
 }
 
-bool NavigationRepeat::Update(bool anyHeld, MoveDirection held, double now) {
+bool NavigationRepeat::Update(bool anyHeld, MoveDirection held, double now, bool fresh) {
   if (!anyHeld) {
     holding_ = false;
     return false;
   }
-  if (!holding_ || held != direction_) {
+  if (!holding_ || held != direction_ || fresh) {
     holding_ = true;
     direction_ = held;
     next_ = now + kDelay;

@@ -48,8 +48,9 @@ int PickInDirection(const Rect& from, const std::vector<Rect>& candidates, MoveD
 class NavigationRepeat {
  public:
   static constexpr double kDelay = 0.45, kRate = 0.12;
-  /// `held` is the direction held now (or none). True when a move in it is due.
-  bool Update(bool anyHeld, MoveDirection held, double now);
+  /// `held` is the direction held now (or none); `fresh` when it went down this frame (a
+  /// new tap moves at once even when the last one was still seen). True when a move is due.
+  bool Update(bool anyHeld, MoveDirection held, double now, bool fresh = false);
 
  private:
   bool holding_ = false;

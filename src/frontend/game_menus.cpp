@@ -1,0 +1,430 @@
+#include "frontend/game_menus.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "camera/camera_controller.h"
+#include "core/game_controller.h"
+#include "frontend/back.h"
+#include "frontend/controls_screen.h"
+#include "frontend/player_settings.h"
+#include "input/player_bindings.h"
+#include "input/user_input.h"
+#include "platform/input/input_system.h"
+#include "platform/log/log.h"
+#include "platform/os/user_folders.h"
+#include "platform/render/quality_settings.h"
+#include "platform/render/render_system.h"
+#include "platform/render/window.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/fields.h"
+#include "platform/scene/object.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/ui_context.h"
+#include "ui/menu_widgets.h"
+
+namespace wf {
+
+namespace {
+
+constexpr int kMenuSortOrder = 100;
+constexpr double kMessageSeconds = 4.0;
+constexpr Vec2 kRowSize{720, 56};
+constexpr float kRowStep = 64;
+
+RectTransform* Stretch(Object* o) {
+  RectTransform* r = o->GetComponent<RectTransform>();
+  if (!r) r = o->AddComponent<RectTransform>();
+  r->SetAnchorMin({0, 0});
+  r->SetAnchorMax({1, 1});
+  r->SetSizeDelta({0, 0});
+  return r;
+}
+
+std::string OnOff(bool on) { return on ? "On" : "Off"; }
+std::string Percent(int v) { return fmt::format("{0}%", v); }
+
+int Wrap(int i, int n) { return n <= 0 ? 0 : ((i % n) + n) % n; }
+
+EventSystem* EnsureEventSystem() {
+  if (EventSystem* e = EventSystem::Current()) return e;
+  // A scene without one (a test scene): the menus bring their own, silent until a page opens.
+  Object* o = CreateObject("EventSystem");
+  EventSystem* e = o->AddComponent<EventSystem>();
+  e->SendNavigationEvents = false;
+  return e;
+}
+
+}  // namespace
+
+void GameMenus::VisitFields(FieldVisitor& f) { f("InLevel", InLevel); }
+
+void GameMenus::Start() {
+  EnsureEventSystem();
+  Build();
+  // Scene components (the showroom, frame-rate switches) set their own frame-rate caps as
+  // they start; the player's settings come last.
+  PlayerSettings::Load(engine()).Apply(engine());
+}
+
+void GameMenus::OnDestroy() {
+  if (paused_) engine().GetTime().SetPaused(false);
+  if (Object* c = canvas_.Get()) Destroy(c);
+}
+
+Object* GameMenus::Page(const std::string& name) const {
+  if (name == "pause") return pausePage_.Get();
+  if (name == "settings") return settingsPage_.Get();
+  if (name == "controls") return controlsPage_.Get();
+  if (name == "help") return helpPage_.Get();
+  return nullptr;
+}
+
+void GameMenus::Build() {
+  Object* canvas = MakeMenuCanvas(InLevel ? "PauseMenus" : "ShowroomMenus", kMenuSortOrder);
+  canvas_ = canvas;
+  Object* backdrop = CreateObject("Backdrop", canvas);
+  Stretch(backdrop);
+  Image* dim = backdrop->AddComponent<Image>();
+  dim->SetColor({0, 0, 0, 0.5f});
+  backdrop->SetActive(false);
+  backdrop_ = backdrop;
+
+  if (InLevel) {
+    pausePage_ = BuildPause();
+    if (GameController::IsMobilePlatform()) {
+      // Phones have no P key: a pause button at the top of the screen, clear of the driving
+      // controls along the bottom and sides.
+      Button* b = MakeButton(canvas, "PauseButton", "II", {0, 70}, {96, 96}, [this] { Pause(); });
+      if (Image* img = b->object().GetComponent<Image>()) img->SetShape(ImageShape::Circle);
+      pauseButton_ = &b->object();
+    }
+  } else {
+    Button* b = MakeButton(canvas, "SettingsButton", "Settings", {0, 0}, {220, 64}, [this] { Open("settings"); });
+    RectTransform* r = RectOf(b->object());
+    r->SetAnchorMin({1, 1});
+    r->SetAnchorMax({1, 1});
+    r->SetPivot({1, 1});
+    r->SetAnchoredPosition({-40, -36});
+    settingsButton_ = &b->object();
+  }
+  settingsPage_ = BuildSettings();
+  helpPage_ = BuildHelp();
+  {
+    Object* page = MakePanel(canvas, "Controls", {1260, 1000});
+    page->AddComponent<MenuPage>()->onBack = [this] { Open(controlsParent_); };
+    ControlsScreen* controls = page->AddComponent<ControlsScreen>();
+    controls->onBack = [this] { Open(controlsParent_); };
+    controls->Build();
+    page->SetActive(false);
+    controlsPage_ = page;
+  }
+
+  Object* toast = CreateObject("Message", canvas);
+  RectTransform* tr = toast->AddComponent<RectTransform>();
+  tr->SetAnchorMin({0.5f, 0});
+  tr->SetAnchorMax({0.5f, 0});
+  tr->SetPivot({0.5f, 0});
+  tr->SetAnchoredPosition({0, 150});
+  tr->SetSizeDelta({1500, 64});
+  Image* bg = toast->AddComponent<Image>();
+  bg->SetShape(ImageShape::RoundedRectangle);
+  bg->SetCornerRadius(14);
+  bg->SetColor(menu_look::kPanel);
+  bg->SetRaycastTarget(false);
+  toastText_ = MakeLabel(toast, "Text", "", 24, 0.5f, 0, 60, 16, false);
+  toast->SetActive(false);
+  toast_ = toast;
+}
+
+Object* GameMenus::BuildPause() {
+  Object* page = MakePanel(canvas_.Get(), "Pause", {560, 750});
+  page->AddComponent<MenuPage>()->onBack = [this] { Resume(); };
+  MakeLabel(page, "Title", "Paused", 44, 1, -60, 70, 24, true);
+  struct Entry {
+    const char* name;
+    const char* caption;
+    std::function<void()> action;
+  };
+  const Entry entries[] = {
+      {"Resume", "Resume", [this] { Resume(); }},
+      {"Restart", "Restart level", [this] { RestartLevel(); }},
+      {"Settings", "Settings", [this] { Open("settings"); }},
+      {"Controls", "Controls", [this] { Open("controls"); }},
+      {"Help", "Help", [this] { Open("help"); }},
+      {"Screenshot", "Screenshot", [this] { TakeScreenshot(); }},
+      {"Showroom", "Back to showroom", [this] { BackToShowroom(); }},
+  };
+  float y = 150;
+  for (const Entry& e : entries) {
+    MakeButton(page, e.name, e.caption, {0, y}, {440, 72}, e.action, std::string(e.name) == "Resume");
+    y += 88;
+  }
+  page->SetActive(false);
+  return page;
+}
+
+Object* GameMenus::BuildSettings() {
+  const bool phone = GameController::IsMobilePlatform();
+  Object* page = MakePanel(canvas_.Get(), "Settings", {820, phone ? 860.0f : 930.0f});
+  page->AddComponent<MenuPage>()->onBack = [this] { Open(settingsParent_); };
+  MakeLabel(page, "Title", "Settings", 44, 1, -56, 70, 24, true);
+
+  Engine* e = &engine();
+  // Each row changes one value: stored and applied at once.
+  auto change = [e](const std::function<void(PlayerSettings&)>& edit) {
+    PlayerSettings before = PlayerSettings::Load(*e);
+    PlayerSettings after = before;
+    edit(after);
+    after.Save(e->Prefs());
+    after.Apply(*e, &before);
+    return after;
+  };
+  const PlayerSettings now = PlayerSettings::Load(*e);
+  float y = 130;
+  auto row = [&](const char* name, const char* label, std::function<std::string(int)> step, std::string current) {
+    MakeOptionRow(page, name, label, {0, y}, kRowSize, std::move(step), current);
+    y += kRowStep;
+  };
+
+  auto qualityName = [](int q) {
+    const auto& names = QualitySettings::Names();
+    return q >= 0 && q < static_cast<int>(names.size()) ? names[static_cast<size_t>(q)] : std::to_string(q);
+  };
+  row("Quality", "Quality",
+      [=](int step) {
+        return qualityName(change([&](PlayerSettings& s) { s.quality = Wrap(s.quality + step, QualitySettings::LevelCount()); }).quality);
+      },
+      qualityName(now.quality));
+  auto fpsName = [](int fps) { return fps > 0 ? std::to_string(fps) : std::string("No cap"); };
+  row("MaxFps", "Frame-rate cap",
+      [=](int step) {
+        return fpsName(change([&](PlayerSettings& s) {
+                 const auto& caps = PlayerSettings::FpsCaps();
+                 const int at = static_cast<int>(std::find(caps.begin(), caps.end(), s.maxFps) - caps.begin());
+                 s.maxFps = caps[static_cast<size_t>(Wrap(at + step, static_cast<int>(caps.size())))];
+               }).maxFps);
+      },
+      fpsName(now.maxFps));
+  if (!phone) {
+    row("VSync", "Vertical sync",
+        [=](int) { return OnOff(change([](PlayerSettings& s) { s.vsync = !s.vsync; }).vsync); }, OnOff(now.vsync));
+    auto mode = [](bool full) { return std::string(full ? "Full screen" : "Window"); };
+    row("Display", "Display", [=](int) { return mode(change([](PlayerSettings& s) { s.fullScreen = !s.fullScreen; }).fullScreen); },
+        mode(now.fullScreen));
+    std::vector<std::pair<int, int>> sizes = Window::DisplaySizes();
+    if (sizes.empty()) sizes = {{2560, 1440}, {1920, 1080}, {1600, 900}, {1280, 720}};
+    auto sizeName = [](int w, int h) { return fmt::format("{0} x {1}", w, h); };
+    row("Resolution", "Window size",
+        [=](int step) {
+          const PlayerSettings s = change([&](PlayerSettings& p) {
+            int at = -1;
+            for (size_t i = 0; i < sizes.size(); ++i)
+              if (sizes[i].first == p.width && sizes[i].second == p.height) at = static_cast<int>(i);
+            // Sizes run largest first: stepping right makes the window larger.
+            at = at < 0 ? static_cast<int>(sizes.size()) - 1 : Wrap(at - step, static_cast<int>(sizes.size()));
+            p.width = sizes[static_cast<size_t>(at)].first;
+            p.height = sizes[static_cast<size_t>(at)].second;
+          });
+          return sizeName(s.width, s.height);
+        },
+        sizeName(now.width, now.height));
+  }
+  auto volume = [&](const char* name, const char* label, int PlayerSettings::*field) {
+    row(name, label,
+        [=](int step) {
+          return Percent(change([&](PlayerSettings& s) { s.*field = std::clamp(s.*field + 10 * step, 0, 100); }).*field);
+        },
+        Percent(now.*field));
+  };
+  volume("MasterVolume", "Master volume", &PlayerSettings::masterVolume);
+  volume("EngineVolume", "Engine volume", &PlayerSettings::engineVolume);
+  volume("EffectsVolume", "Effects volume", &PlayerSettings::effectsVolume);
+  auto units = [](MeasurementSystem u) { return std::string(u == Mile ? "mph" : "km/h"); };
+  row("Units", "Speed units",
+      [=](int) { return units(change([](PlayerSettings& s) { s.units = s.units == KM ? Mile : KM; }).units); }, units(now.units));
+  const int presets = [] {
+    for (CameraController* c : FindObjectsOfType<CameraController>())
+      if (!c->CameraPresets.empty()) return static_cast<int>(c->CameraPresets.size());
+    return 4;  // the player rigs' presets
+  }();
+  row("Camera", "Camera",
+      [=](int step) {
+        return std::to_string(change([&](PlayerSettings& s) { s.camera = Wrap(s.camera + step, presets); }).camera + 1);
+      },
+      std::to_string(std::min(now.camera, presets - 1) + 1));
+  row("Rumble", "Gamepad rumble",
+      [=](int) { return OnOff(change([](PlayerSettings& s) { s.rumble = !s.rumble; }).rumble); }, OnOff(now.rumble));
+  if (phone) {
+    static const char* kLayouts[] = {"Wheel", "Tilt", "Buttons"};
+    row("TouchLayout", "Touch controls",
+        [=](int step) { return std::string(kLayouts[change([&](PlayerSettings& s) { s.touchLayout = Wrap(s.touchLayout + step, 3); }).touchLayout]); },
+        kLayouts[now.touchLayout]);
+    row("TiltSensitivity", "Tilt sensitivity",
+        [=](int step) {
+          return Percent(change([&](PlayerSettings& s) { s.tiltSensitivity = std::clamp(s.tiltSensitivity + 25 * step, 25, 400); }).tiltSensitivity);
+        },
+        Percent(now.tiltSensitivity));
+  }
+  y += 16;
+  MakeButton(page, "Controls", "Controls", {-180, y}, {340, 68}, [this] { Open("controls"); });
+  MakeButton(page, "Back", "Back", {180, y}, {340, 68}, [this] { Open(settingsParent_); }, true);
+  page->SetActive(false);
+  return page;
+}
+
+Object* GameMenus::BuildHelp() {
+  Object* page = MakePanel(canvas_.Get(), "Help", {900, 820});
+  page->AddComponent<MenuPage>()->onBack = [this] { Open(InLevel ? "pause" : ""); };
+  MakeLabel(page, "Title", "Help", 44, 1, -56, 70, 24, true);
+  PlayerBindings& bindings = PlayerBindings::Of(engine());
+  auto keys = [&](const char* action) {
+    std::string out;
+    for (DeviceKind kind : {DeviceKind::Keyboard, DeviceKind::Gamepad}) {
+      for (const std::string& p : bindings.PathsOf(action, kind)) {
+        if (!out.empty()) out += kind == DeviceKind::Gamepad && out.find(" | ") == std::string::npos ? " | " : ", ";
+        out += ControlDisplayName(p);
+      }
+    }
+    return out;
+  };
+  const std::string text = fmt::format(
+      "Drive: {0}\nBrake and reverse: {1}\nSteer: {2}\nHand brake: {3}\nGears: {4} / {5}\n"
+      "Lights: {6}    Reset car: {7}\nChange view: {8}    Trailer: {9}\n\n"
+      "P or Start: pause    F12: screenshot\nF1: help panel    F2: reset car    F3: restart level\n"
+      "N: next car    Keypad + and -: game speed    Esc: showroom",
+      keys("Acceleration"), keys("BrakeReverse"), keys("Steer"), keys("HandBrake"), keys("NextGear"), keys("PrevGear"),
+      keys("Lights"), keys("ResetCar"), keys("ChangeView"), keys("ConnectTrailer"));
+  Text* body = MakeLabel(page, "Text", text, 26, 0.5f, 10, 600, 48, false);
+  body->SetAlignment(TextAnchor::MiddleLeft);
+  MakeButton(page, "Back", "Back", {0, 740}, {340, 68}, [this] { Open(InLevel ? "pause" : ""); }, true);
+  page->SetActive(false);
+  return page;
+}
+
+void GameMenus::Open(const std::string& page) {
+  if (page == "settings" && (page_ == "pause" || page_.empty())) settingsParent_ = page_.empty() ? "" : "pause";
+  if (page == "settings" && !InLevel) settingsParent_.clear();
+  if (page == "controls" && page_ != "controls") controlsParent_ = page_;
+  for (const char* name : {"pause", "settings", "controls", "help"})
+    if (Object* p = Page(name)) p->SetActive(page == name);
+  page_ = page;
+  Object* open = Page(page);
+  if (Object* b = backdrop_.Get()) b->SetActive(open != nullptr);
+  if (Object* b = pauseButton_.Get()) b->SetActive(open == nullptr);
+  if (ControlsScreen* c = controlsPage_ ? controlsPage_->GetComponent<ControlsScreen>() : nullptr) {
+    if (page == "controls") c->Refresh();
+    else c->StopListening();
+  }
+  EventSystem* events = EventSystem::Current();
+  if (!events) return;
+  if (open) {
+    UiContext::Of(engine()).LayoutAll();
+    events->SetFocusRoot(open);
+  } else {
+    events->SetFocusRoot(nullptr);
+    if (Object* s = settingsButton_.Get()) events->SetSelected(s);
+  }
+}
+
+void GameMenus::SetPlayerInput(bool enabled) {
+  for (UserInput* u : FindObjectsOfType<UserInput>()) u->OnSetPause(!enabled);
+}
+
+void GameMenus::Pause() {
+  if (!InLevel || paused_) return;
+  paused_ = true;
+  engine().GetTime().SetPaused(true);
+  SetPlayerInput(false);
+  Open("pause");
+}
+
+void GameMenus::Resume() {
+  if (!paused_) return;
+  paused_ = false;
+  engine().GetTime().SetPaused(false);
+  SetPlayerInput(true);
+  Open("");
+}
+
+void GameMenus::RestartLevel() {
+  Scene& scene = engine().Scenes().ActiveScene();
+  if (scene.BuildIndex() < 0) {
+    ShowMessage("This level is not in the build list and cannot be restarted");
+    return;
+  }
+  Resume();
+  engine().Scenes().LoadScene(scene.BuildIndex(), LoadSceneMode::Single);
+}
+
+void GameMenus::BackToShowroom() {
+  Resume();
+  ReturnToShowroom(engine());
+}
+
+void GameMenus::TakeScreenshot() {
+  RenderSystem* render = engine().Get<RenderSystem>();
+  if (!render || !render->HasWindow()) {
+    ShowMessage("Screenshots need a window");
+    return;
+  }
+  const std::string path = NewPicturePath(PicturesFolder(), std::time(nullptr));
+  if (path.empty()) {
+    ShowMessage("No pictures folder to save the screenshot in");
+    log::Error("[GameMenus] No pictures folder could be found or made for a screenshot");
+    return;
+  }
+  if (!render->RequestScreenshot(path)) return;
+  shotPath_ = path;
+  shotPending_ = true;
+  // The picture is of the game, not of the menu over it.
+  if (Object* c = canvas_.Get()) c->SetActive(false);
+}
+
+void GameMenus::ShowMessage(const std::string& text) {
+  message_ = text;
+  if (Text* t = toastText_.Get()) t->SetText(text);
+  if (Object* t = toast_.Get()) t->SetActive(true);
+  toastUntil_ = engine().GetTime().UnscaledTime() + kMessageSeconds;
+  log::Info("[GameMenus] {0}", text);
+}
+
+void GameMenus::Update() {
+  const double now = engine().GetTime().UnscaledTime();
+  if (shotPending_) {
+    RenderSystem* render = engine().Get<RenderSystem>();
+    if (!render || !render->ScreenshotPending()) {
+      shotPending_ = false;
+      if (Object* c = canvas_.Get()) c->SetActive(true);
+      if (render && render->LastScreenshotOk()) ShowMessage("Screenshot saved to " + shotPath_);
+      else ShowMessage("The screenshot could not be saved to " + shotPath_);
+    }
+  }
+  if (Object* t = toast_.Get(); t && t->ActiveSelf() && now >= toastUntil_) t->SetActive(false);
+
+  InputSystem* input = InputSystem::Current();
+  if (!input) return;
+  Keyboard* kb = input->keyboard();
+  if (kb && kb->WasPressedThisFrame("f12") && !shotPending_) TakeScreenshot();
+  ControlsScreen* controls = controlsPage_ ? controlsPage_->GetComponent<ControlsScreen>() : nullptr;
+  if (controls && controls->Listening()) return;  // the next key is the one being bound
+  bool start = false;
+  for (Gamepad* pad : input->gamepads()) start |= pad->connected() && pad->Button("start").WasPressedThisFrame();
+  const bool p = kb && kb->WasPressedThisFrame("p");
+  if (InLevel && (p || start)) {
+    if (paused_) Resume();
+    else Pause();
+  } else if (!InLevel && start) {
+    Open(page_.empty() ? "settings" : "");
+  }
+  // A car changed while paused brings a new rig whose input starts enabled.
+  if (paused_) SetPlayerInput(false);
+}
+
+}  // namespace wf
