@@ -13,7 +13,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphic.h"
-#include "ui/menu_widgets.h"
+#include "frontend/menu_widgets.h"
 
 namespace wf {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <ctime>
 
-#include "camera/camera_controller.h"
-#include "core/game_controller.h"
+#include "core/mobile_platform.h"
+#include "core/player_settings_signal.h"
 #include "frontend/back.h"
 #include "frontend/controls_screen.h"
 #include "frontend/player_settings.h"
@@ -14,7 +14,8 @@
 #include "input/user_input.h"
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
-#include "platform/os/user_folders.h"
+#include "platform/os/user_dirs.h"
+#include "platform/os/picture_path.h"
 #include "platform/render/quality_settings.h"
 #include "platform/render/render_system.h"
 #include "platform/render/window.h"
@@ -27,7 +28,7 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/ui_context.h"
-#include "ui/menu_widgets.h"
+#include "frontend/menu_widgets.h"
 
 namespace wf {
 
@@ -98,7 +99,7 @@ void GameMenus::Build() {
 
   if (InLevel) {
     pausePage_ = BuildPause();
-    if (GameController::IsMobilePlatform()) {
+    if (IsMobilePlatform()) {
       // Phones have no P key: a pause button at the top of the screen, clear of the driving
       // controls along the bottom and sides.
       Button* b = MakeButton(canvas, "PauseButton", "II", {0, 70}, {96, 96}, [this] { Pause(); });
@@ -171,7 +172,7 @@ Object* GameMenus::BuildPause() {
 }
 
 Object* GameMenus::BuildSettings() {
-  const bool phone = GameController::IsMobilePlatform();
+  const bool phone = IsMobilePlatform();
   Object* page = MakePanel(canvas_.Get(), "Settings", {820, phone ? 860.0f : 930.0f});
   page->AddComponent<MenuPage>()->onBack = [this] { Open(settingsParent_); };
   MakeLabel(page, "Title", "Settings", 44, 1, -56, 70, 24, true);
@@ -249,11 +250,9 @@ Object* GameMenus::BuildSettings() {
   auto units = [](MeasurementSystem u) { return std::string(u == Mile ? "mph" : "km/h"); };
   row("Units", "Speed units",
       [=](int) { return units(change([](PlayerSettings& s) { s.units = s.units == KM ? Mile : KM; }).units); }, units(now.units));
-  const int presets = [] {
-    for (CameraController* c : FindObjectsOfType<CameraController>())
-      if (!c->CameraPresets.empty()) return static_cast<int>(c->CameraPresets.size());
-    return 4;  // the player rigs' presets
-  }();
+  // The running camera's presets; before one runs (the showroom), the player rigs' four.
+  const int known = PlayerSettingsSignal::Of(engine()).cameraPresets;
+  const int presets = known > 0 ? known : 4;
   row("Camera", "Camera",
       [=](int step) {
         return std::to_string(change([&](PlayerSettings& s) { s.camera = Wrap(s.camera + step, presets); }).camera + 1);
@@ -374,7 +373,7 @@ void GameMenus::TakeScreenshot() {
     ShowMessage("Screenshots need a window");
     return;
   }
-  const std::string path = NewPicturePath(PicturesFolder(), std::time(nullptr));
+  const std::string path = NewPicturePath(UserPicturesFolder(), std::time(nullptr));
   if (path.empty()) {
     ShowMessage("No pictures folder to save the screenshot in");
     log::Error("[GameMenus] No pictures folder could be found or made for a screenshot");

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "camera/camera_controller.h"
 #include "core/constants.h"
+#include "core/player_settings_signal.h"
 #include "core/settings.h"
 #include "input/mobile_ui.h"
 #include "input/tilt_control.h"
@@ -90,20 +90,14 @@ void PlayerSettings::Apply(Engine& engine, const PlayerSettings* before) const {
     a->SetBankVolume("Tyres", effectsVolume / 100.0f);
   }
   if (GameSettings* game = B::GameSettings(); game && changed(&PlayerSettings::units)) game->EnumMeasurementSystem = units;
-  if (before && changed(&PlayerSettings::camera)) {
-    for (CameraController* cam : FindObjectsOfType<CameraController>()) {
-      if (cam->CameraPresets.empty()) continue;
-      cam->ActivePresetIndex = std::min(camera, static_cast<int>(cam->CameraPresets.size()) - 1);
-      cam->UpdateActiveCamera(false);
-      cam->SoftMoveCamera();
-    }
-  }
   if (changed(&PlayerSettings::touchLayout))
     for (MobileUI* ui : FindObjectsOfType<MobileUI>())
       if (touchLayout < static_cast<int>(ui->AllControls.size())) ui->SelectControl(touchLayout);
   if (changed(&PlayerSettings::tiltSensitivity))
     for (AccelerometerControl* tilt : FindObjectsOfType<AccelerometerControl>(true))
       tilt->Sensitivity = tiltSensitivity / 100.0f;
+  // The follow camera picks its preset up itself.
+  if (before) ActionExtentions::SafeInvoke(PlayerSettingsSignal::Of(engine).Changed);
 }
 
 }  // namespace wf

@@ -1,4 +1,4 @@
-#include "ui/menu_widgets.h"
+#include "frontend/menu_widgets.h"
 
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
