@@ -38,9 +38,10 @@ class ICancelHandler {
 };
 
 /// Index of the rectangle to move to from `from` in `direction`, or -1 when none lies that
-/// way. A candidate counts when its centre lies ahead of `from`'s centre; nearer ones win,
-/// and distance across the direction costs twice as much as distance along it, so a move
-/// stays in its row or column when it can.
+/// way. A candidate counts when its centre lies ahead of `from`'s centre; those within 45
+/// degrees of the direction come before the others; nearer ones win, and distance across
+/// the direction costs twice as much as distance along it, so a move stays in its row or
+/// column when it can.
 int PickInDirection(const Rect& from, const std::vector<Rect>& candidates, MoveDirection direction);
 
 /// Turns held directions into moves: one at once, then, while held, a repeat after a delay
