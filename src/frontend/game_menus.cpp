@@ -10,6 +10,7 @@
 #include "frontend/back.h"
 #include "frontend/controls_screen.h"
 #include "frontend/player_settings.h"
+#include "frontend/viewer.h"
 #include "input/player_bindings.h"
 #include "input/user_input.h"
 #include "platform/input/input_system.h"
@@ -424,6 +425,31 @@ void GameMenus::Update() {
   }
   // A car changed while paused brings a new rig whose input starts enabled.
   if (paused_) SetPlayerInput(false);
+  if (!InLevel) FollowLevelPanel();
+}
+
+void GameMenus::FollowLevelPanel() {
+  // The showroom's level list opens over the scene: the focus goes into it, so a gamepad
+  // player picks a level with the next press, and back to the start button when it closes.
+  if (!levelPanel_) {
+    for (Viewer* v : FindObjectsOfType<Viewer>())
+      if (!v->isGame && v->levels) levelPanel_ = v->levels.Get();
+    if (!levelPanel_) return;
+  }
+  const bool shown = levelPanel_->ActiveInHierarchy();
+  if (shown == levelPanelShown_) return;
+  levelPanelShown_ = shown;
+  EventSystem* events = EventSystem::Current();
+  if (!events || !events->HighlightShown()) return;
+  if (shown) {
+    for (Object* o : events->Selectables())
+      if (o->transform().Parent() == &levelPanel_->transform()) {
+        events->SetSelected(o);
+        break;
+      }
+  } else if (events->FirstSelected) {
+    events->SetSelected(events->FirstSelected.Get());
+  }
 }
 
 }  // namespace wf

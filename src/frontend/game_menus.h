@@ -66,6 +66,7 @@ class GameMenus : public Component {
   void ShowMessage(const std::string& text);
   void SetPlayerInput(bool enabled);
   Object* Page(const std::string& name) const;
+  void FollowLevelPanel();
 
   Ref<Object> canvas_, backdrop_, pauseButton_, toast_;
   Ref<Object> pausePage_, settingsPage_, controlsPage_, helpPage_;
@@ -81,6 +82,8 @@ class GameMenus : public Component {
   std::string shotPath_;
   bool shotPending_ = false;
   double toastUntil_ = 0.0;
+  Ref<Object> levelPanel_;
+  bool levelPanelShown_ = false;
 };
 
 }  // namespace wf
