@@ -130,11 +130,12 @@ void GameMenus::Build() {
 
   Object* toast = CreateObject("Message", canvas);
   RectTransform* tr = toast->AddComponent<RectTransform>();
-  tr->SetAnchorMin({0.5f, 0});
-  tr->SetAnchorMax({0.5f, 0});
-  tr->SetPivot({0.5f, 0});
-  tr->SetAnchoredPosition({0, 150});
-  tr->SetSizeDelta({1500, 64});
+  // At the top, clear of the dashboard and the phone's pedals.
+  tr->SetAnchorMin({0.5f, 1});
+  tr->SetAnchorMax({0.5f, 1});
+  tr->SetPivot({0.5f, 1});
+  tr->SetAnchoredPosition({0, -150});
+  tr->SetSizeDelta({1400, 64});
   Image* bg = toast->AddComponent<Image>();
   bg->SetShape(ImageShape::RoundedRectangle);
   bg->SetCornerRadius(14);

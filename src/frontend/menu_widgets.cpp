@@ -37,10 +37,13 @@ Text* AddText(Object* o, const std::string& text, float size, bool bold, TextAnc
 
 Object* MakeMenuCanvas(const std::string& name, int sortOrder) {
   Object* root = CreateObject(name);
+  // Inactive while set up: the canvas takes its place among the others as it is enabled.
+  root->SetActive(false);
   Canvas* c = root->AddComponent<Canvas>();
   c->ReferenceResolution = {1920, 1080};
   c->MatchWidthOrHeight = 0.5f;
   c->SortOrder = sortOrder;
+  root->SetActive(true);
   return root;
 }
 
