@@ -195,10 +195,14 @@ bool PlayerBindings::Apply(std::vector<InputBinding>& b, const BindingOverride& 
   return true;
 }
 
-std::vector<InputBinding> PlayerBindings::Defaults() const {
-  P1Input probe;
-  InputActionMap* map = probe.asset() ? probe.asset()->FindActionMap("Input") : nullptr;
-  return map ? map->bindings() : std::vector<InputBinding>{};
+const std::vector<InputBinding>& PlayerBindings::Defaults() const {
+  // Read from the game's own definition once: the controls screen asks for every cell.
+  if (!defaultsRead_) {
+    P1Input probe;
+    if (InputActionMap* map = probe.asset() ? probe.asset()->FindActionMap("Input") : nullptr) defaults_ = map->bindings();
+    defaultsRead_ = true;
+  }
+  return defaults_;
 }
 
 std::vector<InputBinding> PlayerBindings::Bind(const std::vector<InputBinding>& defaults) const {

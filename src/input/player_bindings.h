@@ -71,7 +71,9 @@ class PlayerBindings {
   bool Save(std::string* error) const;
 
  private:
-  std::vector<InputBinding> Defaults() const;
+  const std::vector<InputBinding>& Defaults() const;
+  mutable std::vector<InputBinding> defaults_;
+  mutable bool defaultsRead_ = false;
   std::string path_;
   std::vector<BindingOverride> overrides_;
 };
