@@ -12,6 +12,7 @@
 #include "input/user_input.h"
 #include "platform/input/input_context.h"
 #include "platform/log/log.h"
+#include "platform/scene/asset_store.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/store/prefs_store.h"
@@ -57,13 +58,14 @@ PlayerBindings& PlayerBindings::Of(Engine& engine) {
   Storage& s = engine.Statics<Storage>();
   if (!s.loaded) {
     s.loaded = true;
+    s.bindings = PlayerBindings(engine.Assets().ContentDir());
     s.bindings.Load((std::filesystem::path(engine.Prefs().Folder()) / kFileName).string());
   }
   return s.bindings;
 }
 
 std::vector<BindingOverride> PlayerBindings::Parse(std::string_view text, const std::string& fileName,
-                                                   std::vector<std::string>& errors) {
+                                                   std::vector<std::string>& errors) const {
   std::vector<BindingOverride> out;
   nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
@@ -71,11 +73,10 @@ std::vector<BindingOverride> PlayerBindings::Parse(std::string_view text, const 
                                  fileName));
     return out;
   }
-  P1Input probe;
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& action = it.key();
     bool known = false;
-    for (const InputAction* a : probe.actions()) known |= a->name() == action;
+    for (const InputBinding& b : Defaults()) known |= b.action == action;
     if (!known) {
       errors.push_back(fmt::format("{0}: \"{1}\" is no action; the entry is ignored", fileName, action));
       continue;
@@ -198,7 +199,7 @@ bool PlayerBindings::Apply(std::vector<InputBinding>& b, const BindingOverride& 
 const std::vector<InputBinding>& PlayerBindings::Defaults() const {
   // Read from the game's own definition once: the controls screen asks for every cell.
   if (!defaultsRead_) {
-    P1Input probe;
+    P1Input probe(contentDir_);
     if (InputActionMap* map = probe.asset() ? probe.asset()->FindActionMap("Input") : nullptr) defaults_ = map->bindings();
     defaultsRead_ = true;
   }

@@ -35,13 +35,16 @@ class PlayerBindings {
  public:
   static constexpr const char* kFileName = "bindings.json";
 
+  /// `contentDir` holds the game's own action definition, the defaults.
+  explicit PlayerBindings(std::string contentDir = {}) : contentDir_(std::move(contentDir)) {}
+
   /// The engine's bindings, loaded from its preferences folder on first use.
   static PlayerBindings& Of(Engine& engine);
 
   /// Reads a bindings file's text. Entries that are wrong are left out, each with one
   /// message in `errors` naming `fileName`.
-  static std::vector<BindingOverride> Parse(std::string_view text, const std::string& fileName,
-                                            std::vector<std::string>& errors);
+  std::vector<BindingOverride> Parse(std::string_view text, const std::string& fileName,
+                                     std::vector<std::string>& errors) const;
   /// `bindings` with one override applied; false with the reason when it does not fit the
   /// action (an odd number of keys for a composite, an action with no bindings).
   static bool Apply(std::vector<InputBinding>& bindings, const BindingOverride& o, std::string* error);
@@ -74,6 +77,7 @@ class PlayerBindings {
   const std::vector<InputBinding>& Defaults() const;
   mutable std::vector<InputBinding> defaults_;
   mutable bool defaultsRead_ = false;
+  std::string contentDir_;
   std::string path_;
   std::vector<BindingOverride> overrides_;
 };

@@ -118,7 +118,7 @@ TEST(PlayerBindingsFile, EachWrongEntryIsReportedOnceAndIgnoredWhileTheRestAppli
   for (const Case& c : cases) {
     const std::string path = dir.Write("bindings.json", c.text);
     LogCapture logs;
-    PlayerBindings b;
+    PlayerBindings b(WF_CONTENT_DIR);
     b.Load(path);
     EXPECT_TRUE(b.Overrides().empty()) << c.text;
     ASSERT_EQ(logs.Count(LogLevel::Error, ""), 1) << c.text;
@@ -130,7 +130,7 @@ TEST(PlayerBindingsFile, EachWrongEntryIsReportedOnceAndIgnoredWhileTheRestAppli
   // A good entry beside a bad one still applies.
   const std::string path = dir.Write("bindings.json", R"({"Lights": ["<Keyboard>/k"], "Nitro": ["x"]})");
   LogCapture logs;
-  PlayerBindings b;
+  PlayerBindings b(WF_CONTENT_DIR);
   b.Load(path);
   EXPECT_EQ(logs.Count(LogLevel::Error, ""), 1);
   EXPECT_EQ(b.PathsOf("Lights", DeviceKind::Keyboard), (std::vector<std::string>{"<Keyboard>/k"}));
@@ -156,7 +156,7 @@ TEST_F(PlayerBindingsTest, ChangesAreSavedReachTheCarBeingDrivenAndShowConflicts
   std::stringstream saved;
   saved << in.rdbuf();
   EXPECT_EQ(nlohmann::json::parse(saved.str()), nlohmann::json::parse(R"({"HandBrake": ["<Keyboard>/b"]})"));
-  PlayerBindings reread;
+  PlayerBindings reread(WF_CONTENT_DIR);
   reread.Load(FilePath());
   EXPECT_EQ(reread.PathsOf("HandBrake", DeviceKind::Keyboard), (std::vector<std::string>{"<Keyboard>/b"}));
 
