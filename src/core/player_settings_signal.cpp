@@ -4,6 +4,8 @@
 
 namespace wf {
 
-PlayerSettingsSignal& PlayerSettingsSignal::Of(Engine& engine) { return engine.Statics<PlayerSettingsSignal>(); }
+PlayerSettingsSignal& PlayerSettingsSignal::Of(Engine& engine) {
+  return engine.Statics<PlayerSettingsSignal>();
+}
 
 }  // namespace wf

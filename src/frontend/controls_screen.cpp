@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "frontend/menu_widgets.h"
 #include "input/player_bindings.h"
 #include "platform/input/input_context.h"
 #include "platform/input/input_system.h"
@@ -13,7 +14,6 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphic.h"
-#include "frontend/menu_widgets.h"
 
 namespace wf {
 
@@ -33,8 +33,8 @@ std::string Join(const std::vector<std::string>& paths, bool pairs) {
   return out.empty() ? std::string("-") : out;
 }
 
-Text* AddLabel(Object* parent, const std::string& name, const std::string& text, Vec2 pos, Vec2 size, float fontSize,
-               bool bold, const Color& colour) {
+Text* AddLabel(Object* parent, const std::string& name, const std::string& text, Vec2 pos, Vec2 size,
+               float fontSize, bool bold, const Color& colour) {
   Object* o = CreateObject(name, parent);
   RectTransform* r = o->AddComponent<RectTransform>();
   r->SetAnchorMin({0.5f, 1});
@@ -57,11 +57,20 @@ Text* AddLabel(Object* parent, const std::string& name, const std::string& text,
 
 const std::vector<std::pair<const char*, const char*>>& ControlsScreen::Actions() {
   static const std::vector<std::pair<const char*, const char*>> actions = {
-      {"Acceleration", "Accelerate"},     {"BrakeReverse", "Brake / reverse"}, {"Steer", "Steer"},
-      {"HandBrake", "Hand brake"},        {"NextGear", "Gear up"},             {"PrevGear", "Gear down"},
-      {"Lights", "Lights"},               {"LeftTurnSignal", "Left signal"},   {"RightTurnSignal", "Right signal"},
-      {"Alarm", "Hazard lights"},         {"ResetCar", "Reset car"},           {"ChangeView", "Change view"},
-      {"ViewDelta", "Look around"},       {"ConnectTrailer", "Trailer"}};
+      {"Acceleration", "Accelerate"},
+      {"BrakeReverse", "Brake / reverse"},
+      {"Steer", "Steer"},
+      {"HandBrake", "Hand brake"},
+      {"NextGear", "Gear up"},
+      {"PrevGear", "Gear down"},
+      {"Lights", "Lights"},
+      {"LeftTurnSignal", "Left signal"},
+      {"RightTurnSignal", "Right signal"},
+      {"Alarm", "Hazard lights"},
+      {"ResetCar", "Reset car"},
+      {"ChangeView", "Change view"},
+      {"ViewDelta", "Look around"},
+      {"ConnectTrailer", "Trailer"}};
   return actions;
 }
 
@@ -100,10 +109,13 @@ void ControlsScreen::Build() {
     Refresh();
     SetStatus("The default bindings are back", false);
   });
-  MakeButton(page, "Back", "Back", {190, y + 76}, {360, 64}, [this] {
-    StopListening();
-    if (onBack) onBack();
-  }, true);
+  MakeButton(
+      page, "Back", "Back", {190, y + 76}, {360, 64},
+      [this] {
+        StopListening();
+        if (onBack) onBack();
+      },
+      true);
   Refresh();
 }
 
@@ -135,7 +147,8 @@ void ControlsScreen::Refresh() {
       }
     }
   }
-  if (conflicts.empty()) SetStatus("Pick a binding and press the new key or button", false);
+  if (conflicts.empty())
+    SetStatus("Pick a binding and press the new key or button", false);
   else {
     std::string text = "Shared: ";
     for (size_t i = 0; i < conflicts.size() && i < 3; ++i) text += (i ? "; " : "") + conflicts[i];
@@ -202,9 +215,9 @@ std::string ControlsScreen::PressedControl(DeviceKind device) const {
       if (pad->rightStick().Magnitude() >= 0.6f) return "<Gamepad>/rightStick";
       continue;
     }
-    for (const char* b : {"buttonSouth", "buttonEast", "buttonWest", "buttonNorth", "leftShoulder", "rightShoulder",
-                          "leftTrigger", "rightTrigger", "leftStickPress", "rightStickPress", "select", "dpad/up",
-                          "dpad/down", "dpad/left", "dpad/right"})
+    for (const char* b : {"buttonSouth", "buttonEast", "buttonWest", "buttonNorth", "leftShoulder",
+                          "rightShoulder", "leftTrigger", "rightTrigger", "leftStickPress", "rightStickPress",
+                          "select", "dpad/up", "dpad/down", "dpad/left", "dpad/right"})
       if (pad->Button(b).WasPressedThisFrame()) return std::string("<Gamepad>/") + b;
   }
   return {};

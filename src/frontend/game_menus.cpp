@@ -9,14 +9,15 @@
 #include "core/player_settings_signal.h"
 #include "frontend/back.h"
 #include "frontend/controls_screen.h"
+#include "frontend/menu_widgets.h"
 #include "frontend/player_settings.h"
 #include "frontend/viewer.h"
 #include "input/player_bindings.h"
 #include "input/user_input.h"
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
-#include "platform/os/user_dirs.h"
 #include "platform/os/picture_path.h"
+#include "platform/os/user_dirs.h"
 #include "platform/render/quality_settings.h"
 #include "platform/render/render_system.h"
 #include "platform/render/window.h"
@@ -29,7 +30,6 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/ui_context.h"
-#include "frontend/menu_widgets.h"
 
 namespace wf {
 
@@ -108,7 +108,8 @@ void GameMenus::Build() {
       pauseButton_ = &b->object();
     }
   } else {
-    Button* b = MakeButton(canvas, "SettingsButton", "Settings", {0, 0}, {220, 64}, [this] { Open("settings"); });
+    Button* b =
+        MakeButton(canvas, "SettingsButton", "Settings", {0, 0}, {220, 64}, [this] { Open("settings"); });
     RectTransform* r = RectOf(b->object());
     r->SetAnchorMin({1, 1});
     r->SetAnchorMax({1, 1});
@@ -191,7 +192,8 @@ Object* GameMenus::BuildSettings() {
   };
   const PlayerSettings now = PlayerSettings::Load(*e);
   float y = 130;
-  auto row = [&](const char* name, const char* label, std::function<std::string(int)> step, std::string current) {
+  auto row = [&](const char* name, const char* label, std::function<std::string(int)> step,
+                 std::string current) {
     MakeOptionRow(page, name, label, {0, y}, kRowSize, std::move(step), current);
     y += kRowStep;
   };
@@ -200,38 +202,49 @@ Object* GameMenus::BuildSettings() {
     const auto& names = QualitySettings::Names();
     return q >= 0 && q < static_cast<int>(names.size()) ? names[static_cast<size_t>(q)] : std::to_string(q);
   };
-  row("Quality", "Quality",
+  row(
+      "Quality", "Quality",
       [=](int step) {
-        return qualityName(change([&](PlayerSettings& s) { s.quality = Wrap(s.quality + step, QualitySettings::LevelCount()); }).quality);
+        return qualityName(change([&](PlayerSettings& s) {
+                             s.quality = Wrap(s.quality + step, QualitySettings::LevelCount());
+                           }).quality);
       },
       qualityName(now.quality));
   auto fpsName = [](int fps) { return fps > 0 ? std::to_string(fps) : std::string("No cap"); };
-  row("MaxFps", "Frame-rate cap",
+  row(
+      "MaxFps", "Frame-rate cap",
       [=](int step) {
         return fpsName(change([&](PlayerSettings& s) {
-                 const auto& caps = PlayerSettings::FpsCaps();
-                 const int at = static_cast<int>(std::find(caps.begin(), caps.end(), s.maxFps) - caps.begin());
-                 s.maxFps = caps[static_cast<size_t>(Wrap(at + step, static_cast<int>(caps.size())))];
-               }).maxFps);
+                         const auto& caps = PlayerSettings::FpsCaps();
+                         const int at =
+                             static_cast<int>(std::find(caps.begin(), caps.end(), s.maxFps) - caps.begin());
+                         s.maxFps = caps[static_cast<size_t>(Wrap(at + step, static_cast<int>(caps.size())))];
+                       }).maxFps);
       },
       fpsName(now.maxFps));
   if (!phone) {
-    row("VSync", "Vertical sync",
-        [=](int) { return OnOff(change([](PlayerSettings& s) { s.vsync = !s.vsync; }).vsync); }, OnOff(now.vsync));
+    row(
+        "VSync", "Vertical sync",
+        [=](int) { return OnOff(change([](PlayerSettings& s) { s.vsync = !s.vsync; }).vsync); },
+        OnOff(now.vsync));
     auto mode = [](bool full) { return std::string(full ? "Full screen" : "Window"); };
-    row("Display", "Display", [=](int) { return mode(change([](PlayerSettings& s) { s.fullScreen = !s.fullScreen; }).fullScreen); },
+    row(
+        "Display", "Display",
+        [=](int) { return mode(change([](PlayerSettings& s) { s.fullScreen = !s.fullScreen; }).fullScreen); },
         mode(now.fullScreen));
     std::vector<std::pair<int, int>> sizes = Window::DisplaySizes();
     if (sizes.empty()) sizes = {{2560, 1440}, {1920, 1080}, {1600, 900}, {1280, 720}};
     auto sizeName = [](int w, int h) { return fmt::format("{0} x {1}", w, h); };
-    row("Resolution", "Window size",
+    row(
+        "Resolution", "Window size",
         [=](int step) {
           const PlayerSettings s = change([&](PlayerSettings& p) {
             int at = -1;
             for (size_t i = 0; i < sizes.size(); ++i)
               if (sizes[i].first == p.width && sizes[i].second == p.height) at = static_cast<int>(i);
             // Sizes run largest first: stepping right makes the window larger.
-            at = at < 0 ? static_cast<int>(sizes.size()) - 1 : Wrap(at - step, static_cast<int>(sizes.size()));
+            at =
+                at < 0 ? static_cast<int>(sizes.size()) - 1 : Wrap(at - step, static_cast<int>(sizes.size()));
             p.width = sizes[static_cast<size_t>(at)].first;
             p.height = sizes[static_cast<size_t>(at)].second;
           });
@@ -240,9 +253,11 @@ Object* GameMenus::BuildSettings() {
         sizeName(now.width, now.height));
   }
   auto volume = [&](const char* name, const char* label, int PlayerSettings::*field) {
-    row(name, label,
+    row(
+        name, label,
         [=](int step) {
-          return Percent(change([&](PlayerSettings& s) { s.*field = std::clamp(s.*field + 10 * step, 0, 100); }).*field);
+          return Percent(
+              change([&](PlayerSettings& s) { s.*field = std::clamp(s.*field + 10 * step, 0, 100); }).*field);
         },
         Percent(now.*field));
   };
@@ -250,32 +265,49 @@ Object* GameMenus::BuildSettings() {
   volume("EngineVolume", "Engine volume", &PlayerSettings::engineVolume);
   volume("EffectsVolume", "Effects volume", &PlayerSettings::effectsVolume);
   auto units = [](MeasurementSystem u) { return std::string(u == Mile ? "mph" : "km/h"); };
-  row("Units", "Speed units",
-      [=](int) { return units(change([](PlayerSettings& s) { s.units = s.units == KM ? Mile : KM; }).units); }, units(now.units));
+  row(
+      "Units", "Speed units",
+      [=](int) {
+        return units(change([](PlayerSettings& s) { s.units = s.units == KM ? Mile : KM; }).units);
+      },
+      units(now.units));
   // The running camera's presets; before one runs (the showroom), the player rigs' four.
   const int known = PlayerSettingsSignal::Of(engine()).cameraPresets;
   const int presets = known > 0 ? known : 4;
-  row("Camera", "Camera",
+  row(
+      "Camera", "Camera",
       [=](int step) {
-        return std::to_string(change([&](PlayerSettings& s) { s.camera = Wrap(s.camera + step, presets); }).camera + 1);
+        return std::to_string(
+            change([&](PlayerSettings& s) { s.camera = Wrap(s.camera + step, presets); }).camera + 1);
       },
       std::to_string(std::min(now.camera, presets - 1) + 1));
-  row("Rumble", "Gamepad rumble",
-      [=](int) { return OnOff(change([](PlayerSettings& s) { s.rumble = !s.rumble; }).rumble); }, OnOff(now.rumble));
+  row(
+      "Rumble", "Gamepad rumble",
+      [=](int) { return OnOff(change([](PlayerSettings& s) { s.rumble = !s.rumble; }).rumble); },
+      OnOff(now.rumble));
   if (phone) {
     static const char* kLayouts[] = {"Wheel", "Tilt", "Buttons"};
-    row("TouchLayout", "Touch controls",
-        [=](int step) { return std::string(kLayouts[change([&](PlayerSettings& s) { s.touchLayout = Wrap(s.touchLayout + step, 3); }).touchLayout]); },
-        kLayouts[now.touchLayout]);
-    row("TiltSensitivity", "Tilt sensitivity",
+    row(
+        "TouchLayout", "Touch controls",
         [=](int step) {
-          return Percent(change([&](PlayerSettings& s) { s.tiltSensitivity = std::clamp(s.tiltSensitivity + 25 * step, 25, 400); }).tiltSensitivity);
+          return std::string(kLayouts[change([&](PlayerSettings& s) {
+                                        s.touchLayout = Wrap(s.touchLayout + step, 3);
+                                      }).touchLayout]);
+        },
+        kLayouts[now.touchLayout]);
+    row(
+        "TiltSensitivity", "Tilt sensitivity",
+        [=](int step) {
+          return Percent(change([&](PlayerSettings& s) {
+                           s.tiltSensitivity = std::clamp(s.tiltSensitivity + 25 * step, 25, 400);
+                         }).tiltSensitivity);
         },
         Percent(now.tiltSensitivity));
   }
   y += 16;
   MakeButton(page, "Controls", "Controls", {-180, y}, {340, 68}, [this] { Open("controls"); });
-  MakeButton(page, "Back", "Back", {180, y}, {340, 68}, [this] { Open(settingsParent_); }, true);
+  MakeButton(
+      page, "Back", "Back", {180, y}, {340, 68}, [this] { Open(settingsParent_); }, true);
   page->SetActive(false);
   return page;
 }
@@ -289,7 +321,8 @@ Object* GameMenus::BuildHelp() {
     std::string out;
     for (DeviceKind kind : {DeviceKind::Keyboard, DeviceKind::Gamepad}) {
       for (const std::string& p : bindings.PathsOf(action, kind)) {
-        if (!out.empty()) out += kind == DeviceKind::Gamepad && out.find(" | ") == std::string::npos ? " | " : ", ";
+        if (!out.empty())
+          out += kind == DeviceKind::Gamepad && out.find(" | ") == std::string::npos ? " | " : ", ";
         out += ControlDisplayName(p);
       }
     }
@@ -300,17 +333,19 @@ Object* GameMenus::BuildHelp() {
       "Lights: {6}    Reset car: {7}\nChange view: {8}    Trailer: {9}\n\n"
       "P or Start: pause    F12: screenshot\nF1: help panel    F2: reset car    F3: restart level\n"
       "N: next car    Keypad + and -: game speed    Esc: showroom",
-      keys("Acceleration"), keys("BrakeReverse"), keys("Steer"), keys("HandBrake"), keys("NextGear"), keys("PrevGear"),
-      keys("Lights"), keys("ResetCar"), keys("ChangeView"), keys("ConnectTrailer"));
+      keys("Acceleration"), keys("BrakeReverse"), keys("Steer"), keys("HandBrake"), keys("NextGear"),
+      keys("PrevGear"), keys("Lights"), keys("ResetCar"), keys("ChangeView"), keys("ConnectTrailer"));
   Text* body = MakeLabel(page, "Text", text, 26, 0.5f, 10, 600, 48, false);
   body->SetAlignment(TextAnchor::MiddleLeft);
-  MakeButton(page, "Back", "Back", {0, 740}, {340, 68}, [this] { Open(InLevel ? "pause" : ""); }, true);
+  MakeButton(
+      page, "Back", "Back", {0, 740}, {340, 68}, [this] { Open(InLevel ? "pause" : ""); }, true);
   page->SetActive(false);
   return page;
 }
 
 void GameMenus::Open(const std::string& page) {
-  if (page == "settings" && (page_ == "pause" || page_.empty())) settingsParent_ = page_.empty() ? "" : "pause";
+  if (page == "settings" && (page_ == "pause" || page_.empty()))
+    settingsParent_ = page_.empty() ? "" : "pause";
   if (page == "settings" && !InLevel) settingsParent_.clear();
   if (page == "controls" && page_ != "controls") controlsParent_ = page_;
   for (const char* name : {"pause", "settings", "controls", "help"})
@@ -320,8 +355,10 @@ void GameMenus::Open(const std::string& page) {
   if (Object* b = backdrop_.Get()) b->SetActive(open != nullptr);
   if (Object* b = pauseButton_.Get()) b->SetActive(open == nullptr);
   if (ControlsScreen* c = controlsPage_ ? controlsPage_->GetComponent<ControlsScreen>() : nullptr) {
-    if (page == "controls") c->Refresh();
-    else c->StopListening();
+    if (page == "controls")
+      c->Refresh();
+    else
+      c->StopListening();
   }
   EventSystem* events = EventSystem::Current();
   if (!events) return;
@@ -403,8 +440,10 @@ void GameMenus::Update() {
     if (!render || !render->ScreenshotPending()) {
       shotPending_ = false;
       if (Object* c = canvas_.Get()) c->SetActive(true);
-      if (render && render->LastScreenshotOk()) ShowMessage("Screenshot saved to " + shotPath_);
-      else ShowMessage("The screenshot could not be saved to " + shotPath_);
+      if (render && render->LastScreenshotOk())
+        ShowMessage("Screenshot saved to " + shotPath_);
+      else
+        ShowMessage("The screenshot could not be saved to " + shotPath_);
     }
   }
   if (Object* t = toast_.Get(); t && t->ActiveSelf() && now >= toastUntil_) t->SetActive(false);
@@ -416,11 +455,14 @@ void GameMenus::Update() {
   ControlsScreen* controls = controlsPage_ ? controlsPage_->GetComponent<ControlsScreen>() : nullptr;
   if (controls && controls->Listening()) return;  // the next key is the one being bound
   bool start = false;
-  for (Gamepad* pad : input->gamepads()) start |= pad->connected() && pad->Button("start").WasPressedThisFrame();
+  for (Gamepad* pad : input->gamepads())
+    start |= pad->connected() && pad->Button("start").WasPressedThisFrame();
   const bool p = kb && kb->WasPressedThisFrame("p");
   if (InLevel && (p || start)) {
-    if (paused_) Resume();
-    else Pause();
+    if (paused_)
+      Resume();
+    else
+      Pause();
   } else if (!InLevel && start) {
     Open(page_.empty() ? "settings" : "");
   }

@@ -58,8 +58,8 @@ Object* MakePanel(Object* parent, const std::string& name, Vec2 size, Vec2 offse
   return o;
 }
 
-Text* MakeLabel(Object* parent, const std::string& name, const std::string& text, float fontSize, float anchorY,
-                float y, float height, float inset, bool bold) {
+Text* MakeLabel(Object* parent, const std::string& name, const std::string& text, float fontSize,
+                float anchorY, float y, float height, float inset, bool bold) {
   Object* o = CreateObject(name, parent);
   Place(o, {0, anchorY}, {1, anchorY}, {0.5f, 0.5f}, {0, y}, {-2 * inset, height});
   Text* t = AddText(o, text, fontSize, bold, TextAnchor::MiddleCenter);
@@ -67,8 +67,8 @@ Text* MakeLabel(Object* parent, const std::string& name, const std::string& text
   return t;
 }
 
-Button* MakeButton(Object* parent, const std::string& name, const std::string& caption, Vec2 position, Vec2 size,
-                   std::function<void()> onClick, bool accent) {
+Button* MakeButton(Object* parent, const std::string& name, const std::string& caption, Vec2 position,
+                   Vec2 size, std::function<void()> onClick, bool accent) {
   Object* o = CreateObject(name, parent);
   Place(o, {0.5f, 1}, {0.5f, 1}, {0.5f, 0.5f}, {position.x, -position.y}, size);
   Image* img = o->AddComponent<Image>();
@@ -105,8 +105,8 @@ void OptionRow::Show(const std::string& value) {
     if (Text* t = v->object().GetComponent<Text>()) t->SetText("<  " + value + "  >");
 }
 
-OptionRow* MakeOptionRow(Object* parent, const std::string& name, const std::string& label, Vec2 position, Vec2 size,
-                         std::function<std::string(int step)> step, const std::string& current) {
+OptionRow* MakeOptionRow(Object* parent, const std::string& name, const std::string& label, Vec2 position,
+                         Vec2 size, std::function<std::string(int step)> step, const std::string& current) {
   Button* b = MakeButton(parent, name, label, position, size, nullptr);
   if (Text* caption = CaptionOf(b)) caption->SetAlignment(TextAnchor::MiddleLeft);
   Object* value = CreateObject("Value", &b->object());

@@ -37,8 +37,8 @@ Text* MakeLabel(Object* parent, const std::string& name, const std::string& text
                 float anchorY, float y, float height, float inset = 24.0f, bool bold = false);
 /// A button at a position inside its parent (pivot at its centre, anchored at the parent's
 /// top centre, `y` down from there), calling `onClick`.
-Button* MakeButton(Object* parent, const std::string& name, const std::string& caption, Vec2 position, Vec2 size,
-                   std::function<void()> onClick, bool accent = false);
+Button* MakeButton(Object* parent, const std::string& name, const std::string& caption, Vec2 position,
+                   Vec2 size, std::function<void()> onClick, bool accent = false);
 /// The caption of a button made by MakeButton.
 Text* CaptionOf(Button* button);
 
@@ -58,7 +58,7 @@ class OptionRow : public Component, public IMoveHandler {
 
 /// Builds an OptionRow button: its caption is the label on the left and the value on the
 /// right; `current` gives the value text to show first.
-OptionRow* MakeOptionRow(Object* parent, const std::string& name, const std::string& label, Vec2 position, Vec2 size,
-                         std::function<std::string(int step)> step, const std::string& current);
+OptionRow* MakeOptionRow(Object* parent, const std::string& name, const std::string& label, Vec2 position,
+                         Vec2 size, std::function<std::string(int step)> step, const std::string& current);
 
 }  // namespace wf

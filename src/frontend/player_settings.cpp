@@ -89,7 +89,8 @@ void PlayerSettings::Apply(Engine& engine, const PlayerSettings* before) const {
     a->SetBankVolume("Collisions", effectsVolume / 100.0f);
     a->SetBankVolume("Tyres", effectsVolume / 100.0f);
   }
-  if (GameSettings* game = B::GameSettings(); game && changed(&PlayerSettings::units)) game->EnumMeasurementSystem = units;
+  if (GameSettings* game = B::GameSettings(); game && changed(&PlayerSettings::units))
+    game->EnumMeasurementSystem = units;
   if (changed(&PlayerSettings::touchLayout))
     for (MobileUI* ui : FindObjectsOfType<MobileUI>())
       if (touchLayout < static_cast<int>(ui->AllControls.size())) ui->SelectControl(touchLayout);

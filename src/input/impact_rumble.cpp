@@ -60,8 +60,10 @@ void ImpactRumble::OnImpact(const Collision& contact, bool scrape) {
   if (s <= 0.0f) return;
   last_ = now;
   // Impacts thump on the heavy motor; scrapes buzz lightly on the small one.
-  if (scrape) pad->Rumble(0.15f * s, 0.45f * s, 120);
-  else pad->Rumble(s, 0.6f * s, static_cast<int>(120 + 280 * s));
+  if (scrape)
+    pad->Rumble(0.15f * s, 0.45f * s, 120);
+  else
+    pad->Rumble(s, 0.6f * s, static_cast<int>(120 + 280 * s));
 }
 
 }  // namespace wf

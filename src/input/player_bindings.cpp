@@ -1,11 +1,11 @@
 #include "input/player_bindings.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "input/input_actions.h"
@@ -24,7 +24,8 @@ namespace {
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
   return true;
 }
 
@@ -69,8 +70,9 @@ std::vector<BindingOverride> PlayerBindings::Parse(std::string_view text, const 
   std::vector<BindingOverride> out;
   nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
-    errors.push_back(fmt::format("{0} is not a JSON object of action names and control paths; the default bindings are used",
-                                 fileName));
+    errors.push_back(fmt::format(
+        "{0} is not a JSON object of action names and control paths; the default bindings are used",
+        fileName));
     return out;
   }
   for (auto it = j.begin(); it != j.end(); ++it) {
@@ -82,7 +84,8 @@ std::vector<BindingOverride> PlayerBindings::Parse(std::string_view text, const 
       continue;
     }
     if (!it->is_array() || it->empty()) {
-      errors.push_back(fmt::format("{0}: \"{1}\" needs a list of control paths; its default bindings are kept", fileName, action));
+      errors.push_back(fmt::format(
+          "{0}: \"{1}\" needs a list of control paths; its default bindings are kept", fileName, action));
       continue;
     }
     std::vector<BindingOverride> mine;
@@ -104,7 +107,8 @@ std::vector<BindingOverride> PlayerBindings::Parse(std::string_view text, const 
       o->paths.push_back(v.get<std::string>());
     }
     if (!why.empty()) {
-      errors.push_back(fmt::format("{0}: \"{1}\": {2}; its default bindings are kept", fileName, action, why));
+      errors.push_back(
+          fmt::format("{0}: \"{1}\": {2}; its default bindings are kept", fileName, action, why));
       continue;
     }
     for (auto& m : mine) out.push_back(std::move(m));
@@ -160,8 +164,9 @@ bool PlayerBindings::Apply(std::vector<InputBinding>& b, const BindingOverride& 
   if (composite && !haveSimple) {
     // Steering keys: each pair is one axis, negative then positive.
     if (o.paths.size() % 2 != 0) {
-      if (error) *error = fmt::format("\"{0}\" takes its {1} controls in pairs (negative, positive)", o.action,
-                                      DeviceLayoutName(o.device));
+      if (error)
+        *error = fmt::format("\"{0}\" takes its {1} controls in pairs (negative, positive)", o.action,
+                             DeviceLayoutName(o.device));
       return false;
     }
     for (size_t i = 0; i < o.paths.size(); i += 2) {
@@ -178,7 +183,8 @@ bool PlayerBindings::Apply(std::vector<InputBinding>& b, const BindingOverride& 
     }
   } else {
     InputBinding t;
-    if (haveSimple) t = simple;
+    if (haveSimple)
+      t = simple;
     else {
       t.action = o.action;
       t.groups = o.device == DeviceKind::Gamepad ? "Gamepad" : "Keyboard";
@@ -200,7 +206,8 @@ const std::vector<InputBinding>& PlayerBindings::Defaults() const {
   // Read from the game's own definition once: the controls screen asks for every cell.
   if (!defaultsRead_) {
     P1Input probe(contentDir_);
-    if (InputActionMap* map = probe.asset() ? probe.asset()->FindActionMap("Input") : nullptr) defaults_ = map->bindings();
+    if (InputActionMap* map = probe.asset() ? probe.asset()->FindActionMap("Input") : nullptr)
+      defaults_ = map->bindings();
     defaultsRead_ = true;
   }
   return defaults_;
@@ -249,7 +256,9 @@ bool PlayerBindings::Set(Engine& engine, const BindingOverride& o, std::string* 
   for (const std::string& path : o.paths) {
     ControlPath p;
     if (!ValidPath(path, p, why) || p.kind != o.device) {
-      if (error) *error = why.empty() ? fmt::format("\"{0}\" is not a {1} control", path, DeviceLayoutName(o.device)) : why;
+      if (error)
+        *error =
+            why.empty() ? fmt::format("\"{0}\" is not a {1} control", path, DeviceLayoutName(o.device)) : why;
       return false;
     }
   }
@@ -336,17 +345,41 @@ std::string ControlDisplayName(std::string_view path) {
   ControlPath p;
   if (path.empty() || !ControlPath::Parse(path, p, nullptr)) return std::string(path);
   const std::string c = p.control;
-  static const std::pair<const char*, const char*> kNames[] = {
-      {"upArrow", "Up"}, {"downArrow", "Down"}, {"leftArrow", "Left"}, {"rightArrow", "Right"},
-      {"leftShift", "L Shift"}, {"rightShift", "R Shift"}, {"leftCtrl", "L Ctrl"}, {"rightCtrl", "R Ctrl"},
-      {"leftAlt", "L Alt"}, {"rightAlt", "R Alt"}, {"space", "Space"}, {"enter", "Enter"}, {"tab", "Tab"},
-      {"backspace", "Backspace"}, {"escape", "Esc"},
-      {"buttonSouth", "A"}, {"buttonEast", "B"}, {"buttonWest", "X"}, {"buttonNorth", "Y"},
-      {"leftShoulder", "LB"}, {"rightShoulder", "RB"}, {"leftTrigger", "LT"}, {"rightTrigger", "RT"},
-      {"leftStickPress", "L3"}, {"rightStickPress", "R3"}, {"start", "Start"}, {"select", "Back"},
-      {"dpad/up", "D-pad up"}, {"dpad/down", "D-pad down"}, {"dpad/left", "D-pad left"}, {"dpad/right", "D-pad right"},
-      {"leftStick/x", "Left stick"}, {"rightStick/x", "Right stick"}, {"leftStick", "Left stick"},
-      {"rightStick", "Right stick"}};
+  static const std::pair<const char*, const char*> kNames[] = {{"upArrow", "Up"},
+                                                               {"downArrow", "Down"},
+                                                               {"leftArrow", "Left"},
+                                                               {"rightArrow", "Right"},
+                                                               {"leftShift", "L Shift"},
+                                                               {"rightShift", "R Shift"},
+                                                               {"leftCtrl", "L Ctrl"},
+                                                               {"rightCtrl", "R Ctrl"},
+                                                               {"leftAlt", "L Alt"},
+                                                               {"rightAlt", "R Alt"},
+                                                               {"space", "Space"},
+                                                               {"enter", "Enter"},
+                                                               {"tab", "Tab"},
+                                                               {"backspace", "Backspace"},
+                                                               {"escape", "Esc"},
+                                                               {"buttonSouth", "A"},
+                                                               {"buttonEast", "B"},
+                                                               {"buttonWest", "X"},
+                                                               {"buttonNorth", "Y"},
+                                                               {"leftShoulder", "LB"},
+                                                               {"rightShoulder", "RB"},
+                                                               {"leftTrigger", "LT"},
+                                                               {"rightTrigger", "RT"},
+                                                               {"leftStickPress", "L3"},
+                                                               {"rightStickPress", "R3"},
+                                                               {"start", "Start"},
+                                                               {"select", "Back"},
+                                                               {"dpad/up", "D-pad up"},
+                                                               {"dpad/down", "D-pad down"},
+                                                               {"dpad/left", "D-pad left"},
+                                                               {"dpad/right", "D-pad right"},
+                                                               {"leftStick/x", "Left stick"},
+                                                               {"rightStick/x", "Right stick"},
+                                                               {"leftStick", "Left stick"},
+                                                               {"rightStick", "Right stick"}};
   if (SameText(c, "delta")) return p.kind == DeviceKind::Mouse ? "Mouse" : "Swipe";
   for (const auto& [name, shown] : kNames)
     if (SameText(c, name)) return shown;

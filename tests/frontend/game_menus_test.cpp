@@ -3,10 +3,10 @@
 #include "frontend/game_menus.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "core/settings.h"
@@ -177,7 +177,8 @@ TEST_F(GameMenusTest, TheControlsScreenRebindsByPressingTheNewKey) {
   std::ifstream in(engine->Prefs().Folder() + "/bindings.json");
   std::stringstream saved;
   saved << in.rdbuf();
-  EXPECT_EQ(nlohmann::json::parse(saved.str()), nlohmann::json::parse(R"({"Acceleration": ["<Keyboard>/i"]})"));
+  EXPECT_EQ(nlohmann::json::parse(saved.str()),
+            nlohmann::json::parse(R"({"Acceleration": ["<Keyboard>/i"]})"));
 
   Keyboard("p");  // resume and drive
   ASSERT_FALSE(Menus()->Paused());

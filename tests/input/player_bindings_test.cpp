@@ -160,7 +160,8 @@ TEST_F(PlayerBindingsTest, ChangesAreSavedReachTheCarBeingDrivenAndShowConflicts
   reread.Load(FilePath());
   EXPECT_EQ(reread.PathsOf("HandBrake", DeviceKind::Keyboard), (std::vector<std::string>{"<Keyboard>/b"}));
 
-  EXPECT_FALSE(b.Set(*engine, {"Steer", DeviceKind::Keyboard, {"<Keyboard>/j"}}, &error)) << "steering keys go in pairs";
+  EXPECT_FALSE(b.Set(*engine, {"Steer", DeviceKind::Keyboard, {"<Keyboard>/j"}}, &error))
+      << "steering keys go in pairs";
   EXPECT_FALSE(b.Set(*engine, {"Lights", DeviceKind::Keyboard, {"<Gamepad>/buttonSouth"}}, &error));
   ASSERT_TRUE(b.Set(*engine, {"Lights", DeviceKind::Keyboard, {"<Keyboard>/w"}}, &error));
   EXPECT_EQ(b.ConflictsOf("Lights", "<Keyboard>/w"), (std::vector<std::string>{"Acceleration"}));
@@ -175,11 +176,16 @@ TEST_F(PlayerBindingsTest, ChangesAreSavedReachTheCarBeingDrivenAndShowConflicts
 }
 
 TEST(ControlDisplayName, PathsReadAsPlayersNameTheirKeysAndButtons) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"<Keyboard>/w", "W"},           {"<Keyboard>/upArrow", "Up"},   {"<Keyboard>/leftShift", "L Shift"},
-      {"<Keyboard>/digit7", "7"},      {"<Keyboard>/f5", "F5"},        {"<Gamepad>/rightTrigger", "RT"},
-      {"<Gamepad>/dpad/left", "D-pad left"}, {"<Gamepad>/leftStick/x", "Left stick"}, {"<Mouse>/delta", "Mouse"},
-      {"<Touchscreen>/delta", "Swipe"}};
+  const std::pair<const char*, const char*> cases[] = {{"<Keyboard>/w", "W"},
+                                                       {"<Keyboard>/upArrow", "Up"},
+                                                       {"<Keyboard>/leftShift", "L Shift"},
+                                                       {"<Keyboard>/digit7", "7"},
+                                                       {"<Keyboard>/f5", "F5"},
+                                                       {"<Gamepad>/rightTrigger", "RT"},
+                                                       {"<Gamepad>/dpad/left", "D-pad left"},
+                                                       {"<Gamepad>/leftStick/x", "Left stick"},
+                                                       {"<Mouse>/delta", "Mouse"},
+                                                       {"<Touchscreen>/delta", "Swipe"}};
   for (const auto& [path, shown] : cases) EXPECT_EQ(ControlDisplayName(path), shown) << path;
 }
 

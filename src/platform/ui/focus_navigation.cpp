@@ -15,10 +15,22 @@ int PickInDirection(const Rect& from, const std::vector<Rect>& candidates, MoveD
     const Vec2 d = candidates[i].Center() - c;
     float along = 0, across = 0;
     switch (direction) {
-      case MoveDirection::Left: along = -d.x; across = d.y; break;
-      case MoveDirection::Right: along = d.x; across = d.y; break;
-      case MoveDirection::Up: along = d.y; across = d.x; break;
-      case MoveDirection::Down: along = -d.y; across = d.x; break;
+      case MoveDirection::Left:
+        along = -d.x;
+        across = d.y;
+        break;
+      case MoveDirection::Right:
+        along = d.x;
+        across = d.y;
+        break;
+      case MoveDirection::Up:
+        along = d.y;
+        across = d.x;
+        break;
+      case MoveDirection::Down:
+        along = -d.y;
+        across = d.x;
+        break;
     }
     if (along <= 0.5f) continue;  // beside or behind (the element itself included)
     const int outside = std::fabs(across) > along ? 1 : 0;

@@ -1,5 +1,7 @@
 // Playing the interface without a pointer: the focus moves between buttons with the arrow
 // keys, a gamepad's d-pad and stick, confirm clicks, back bubbles up to a page.
+#include "platform/ui/focus_navigation.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "platform/input/input_system.h"
 #include "platform/scene/engine.h"
-#include "platform/ui/focus_navigation.h"
 #include "platform/ui/ui_fixture.h"
 
 namespace wf::test {
@@ -23,9 +24,10 @@ TEST(PickInDirection, MovesToTheNearestElementThatWayAndPrefersItsRowOrColumn) {
     MoveDirection dir;
     int expected;
   };
-  const Case cases[] = {{4, MoveDirection::Up, 1},   {4, MoveDirection::Down, 7}, {4, MoveDirection::Left, 3},
-                        {4, MoveDirection::Right, 5}, {0, MoveDirection::Up, -1},  {0, MoveDirection::Left, -1},
-                        {8, MoveDirection::Right, -1}, {6, MoveDirection::Up, 3},   {2, MoveDirection::Down, 5}};
+  const Case cases[] = {
+      {4, MoveDirection::Up, 1},     {4, MoveDirection::Down, 7}, {4, MoveDirection::Left, 3},
+      {4, MoveDirection::Right, 5},  {0, MoveDirection::Up, -1},  {0, MoveDirection::Left, -1},
+      {8, MoveDirection::Right, -1}, {6, MoveDirection::Up, 3},   {2, MoveDirection::Down, 5}};
   for (const Case& c : cases) {
     std::vector<Rect> others;
     std::vector<int> index;
@@ -134,7 +136,8 @@ TEST_F(FocusTest, BackBubblesToThePageAndAPointerPressHidesTheFrame) {
   Transform* frame = b->object().transform().Find("FocusHighlight");
   ASSERT_NE(frame, nullptr) << "the focus frame is drawn over the selected button";
   EXPECT_TRUE(frame->object().ActiveSelf());
-  EXPECT_EQ(b->object().transform().GetChild(b->object().transform().ChildCount() - 1), frame) << "drawn last";
+  EXPECT_EQ(b->object().transform().GetChild(b->object().transform().ChildCount() - 1), frame)
+      << "drawn last";
   Click(RectOf(outside->object())->ScreenRect().Center());
   Frames(1);
   EXPECT_FALSE(events->HighlightShown());
