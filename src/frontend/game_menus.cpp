@@ -312,33 +312,42 @@ Object* GameMenus::BuildSettings() {
   return page;
 }
 
-Object* GameMenus::BuildHelp() {
-  Object* page = MakePanel(canvas_.Get(), "Help", {900, 820});
-  page->AddComponent<MenuPage>()->onBack = [this] { Open(InLevel ? "pause" : ""); };
-  MakeLabel(page, "Title", "Help", 44, 1, -56, 70, 24, true);
-  PlayerBindings& bindings = PlayerBindings::Of(engine());
+namespace {
+
+/// The keys and buttons of the player's bindings as they are now, and the fixed keys.
+std::string HelpText(const PlayerBindings& bindings) {
   auto keys = [&](const char* action) {
     std::string out;
     for (DeviceKind kind : {DeviceKind::Keyboard, DeviceKind::Gamepad}) {
+      bool first = true;
       for (const std::string& p : bindings.PathsOf(action, kind)) {
-        if (!out.empty())
-          out += kind == DeviceKind::Gamepad && out.find(" | ") == std::string::npos ? " | " : ", ";
+        if (!out.empty()) out += kind == DeviceKind::Gamepad && first ? " | " : ", ";
         out += ControlDisplayName(p);
+        first = false;
       }
     }
     return out;
   };
-  const std::string text = fmt::format(
-      "Drive: {0}\nBrake and reverse: {1}\nSteer: {2}\nHand brake: {3}\nGears: {4} / {5}\n"
+  return fmt::format(
+      "Drive: {0}\nBrake and reverse: {1}\nSteer: {2}\nHand brake: {3}\nGear up: {4}\nGear down: {5}\n"
       "Lights: {6}    Reset car: {7}\nChange view: {8}    Trailer: {9}\n\n"
       "P or Start: pause    F12: screenshot\nF1: help panel    F2: reset car    F3: restart level\n"
       "N: next car    Keypad + and -: game speed    Esc: showroom",
       keys("Acceleration"), keys("BrakeReverse"), keys("Steer"), keys("HandBrake"), keys("NextGear"),
       keys("PrevGear"), keys("Lights"), keys("ResetCar"), keys("ChangeView"), keys("ConnectTrailer"));
-  Text* body = MakeLabel(page, "Text", text, 26, 0.5f, 10, 600, 48, false);
+}
+
+}  // namespace
+
+Object* GameMenus::BuildHelp() {
+  Object* page = MakePanel(canvas_.Get(), "Help", {900, 740});
+  page->AddComponent<MenuPage>()->onBack = [this] { Open(InLevel ? "pause" : ""); };
+  MakeLabel(page, "Title", "Help", 44, 1, -56, 70, 24, true);
+  Text* body = MakeLabel(page, "Text", HelpText(PlayerBindings::Of(engine())), 26, 0.5f, 20, 520, 56, false);
   body->SetAlignment(TextAnchor::MiddleLeft);
+  helpText_ = body;
   MakeButton(
-      page, "Back", "Back", {0, 740}, {340, 68}, [this] { Open(InLevel ? "pause" : ""); }, true);
+      page, "Back", "Back", {0, 660}, {340, 68}, [this] { Open(InLevel ? "pause" : ""); }, true);
   page->SetActive(false);
   return page;
 }
@@ -354,6 +363,9 @@ void GameMenus::Open(const std::string& page) {
   Object* open = Page(page);
   if (Object* b = backdrop_.Get()) b->SetActive(open != nullptr);
   if (Object* b = pauseButton_.Get()) b->SetActive(open == nullptr);
+  // The help follows the bindings the player may have just changed.
+  if (Text* help = helpText_.Get(); help && page == "help")
+    help->SetText(HelpText(PlayerBindings::Of(engine())));
   if (ControlsScreen* c = controlsPage_ ? controlsPage_->GetComponent<ControlsScreen>() : nullptr) {
     if (page == "controls")
       c->Refresh();

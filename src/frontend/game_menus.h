@@ -71,7 +71,7 @@ class GameMenus : public Component {
   Ref<Object> canvas_, backdrop_, pauseButton_, toast_;
   Ref<Object> pausePage_, settingsPage_, controlsPage_, helpPage_;
   Ref<Object> settingsButton_;
-  Ref<Text> toastText_;
+  Ref<Text> toastText_, helpText_;
   std::string page_;
   std::string message_;
   bool paused_ = false;

@@ -21,6 +21,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/physics/physics_types.h"
 #include "platform/store/prefs_store.h"
+#include "platform/ui/graphic.h"
 #include "session/game_controller.h"
 #include "vehicle/car_controller.h"
 
@@ -180,6 +181,10 @@ TEST_F(GameMenusTest, TheControlsScreenRebindsByPressingTheNewKey) {
   EXPECT_EQ(nlohmann::json::parse(saved.str()),
             nlohmann::json::parse(R"({"Acceleration": ["<Keyboard>/i"]})"));
 
+  Menus()->Open("help");
+  EXPECT_NE(Find("PauseMenus/Help/Text")->GetComponent<Text>()->GetText().find("Drive: I | RT"),
+            std::string::npos)
+      << "the help shows the new key";
   Keyboard("p");  // resume and drive
   ASSERT_FALSE(Menus()->Paused());
   Key("w", true);
