@@ -176,7 +176,7 @@ Object* GameMenus::BuildPause() {
 
 Object* GameMenus::BuildSettings() {
   const bool phone = IsMobilePlatform();
-  Object* page = MakePanel(canvas_.Get(), "Settings", {820, phone ? 860.0f : 930.0f});
+  Object* page = MakePanel(canvas_.Get(), "Settings", {820, 900});
   page->AddComponent<MenuPage>()->onBack = [this] { Open(settingsParent_); };
   MakeLabel(page, "Title", "Settings", 44, 1, -56, 70, 24, true);
 
@@ -232,6 +232,8 @@ Object* GameMenus::BuildSettings() {
         "Display", "Display",
         [=](int) { return mode(change([](PlayerSettings& s) { s.fullScreen = !s.fullScreen; }).fullScreen); },
         mode(now.fullScreen));
+#ifndef __EMSCRIPTEN__
+    // A browser page has no window of its own to size.
     std::vector<std::pair<int, int>> sizes = Window::DisplaySizes();
     if (sizes.empty()) sizes = {{2560, 1440}, {1920, 1080}, {1600, 900}, {1280, 720}};
     auto sizeName = [](int w, int h) { return fmt::format("{0} x {1}", w, h); };
@@ -251,6 +253,7 @@ Object* GameMenus::BuildSettings() {
           return sizeName(s.width, s.height);
         },
         sizeName(now.width, now.height));
+#endif
   }
   auto volume = [&](const char* name, const char* label, int PlayerSettings::*field) {
     row(
@@ -308,6 +311,8 @@ Object* GameMenus::BuildSettings() {
   MakeButton(page, "Controls", "Controls", {-180, y}, {340, 68}, [this] { Open("controls"); });
   MakeButton(
       page, "Back", "Back", {180, y}, {340, 68}, [this] { Open(settingsParent_); }, true);
+  // As tall as its rows (the desktop has more than a phone).
+  RectOf(*page)->SetSizeDelta({820, y + 34 + 40});
   page->SetActive(false);
   return page;
 }

@@ -2,6 +2,7 @@
 // buttons drive the pause menu, the settings, the controls screen and the showroom.
 #include "frontend/game_menus.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/mobile_platform.h"
 #include "core/settings.h"
 #include "frontend/controls_screen.h"
 #include "frontend/frontend_fixture.h"
@@ -89,6 +91,25 @@ TEST_F(GameMenusTest, PAndStartPauseTheLevelWhichStandsStillWithItsTimeScaleKept
   EXPECT_NE(car->transform().Position(), at);
   EXPECT_FALSE(engine->Get<AudioSystem>()->Core().Paused());
   EXPECT_EQ(engine->GetTime().TimeScale(), 0.5f);
+}
+
+TEST_F(GameMenusTest, OnAPhoneTheOnScreenPauseButtonPausesAndHidesWhilePaused) {
+  MobileOptions(*engine).forceMobile = true;
+  LoadLevel();
+  Object* button = Find("PauseMenus/PauseButton");
+  ASSERT_NE(button, nullptr);
+  const Vec2 at = RectOf(*button)->ScreenRect().Center();
+  ASSERT_EQ(input->LoadScriptText(
+                fmt::format(R"([{{"t": 0.01, "touch": 0, "phase": "began", "position": [{0}, {1}]}},
+      {{"t": 0.03, "touch": 0, "phase": "ended", "position": [{0}, {1}]}}])",
+                            at.x, at.y)),
+            "");
+  Frames(4);
+  EXPECT_TRUE(Menus()->Paused());
+  EXPECT_FALSE(button->ActiveSelf()) << "the pause menu covers it";
+  Pad("buttonEast");
+  EXPECT_FALSE(Menus()->Paused());
+  EXPECT_TRUE(button->ActiveSelf());
 }
 
 TEST_F(GameMenusTest, AGamepadAloneOpensTheSettingsChangesTheVolumeAndGoesBack) {
