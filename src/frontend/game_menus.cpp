@@ -70,9 +70,6 @@ void GameMenus::VisitFields(FieldVisitor& f) { f("InLevel", InLevel); }
 void GameMenus::Start() {
   EnsureEventSystem();
   Build();
-  // Scene components (the showroom, frame-rate switches) set their own frame-rate caps as
-  // they start; the player's settings come last.
-  PlayerSettings::Load(engine()).Apply(engine());
 }
 
 void GameMenus::OnDestroy() {
@@ -451,6 +448,13 @@ void GameMenus::ShowMessage(const std::string& text) {
 }
 
 void GameMenus::Update() {
+  if (!settingsApplied_) {
+    // After every start step: scene components (the showroom, frame-rate switches) set their
+    // own frame-rate caps as they start and the rig made at the level's start picks its first
+    // touch layout; the player's settings come last.
+    settingsApplied_ = true;
+    PlayerSettings::Load(engine()).Apply(engine());
+  }
   const double now = engine().GetTime().UnscaledTime();
   if (shotPending_) {
     RenderSystem* render = engine().Get<RenderSystem>();

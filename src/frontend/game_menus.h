@@ -75,6 +75,7 @@ class GameMenus : public Component {
   std::string page_;
   std::string message_;
   bool paused_ = false;
+  bool settingsApplied_ = false;
   /// The page to go back to from settings (pause in a level, none in the showroom).
   std::string settingsParent_;
   /// The page the controls screen returns to (pause or settings).

@@ -93,7 +93,11 @@ void PlayerSettings::Apply(Engine& engine, const PlayerSettings* before) const {
     game->EnumMeasurementSystem = units;
   if (changed(&PlayerSettings::touchLayout))
     for (MobileUI* ui : FindObjectsOfType<MobileUI>())
-      if (touchLayout < static_cast<int>(ui->AllControls.size())) ui->SelectControl(touchLayout);
+      if (touchLayout < static_cast<int>(ui->AllControls.size())) {
+        // The layout button steps on from the chosen one.
+        ui->SelectedIndex = touchLayout;
+        ui->SelectControl(touchLayout);
+      }
   if (changed(&PlayerSettings::tiltSensitivity))
     for (AccelerometerControl* tilt : FindObjectsOfType<AccelerometerControl>(true))
       tilt->Sensitivity = tiltSensitivity / 100.0f;

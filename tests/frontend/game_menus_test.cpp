@@ -18,7 +18,9 @@
 #include "frontend/player_settings.h"
 #include "frontend/viewer.h"
 #include "input/impact_rumble.h"
+#include "input/mobile_ui.h"
 #include "input/player_bindings.h"
+#include "input/tilt_control.h"
 #include "input/user_input.h"
 #include "platform/audio/audio_system.h"
 #include "platform/physics/physics_types.h"
@@ -110,6 +112,22 @@ TEST_F(GameMenusTest, OnAPhoneTheOnScreenPauseButtonPausesAndHidesWhilePaused) {
   Pad("buttonEast");
   EXPECT_FALSE(Menus()->Paused());
   EXPECT_TRUE(button->ActiveSelf());
+}
+
+TEST_F(GameMenusTest, APhonesStoredTouchLayoutAndTiltSensitivityApplyWhenTheLevelStarts) {
+  MobileOptions(*engine).forceMobile = true;
+  engine->Prefs().SetInt(PlayerSettings::kTouchLayout, 1);
+  engine->Prefs().SetInt(PlayerSettings::kTiltSensitivity, 200);
+  LoadLevel();
+  auto layouts = FindObjectsOfType<MobileUI>();
+  ASSERT_EQ(layouts.size(), 1u);
+  EXPECT_EQ(layouts[0]->SelectedIndex, 1) << "tilt, as chosen, not the rig's first layout";
+  ASSERT_EQ(layouts[0]->AllControls.size(), 3u);
+  EXPECT_FALSE(layouts[0]->AllControls[0]->ActiveSelf());
+  EXPECT_TRUE(layouts[0]->AllControls[1]->ActiveSelf());
+  auto tilt = FindObjectsOfType<AccelerometerControl>(true);
+  ASSERT_FALSE(tilt.empty());
+  for (AccelerometerControl* t : tilt) EXPECT_FLOAT_EQ(t->Sensitivity, 2.0f);
 }
 
 TEST_F(GameMenusTest, AGamepadAloneOpensTheSettingsChangesTheVolumeAndGoesBack) {
