@@ -27,10 +27,10 @@ class Time {
   /// A paused game stands still: game time, frame delta and fixed steps stop while unscaled
   /// time runs on (menus animate on it). The time scale is kept for when play resumes.
   bool Paused() const { return paused_; }
+  void SetPaused(bool on) { paused_ = on; }
   /// Game time with the paused spans counted at real speed: the clock of input scripts and
   /// of timed runs, which go on through a pause (a script that opens a menu drives it).
   double TimelineD() const { return time_ + pausedSeconds_; }
-  void SetPaused(bool on) { paused_ = on; }
   /// Frames begun since start (1 during the first frame).
   int64_t FrameCount() const { return frameCount_; }
   bool InFixedStep() const { return inFixedStep_; }
