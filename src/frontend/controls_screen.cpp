@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "frontend/menu_widgets.h"
@@ -19,7 +20,8 @@ namespace wf {
 
 namespace {
 
-constexpr float kFirstRow = 176, kRowStep = 50;
+// Fits a phone held sideways: its screen is under 1000 canvas units tall.
+constexpr float kFirstRow = 160, kRowStep = 47;
 constexpr Vec2 kKeyboardCell{-20, 0}, kGamepadCell{390, 0};
 
 bool IsAxisAction(const std::string& action) { return action == "Steer" || action == "ViewDelta"; }
@@ -77,10 +79,10 @@ const std::vector<std::pair<const char*, const char*>>& ControlsScreen::Actions(
 void ControlsScreen::Build() {
   Object* page = &object();
   MakeLabel(page, "Title", "Controls", 44, 1, -56, 70, 24, true);
-  AddLabel(page, "ActionHeader", "Action", {-440, 124}, {300, 40}, 24, true, menu_look::kMuted);
-  AddLabel(page, "KeyboardHeader", "Keyboard", {kKeyboardCell.x, 124}, {420, 40}, 24, true, menu_look::kMuted)
+  AddLabel(page, "ActionHeader", "Action", {-440, 112}, {300, 40}, 24, true, menu_look::kMuted);
+  AddLabel(page, "KeyboardHeader", "Keyboard", {kKeyboardCell.x, 112}, {420, 40}, 24, true, menu_look::kMuted)
       ->SetAlignment(TextAnchor::MiddleCenter);
-  AddLabel(page, "GamepadHeader", "Gamepad", {kGamepadCell.x, 124}, {340, 40}, 24, true, menu_look::kMuted)
+  AddLabel(page, "GamepadHeader", "Gamepad", {kGamepadCell.x, 112}, {340, 40}, 24, true, menu_look::kMuted)
       ->SetAlignment(TextAnchor::MiddleCenter);
   float y = kFirstRow;
   for (const auto& [action, shown] : Actions()) {
@@ -89,39 +91,47 @@ void ControlsScreen::Build() {
     r->SetAnchorMin({0, 0});
     r->SetAnchorMax({1, 1});
     r->SetSizeDelta({0, 0});
-    AddLabel(rowObject, "Name", shown, {-440, y}, {300, 44}, 24, false, menu_look::kText);
+    AddLabel(rowObject, "Name", shown, {-440, y}, {300, 42}, 24, false, menu_look::kText);
     Row row;
     row.action = action;
     const std::string a = action;
-    row.keyboard = MakeButton(rowObject, "Keyboard", "", {kKeyboardCell.x, y}, {420, 44},
+    row.keyboard = MakeButton(rowObject, "Keyboard", "", {kKeyboardCell.x, y}, {420, 42},
                               [this, a] { Listen(a, DeviceKind::Keyboard); });
-    row.gamepad = MakeButton(rowObject, "Gamepad", "", {kGamepadCell.x, y}, {340, 44},
+    row.gamepad = MakeButton(rowObject, "Gamepad", "", {kGamepadCell.x, y}, {340, 42},
                              [this, a] { Listen(a, DeviceKind::Gamepad); });
     // Pointer movement is not a key: the mouse stays the mouse.
     if (a == "ViewDelta") row.keyboard->SetInteractable(false);
     rows_.push_back(row);
     y += kRowStep;
   }
-  status_ = MakeLabel(page, "Status", "", 24, 1, -(y + 12), 44, 40, false);
-  MakeButton(page, "Defaults", "Restore defaults", {-190, y + 76}, {360, 64}, [this] {
+  status_ = MakeLabel(page, "Status", "", 24, 1, -(y + 6), 44, 40, false);
+  MakeButton(page, "Defaults", "Restore defaults", {-190, y + 64}, {360, 60}, [this] {
     StopListening();
     PlayerBindings::Of(engine()).ResetAll(engine());
     Refresh();
     SetStatus("The default bindings are back", false);
   });
   MakeButton(
-      page, "Back", "Back", {190, y + 76}, {360, 64},
+      page, "Back", "Back", {190, y + 64}, {360, 60},
       [this] {
         StopListening();
         if (onBack) onBack();
       },
       true);
+  // As tall as the table and its buttons.
+  if (RectTransform* r = RectOf(*page)) r->SetSizeDelta({r->SizeDelta().x, y + 64 + 30 + 24});
   Refresh();
 }
 
 void ControlsScreen::Refresh() {
   PlayerBindings& b = PlayerBindings::Of(engine());
-  std::vector<std::string> conflicts;
+  // Controls bound to more than one action, each with those actions in table order.
+  std::vector<std::pair<std::string, std::vector<std::string>>> shared;
+  auto shownName = [](const std::string& action) {
+    for (const auto& [a, shown] : Actions())
+      if (action == a) return std::string(shown);
+    return action;
+  };
   for (Row& row : rows_) {
     for (DeviceKind kind : {DeviceKind::Keyboard, DeviceKind::Gamepad}) {
       Button* cell = (kind == DeviceKind::Keyboard ? row.keyboard : row.gamepad).Get();
@@ -130,15 +140,11 @@ void ControlsScreen::Refresh() {
       if (kind == DeviceKind::Keyboard && paths.empty()) paths = b.PathsOf(row.action, DeviceKind::Mouse);
       bool clash = false;
       for (const std::string& p : paths) {
-        std::vector<std::string> others = b.ConflictsOf(row.action, p);
-        if (others.empty()) continue;
+        if (b.ConflictsOf(row.action, p).empty()) continue;
         clash = true;
-        std::string names;
-        for (const std::string& o : others)
-          for (const auto& [action, shown] : Actions())
-            if (o == action) names += (names.empty() ? "" : ", ") + std::string(shown);
-        const std::string line = fmt::format("{0} is also {1}", ControlDisplayName(p), names);
-        if (std::find(conflicts.begin(), conflicts.end(), line) == conflicts.end()) conflicts.push_back(line);
+        auto it = std::find_if(shared.begin(), shared.end(), [&](const auto& e) { return e.first == p; });
+        if (it == shared.end()) it = shared.insert(shared.end(), {p, {}});
+        it->second.push_back(shownName(row.action));
       }
       if (Text* t = CaptionOf(cell)) {
         t->SetText(Join(paths, row.action == "Steer" && kind == DeviceKind::Keyboard));
@@ -147,14 +153,18 @@ void ControlsScreen::Refresh() {
       }
     }
   }
-  if (conflicts.empty())
+  if (shared.empty()) {
     SetStatus("Pick a binding and press the new key or button", false);
-  else {
-    std::string text = "Shared: ";
-    for (size_t i = 0; i < conflicts.size() && i < 3; ++i) text += (i ? "; " : "") + conflicts[i];
-    if (conflicts.size() > 3) text += fmt::format(" and {0} more", conflicts.size() - 3);
-    SetStatus(text, true);
+    return;
   }
+  std::string text;
+  for (size_t i = 0; i < shared.size() && i < 3; ++i) {
+    std::string actions;
+    for (const std::string& a : shared[i].second) actions += (actions.empty() ? "" : ", ") + a;
+    text += fmt::format("{0}{1} does {2}", i ? "; " : "", ControlDisplayName(shared[i].first), actions);
+  }
+  if (shared.size() > 3) text += fmt::format(" and {0} more", shared.size() - 3);
+  SetStatus(text, true);
 }
 
 void ControlsScreen::SetStatus(const std::string& text, bool warning) {
