@@ -211,7 +211,8 @@ TEST_F(GameMenusTest, TheControlsScreenRebindsByPressingTheNewKey) {
   EXPECT_FALSE(controls->Listening());
   EXPECT_EQ(PlayerBindings::Of(*engine).PathsOf("Acceleration", DeviceKind::Keyboard),
             (std::vector<std::string>{"<Keyboard>/downArrow"}));
-  EXPECT_NE(controls->Status().find("Down does Accelerate, Brake / reverse"), std::string::npos) << controls->Status();
+  EXPECT_NE(controls->Status().find("Down does Accelerate, Brake / reverse"), std::string::npos)
+      << controls->Status();
   Keyboard("enter");
   Keyboard("i");
   std::ifstream in(engine->Prefs().Folder() + "/bindings.json");
