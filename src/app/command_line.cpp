@@ -30,13 +30,13 @@ bool ParseInt(const std::string& s, long long& out) {
 }  // namespace
 
 std::string UsageText() {
-  return "usage: wreckfield [--level NAME|INDEX] [--car N] [--mobile] [--headless] [--scene FILE]\n"
+  return "usage: wreckfield [--level NAME|INDEX] [--car N|NAME] [--mobile] [--headless] [--scene FILE]\n"
          "                  [--frames N | --seconds S] [--fixed-delta S] [--seed N] [--content DIR]\n"
          "                  [--input-script FILE] [--telemetry FILE] [--telemetry-udp PORT]\n"
          "                  [--screenshot FILE --at S]\n"
          "                  [--audio-out FILE.wav] [--log-level debug|info|warning|error|off]\n"
          "                  [--prefs-dir DIR]\n"
-         "       wreckfield [--headless] --crash-test wall|pole|car --speed KMH [--car N] [--report FILE.json]\n"
+         "       wreckfield [--headless] --crash-test wall|pole|car --speed KMH [--car N|NAME] [--report FILE.json]\n"
          "                  [--screenshot FILE --at S_AFTER_IMPACT]\n"
          "       wreckfield [--headless] --level arena --derby N [--derby-skill 0..1] [--report FILE.json]\n"
          "       wreckfield --audition EVENT_PATH [--param NAME=V[:V2]]... --seconds S --audio-out FILE.wav\n"
@@ -84,6 +84,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       else if (a == "--crash-test") out.crashTest = v;
       else if (a == "--report") out.report = v;
       else out.prefsDir = v;
+    } else if (a == "--car" && i + 1 < args.size() && !args[i + 1].empty() &&
+               (args[i + 1][0] < '0' || args[i + 1][0] > '9') && args[i + 1][0] != '-') {
+      // Not a number: the folder name of one of the player's own cars.
+      if (!value(v)) return false;
+      out.carName = v;
     } else if (a == "--frames" || a == "--car" || a == "--seed") {
       if (!value(v)) return false;
       long long n = 0;

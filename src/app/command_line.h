@@ -31,6 +31,8 @@ struct CommandLine {
   std::string audition;
   std::vector<AuditionParamArg> params;
   int car = -1;
+  /// --car NAME: a user car's folder name (resolved once the user cars are loaded).
+  std::string carName;
   bool mobile = false;
   std::string prefsDir;
   std::string crashTest;   ///< --crash-test wall|pole|car

@@ -11,6 +11,7 @@
 #include "app/version.h"
 #include "app/crash_scenario.h"
 #include "app/derby_run.h"
+#include "session/user_cars.h"
 #include "session/dashboard_feed.h"
 #include "session/derby_match.h"
 #include "session/game_controller.h"
@@ -122,10 +123,22 @@ int Run(const CommandLine& cl, LogFile& logFile) {
     return 1;
   }
 
+  // The player's own cars join the vehicle list after the built-in ones; a bad one is
+  // reported and left out.
+  LoadUserCars(*engine, UserCarsFolder());
+  int car = cl.car;
+  if (!cl.carName.empty()) {
+    car = UserCarIndex(*engine, cl.carName);
+    if (car < 0) {
+      std::fprintf(stderr, "wreckfield: --car: no car named '%s' in %s\n", cl.carName.c_str(), UserCarsFolder().c_str());
+      return 2;
+    }
+  }
+
   // Run-only choices the game controller reads when the level starts.
   GameControllerOptions& game = GameController::Options(*engine);
   MobileOptions(*engine).forceMobile = cl.mobile;
-  game.carOverride = cl.car;
+  game.carOverride = car;
 
   // The player's own controller mappings, before the first update opens any controller.
   if (InputSystem* input = engine->Get<InputSystem>())
@@ -163,7 +176,7 @@ int Run(const CommandLine& cl, LogFile& logFile) {
       return 2;
     }
     if (cl.speedKmh > 0.0f) crash.speedKmh = cl.speedKmh;
-    if (cl.car >= 0) crash.car = cl.car;
+    if (car >= 0) crash.car = car;
     crash.headless = cl.headless;
     crash.reportPath = cl.report;
     if (wantsShot) {

@@ -1,4 +1,5 @@
 #include "platform/render/gltf_model.h"
+#include "platform/render/gltf_nodes.h"
 
 #include <cmath>
 #include <cstring>
@@ -495,6 +496,10 @@ struct Loaded {
 class Builder {
  public:
   Builder(const tg::Model& m, std::string name) : m_(m), name_(std::move(name)) {}
+  /// Draws only node `index` (placed by its transform in the model); -1 draws every node.
+  void OnlyNode(int index) { onlyNode_ = index; }
+  /// The model-space transform of every node reached, after Build.
+  const std::map<int, M4>& NodeWorlds() const { return nodeWorld_; }
 
   bool Build(GltfModel& out, Loaded& loaded, std::string& why) {
     if (!CollectRoots(why)) return false;
@@ -502,7 +507,7 @@ class Builder {
       auto [index, world, depth] = stack_.back();
       stack_.pop_back();
       if (index < 0) {  // a mesh with no nodes at all
-        if (!AddMesh(-index - 1, world, why)) return false;
+        if (onlyNode_ < 0 && !AddMesh(-index - 1, world, why)) return false;
         continue;
       }
       if (size_t(index) >= m_.nodes.size()) {
@@ -525,7 +530,8 @@ class Builder {
         return false;
       }
       const M4 nodeWorld = world * local;
-      if (n.mesh >= 0 && !AddMesh(n.mesh, nodeWorld, why)) return false;
+      nodeWorld_[index] = nodeWorld;
+      if (n.mesh >= 0 && (onlyNode_ < 0 || onlyNode_ == index) && !AddMesh(n.mesh, nodeWorld, why)) return false;
       if (n.mesh < -1) {
         why = "node " + std::to_string(index) + " names mesh " + std::to_string(n.mesh) +
               ", which does not exist";
@@ -853,6 +859,8 @@ class Builder {
 
   const tg::Model& m_;
   std::string name_;
+  int onlyNode_ = -1;
+  std::map<int, M4> nodeWorld_;
   std::vector<Pending> stack_;
   std::vector<bool> visited_;
   std::vector<Vec3> vertices_, normals_;
@@ -877,12 +885,15 @@ std::string FirstLine(std::string s) {
 
 }  // namespace
 
-std::shared_ptr<GltfModel> LoadGltfModel(const std::string& fullPath, const std::string& displayName,
-                                         std::string& error) {
+namespace {
+
+/// Reads and parses a file with every check above; false with `error` set when it is bad.
+bool ParseGltfFile(const std::string& fullPath, const std::string& displayName, tg::Model& model,
+                   std::string& error) {
   error.clear();
   auto fail = [&](const std::string& why) {
     error = displayName + ": " + why;
-    return nullptr;
+    return false;
   };
   std::error_code ec;
   if (!std::filesystem::is_regular_file(fullPath, ec)) return fail("file not found");
@@ -914,7 +925,6 @@ std::shared_ptr<GltfModel> LoadGltfModel(const std::string& fullPath, const std:
   loader.SetFsCallbacks(fs);
   loader.SetImageLoader(&LoadImageCallback, nullptr);
 
-  tg::Model model;
   std::string err, warn;
   bool ok = false;
   const bool binary = bytes.size() >= 4 && bytes.compare(0, 4, "glTF") == 0;
@@ -945,6 +955,19 @@ std::shared_ptr<GltfModel> LoadGltfModel(const std::string& fullPath, const std:
   if (!model.skins.empty() || !model.animations.empty() || morphs)
     log::Warning("{0}: skins, morph targets and animations are left out; the model is drawn in its rest pose",
                  displayName);
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<GltfModel> LoadGltfModel(const std::string& fullPath, const std::string& displayName,
+                                         std::string& error) {
+  auto fail = [&](const std::string& why) {
+    error = displayName + ": " + why;
+    return nullptr;
+  };
+  tg::Model model;
+  if (!ParseGltfFile(fullPath, displayName, model, error)) return nullptr;
 
   auto out = std::make_shared<GltfModel>();
   const size_t nameStart = displayName.find_last_of('/');
@@ -958,6 +981,55 @@ std::shared_ptr<GltfModel> LoadGltfModel(const std::string& fullPath, const std:
   return out;
 }
 
+struct GltfModelAccess {
+  static void Adopt(GltfModel& model, Loaded& loaded) {
+    model.materials_ = std::move(loaded.materials);
+    model.textures_ = std::move(loaded.textures);
+  }
+};
+
+std::vector<GltfNode> LoadGltfNodes(const std::string& fullPath, const std::string& displayName,
+                                    std::string& error) {
+  std::vector<GltfNode> nodes;
+  tg::Model model;
+  if (!ParseGltfFile(fullPath, displayName, model, error)) return nodes;
+  // One walk checks the whole tree and places every node; then each mesh node is built alone.
+  Builder tree(model, displayName);
+  tree.OnlyNode(int(model.nodes.size()));  // draws nothing
+  GltfModel scratch;
+  Loaded unused;
+  std::string why;
+  if (!tree.Build(scratch, unused, why) && why != "has no triangles to draw") {
+    error = displayName + ": " + why;
+    return nodes;
+  }
+  for (const auto& [index, world] : tree.NodeWorlds()) {
+    const tg::Node& n = model.nodes[size_t(index)];
+    if (n.name.empty()) continue;
+    GltfNode node;
+    node.name = n.name;
+    node.origin = ToEngine(world.m[12], world.m[13], world.m[14]);
+    if (n.extras.IsObject())
+      for (const std::string& key : n.extras.Keys())
+        if (n.extras.Get(key).IsString()) node.extras.emplace_back(key, n.extras.Get(key).Get<std::string>());
+    if (n.mesh >= 0) {
+      Builder one(model, displayName);
+      one.OnlyNode(index);
+      auto mesh = std::make_shared<GltfModel>();
+      mesh->SetName(n.name);
+      Loaded loaded;
+      if (!one.Build(*mesh, loaded, why)) {
+        error = displayName + ": node '" + n.name + "' " + why;
+        return {};
+      }
+      GltfModelAccess::Adopt(*mesh, loaded);
+      node.mesh = std::move(mesh);
+    }
+    nodes.push_back(std::move(node));
+  }
+  return nodes;  // in file order (the map is ordered by node index)
+}
+
 #else  // no glTF library in this build
 
 std::shared_ptr<GltfModel> LoadGltfModel(const std::string&, const std::string& displayName,
@@ -966,7 +1038,18 @@ std::shared_ptr<GltfModel> LoadGltfModel(const std::string&, const std::string& 
   return nullptr;
 }
 
+std::vector<GltfNode> LoadGltfNodes(const std::string&, const std::string& displayName, std::string& error) {
+  error = displayName + ": glTF models cannot be loaded in this build";
+  return {};
+}
+
 #endif
+
+std::string GltfNode::Extra(const std::string& key) const {
+  for (const auto& [k, v] : extras)
+    if (k == key) return v;
+  return "";
+}
 
 void RegisterGltfLoaders(TypeRegistry& registry) {
   auto load = [](AssetStore& store, const std::string& fullPath,

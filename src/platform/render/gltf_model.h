@@ -43,6 +43,7 @@ class GltfModel : public Mesh {
 
  private:
   friend std::shared_ptr<GltfModel> LoadGltfModel(const std::string&, const std::string&, std::string&);
+  friend struct GltfModelAccess;
   std::vector<std::shared_ptr<Material>> materials_;
   std::vector<std::shared_ptr<Texture>> textures_;
 };
