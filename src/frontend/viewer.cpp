@@ -1,5 +1,6 @@
 #include "frontend/viewer.h"
 
+#include "core/user_car_list.h"
 #include "frontend/load_level.h"
 #include "frontend/return_reminder.h"
 #include "frontend/scene_loader_additive.h"
@@ -78,6 +79,14 @@ void Viewer::Awake() {
   if (isGame) return;
   if (lineup)
     for (Transform* child : lineup->transform().Children()) objects.emplace_back(&child->object());
+  // The player's own cars follow the built-in line-up under their folder names, standing as
+  // the sedan does (they ride on its wheel rig).
+  for (const UserCarEntry& car : UserCarList(engine()))
+    if (Object* shown = Instantiate(*car.car, {0, 0.26f, 0}, Quat::Euler(0, 35, 0), lineup.Get())) {
+      shown->SetName(car.name);
+      shown->SetActive(false);
+      objects.emplace_back(shown);
+    }
   // The line-up is for looking at: its vehicles are held where they stand (no wheels work
   // outside a driving level, so a free body would drop onto its belly).
   for (const Ref<Object>& vehicle : objects)
@@ -115,7 +124,7 @@ void Viewer::SetActiveObject(Object& go) {
   activeObjectName = go.Name();
   size_ = cameraDistance;
   if (nameOfCar) nameOfCar->SetText(go.Name());
-  if (paintHint) paintHint->SetActive(PaintKind(go.Name()).empty());
+  if (paintHint) paintHint->SetActive(PaintKind(go.Name()).empty() && UserCarPaint(go.Name()).empty());
 }
 
 void Viewer::Update() {

@@ -106,6 +106,8 @@ class Viewer : public ButtonHandlers {
   /// "Truck" or "Drift", the paint a vehicle of that name takes ("Truck" first); empty
   /// when it cannot be painted.
   static std::string PaintKind(const std::string& name);
+  /// The paint slots of the player's own car of that name; empty for any other vehicle.
+  std::vector<Material*> UserCarPaint(const std::string& name) const;
 
   /// Routines no part of the showroom starts: a held-back additive load of the loader
   /// scene, and a delayed load through the SceneLoaderAdditive on this object.

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "frontend/viewer.h"
+
+#include "core/user_car_list.h"
 #include "platform/render/material.h"
 #include "platform/scene/engine.h"
 #include "platform/store/prefs_store.h"
@@ -106,10 +108,19 @@ std::string Viewer::PaintKind(const std::string& name) {
   return {};
 }
 
+std::vector<Material*> Viewer::UserCarPaint(const std::string& name) const {
+  std::vector<Material*> out;
+  for (const UserCarEntry& car : UserCarList(engine()))
+    if (car.name == name)
+      for (const auto& m : car.paint) out.push_back(m.get());
+  return out;
+}
+
 void Viewer::carColor(int index) {
   engine().Prefs().SetInt("car", index);
   if (activeObjectName.empty()) return;
   if (const std::string kind = PaintKind(activeObjectName); !kind.empty()) Paint(GetMaterialForCarArr(kind), index);
+  else Paint(UserCarPaint(activeObjectName), index);
 }
 
 void Viewer::carRimColor(int index) {

@@ -206,7 +206,7 @@ class Builder {
 
   json Body() {
     json components = Renderer(*body_, Vec3::Zero());
-    components.push_back({{"type", "MeshCollider"}, {"convex", true}});
+    components.push_back({{"type", "BoxCollider"}, {"center", Vec(bodyBounds_.center)}, {"size", Vec(bodyBounds_.Size())}});
     json details = json::array();
     for (const GltfNode* n : details_) details.push_back({{"name", ObjectName(n->name)}, {"components", Renderer(*n, Vec3::Zero())}});
     return {{"name", "Body"}, {"position", Vec(Vec3::Zero())}, {"components", components}, {"children", details}};
