@@ -5,6 +5,8 @@
 #include <cmath>
 #include <map>
 
+#include <fmt/format.h>
+
 #include "platform/math/bounds.h"
 #include "platform/render/material.h"
 #include "platform/scene/asset_store.h"
@@ -68,11 +70,11 @@ class Builder {
     bodyBounds_ = body_->mesh->GetBounds();
     const Vec3 size = bodyBounds_.Size();
     if (size.x > kMaxBodySize || size.y > kMaxBodySize || size.z > kMaxBodySize) {
-      why = "the body is larger than " + json(kMaxBodySize).dump() + " m";
+      why = fmt::format("the body is larger than {:g} m ({:.1f} x {:.1f} x {:.1f} m)", kMaxBodySize, size.x, size.y, size.z);
       return false;
     }
     if (size.x < kMinBodySize || size.y < kMinBodySize || size.z < kMinBodySize) {
-      why = "the body is smaller than " + json(kMinBodySize).dump() + " m";
+      why = fmt::format("the body is smaller than {:g} m ({:.2f} x {:.2f} x {:.2f} m)", kMinBodySize, size.x, size.y, size.z);
       return false;
     }
     mass_ = spec_.mass ? *spec_.mass : std::clamp(kDensity * size.x * size.y * size.z, 300.0f, 30000.0f);
@@ -264,8 +266,8 @@ class Builder {
       const Bounds b = w.node->mesh->GetBounds();
       const float radius = std::max(b.extents.y, b.extents.z), width = b.extents.x * 2.0f;
       if (radius < kMinWheelRadius || radius > kMaxWheelRadius) {
-        why = "node \"" + w.node->name + "\" is a wheel of radius " + json(radius).dump() + " m (from " +
-              json(kMinWheelRadius).dump() + " to " + json(kMaxWheelRadius).dump() + ")";
+        why = fmt::format("node \"{}\" is a wheel of radius {:.2f} m (from {:g} to {:g} m)", w.node->name, radius,
+                          kMinWheelRadius, kMaxWheelRadius);
         return false;
       }
       const std::string objectName = ObjectName("Wheel" + w.axle + w.side);

@@ -1,5 +1,7 @@
 #include "session/user_car_spec.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 
 namespace wf {
@@ -18,7 +20,7 @@ bool Number(const json& j, const char* key, float lo, float hi, std::optional<fl
   }
   const double d = v.get<double>();
   if (d < lo || d > hi) {
-    why = name + " must be from " + json(lo).dump() + " to " + json(hi).dump();
+    why = fmt::format("{} must be from {:g} to {:g}", name, lo, hi);
     return false;
   }
   out = static_cast<float>(d);

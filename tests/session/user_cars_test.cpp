@@ -1,0 +1,296 @@
+// The player's own cars: the sample car the content tools write is loaded from a cars folder
+// as the game does at start, and then drives, stops, dents into the test level's wall and
+// sheds lamps, glass and a door like a built-in car; bad car folders are each reported in one
+// line naming the file and left out, and nothing outside a car's folder is read.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "core/settings.h"
+#include "core/user_car_list.h"
+#include "damage/detachable_object.h"
+#include "damage/glass_do.h"
+#include "lights/light_object.h"
+#include "platform/physics/collider.h"
+#include "platform/render/renderer.h"
+#include "session/user_cars.h"
+#include "vehicle/car_track_fixture.h"
+#include "vehicle/wheel.h"
+
+namespace wf::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+/// Writes the sample car with the content generator into `folder`.
+void WriteSampleCar(const std::string& folder) {
+  const std::string command = std::string("\"") + WF_PYTHON + "\" \"" + WF_TOOLS_DIR +
+                              "/content/vehicles/user_car.py\" \"" + folder + "\"";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+json ReadJson(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return json::parse(ss.str());
+}
+
+void WriteJson(const std::string& path, const json& j) { std::ofstream(path) << j.dump(); }
+
+class UserCarTest : public TrackTest {
+ protected:
+  void SetUp() override {
+    TrackTest::SetUp();
+    WriteSampleCar(cars.Path() + "/sample");
+    ASSERT_EQ(LoadUserCars(*engine, cars.Path(), &errors), 1);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+  }
+  template <class T>
+  static std::vector<T*> Broken(CarController& car) {
+    std::vector<T*> out;
+    for (T* d : car.object().GetComponentsInChildren<T>(true))
+      if (d->Health <= 0.0f) out.push_back(d);
+    return out;
+  }
+  /// Holds the car at `kmh` along +z until it touches something, then lets it crash for 3 s,
+  /// calling `each` after every step.
+  void CrashAlongZ(CarController& car, float kmh, const std::function<void()>& each = [] {}) {
+    const float speed = kmh / 3.6f;
+    RigidBody* rb = car.RB();
+    bool hit = false;
+    for (int i = 0; i < 400 && !hit; ++i) {
+      hit = i > 5 && rb->Velocity().z < speed * 0.9f;
+      if (!hit) {
+        rb->SetVelocity({0, rb->Velocity().y, speed});
+        rb->SetAngularVelocity({0, 0, 0});
+      }
+      Steps(1);
+      each();
+    }
+    ASSERT_TRUE(hit) << "reached the wall";
+    for (int i = 0; i < 150; ++i) {
+      Steps(1);
+      each();
+    }
+  }
+
+  TempDir cars;
+  std::vector<std::string> errors;
+};
+
+TEST_F(UserCarTest, JoinsTheVehicleListAfterTheBuiltInCars) {
+  const int index = UserCarIndex(*engine, "sample");
+  ASSERT_GE(index, 1);
+  const auto& list = B::GameSettings()->AvailableVehicles;
+  EXPECT_EQ(index, static_cast<int>(list.size()) - 1) << "after every built-in vehicle";
+  EXPECT_EQ(list[static_cast<size_t>(index)]->RootName(), "sample");
+  ASSERT_EQ(UserCarList(*engine).size(), 1u);
+  EXPECT_EQ(UserCarList(*engine)[0].paint.size(), 1u) << "car.json's one paint slot";
+  EXPECT_EQ(UserCarIndex(*engine, "nosuch"), -1);
+}
+
+TEST_F(UserCarTest, PullsAwayToHundredAndStops) {
+  CarController* car = SpawnCar("usercars/sample.json", {0, 0.1f, -175});
+  ASSERT_NE(car, nullptr);
+  Seconds(2.0f);
+  ASSERT_EQ(car->Wheels.size(), 4u);
+  for (const Ref<Wheel>& w : car->Wheels) {
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->IsGrounded()) << w->object().Name();
+    EXPECT_NEAR(w->Radius(), 0.33f, 0.01f) << "from the wheel mesh";
+  }
+  EXPECT_GT(car->transform().Up().y, 0.99f);
+  EXPECT_LT(car->CurrentSpeed(), 0.1f) << "stays put with no pedals";
+
+  control.accel = 1;
+  const float toHundred = RunUntil([&] { return Kmh(*car) >= 100.0f; }, 20.0f);
+  std::printf("sample user car: 0-100 km/h in %.1f s\n", toHundred);
+  ASSERT_GT(toHundred, 0.0f) << "reaches 100 km/h (at " << Kmh(*car) << " km/h after 20 s)";
+  EXPECT_LT(std::fabs(car->transform().Position().x), 2.0f) << "runs straight";
+
+  control.accel = 0;
+  control.brake = 1;
+  const float toStop = RunUntil([&] { return car->CurrentSpeed() < 0.5f; }, 10.0f);
+  std::printf("sample user car: 100-0 km/h in %.1f s\n", toStop);
+  ASSERT_GT(toStop, 0.0f) << "stops (at " << Kmh(*car) << " km/h after 10 s)";
+  EXPECT_LT(toStop, 6.0f);
+  EXPECT_GT(car->transform().Up().y, 0.95f);
+}
+
+TEST_F(UserCarTest, WallAtSixtyFourDentsTheBodyAndBreaksTheFrontLamps) {
+  CarController* car = SpawnCar("usercars/sample.json", {0, 0.1f, 165});
+  ASSERT_NE(car, nullptr);
+  Seconds(1.0f);
+  MeshFilter* body = nullptr;
+  for (MeshFilter* m : car->object().GetComponentsInChildren<MeshFilter>())
+    if (m->object().Name() == "Body") body = m;
+  ASSERT_NE(body, nullptr);
+  const std::vector<Vec3> before = body->SharedMesh()->Vertices();
+  float frontBefore = -1e9f;
+  for (const Vec3& v : before) frontBefore = std::fmax(frontBefore, v.z);
+
+  CrashAlongZ(*car, 64);
+  const std::vector<Vec3>& after = body->SharedMesh()->Vertices();
+  ASSERT_EQ(after.size(), before.size());
+  float frontAfter = -1e9f;
+  for (const Vec3& v : after) frontAfter = std::fmax(frontAfter, v.z);
+  std::printf("sample user car: wall at 64 km/h: nose pushed in %.2f m\n", frontBefore - frontAfter);
+  EXPECT_GE(frontBefore - frontAfter, 0.10f) << "the nose is crushed at least 10 cm";
+  EXPECT_LT(frontBefore - frontAfter, 1.5f);
+
+  // The lamps at the nose break; those at the tail are out of the hit's reach.
+  std::vector<std::string> lamps;
+  for (LightObject* l : Broken<LightObject>(*car)) {
+    lamps.push_back(l->object().Name());
+    EXPECT_GT(l->transform().LocalPosition().z, 1.5f) << l->object().Name() << " broke far from the hit";
+  }
+  EXPECT_GE(lamps.size(), 2u);
+  EXPECT_GT(car->transform().Up().y, 0.8f);
+}
+
+// Side on into a pole at the left door, rammed again and again as in a derby: the window
+// above it breaks, and the door, hinged at its front edge, wears loose and hangs on its
+// hinge; the far side stays whole.
+TEST_F(UserCarTest, SidePoleHitsBreakTheWindowAndSwingTheDoorOnItsHinge) {
+  const Vec3 start{60, 0.1f, 100};
+  CarController* car = SpawnCar("usercars/sample.json", start, 90);  // facing +x: its left faces +z
+  ASSERT_NE(car, nullptr);
+  Object* pole = CreateObject("Pole");
+  pole->transform().SetPosition({start.x, 2.0f, start.z + 3.0f});
+  auto* collider = pole->AddComponent<CapsuleCollider>();
+  collider->SetRadius(0.15f);
+  collider->SetHeight(4.0f);
+  Seconds(1.0f);
+  DetachableObject* door = nullptr;
+  for (DetachableObject* d : car->object().GetComponentsInChildren<DetachableObject>())
+    if (d->object().Name() == "part.door_left") door = d;
+  ASSERT_NE(door, nullptr);
+  ASSERT_FALSE(door->IsLoose());
+
+  bool hinged = false;
+  int rams = 0;
+  for (; rams < 8 && !hinged; ++rams) {
+    CrashAlongZ(*car, 64, [&] { hinged = hinged || (door->IsLoose() && door->Hinge() != nullptr); });
+    // Back to the start for the next run-up, so every hit lands on the door.
+    RigidBody* rb = car->RB();
+    rb->SetPosition(start);
+    rb->SetRotation(Quat::Euler(0, 90, 0));
+    rb->SetVelocity(Vec3::Zero());
+    rb->SetAngularVelocity(Vec3::Zero());
+    Seconds(0.5f);
+  }
+  std::printf("sample user car: door loose on its hinge after %d pole hits at 64 km/h\n", rams);
+  std::vector<std::string> glass;
+  for (GlassDO* g : Broken<GlassDO>(*car))
+    if (!dynamic_cast<LightObject*>(g)) glass.push_back(g->object().Name());
+  EXPECT_NE(std::find(glass.begin(), glass.end(), "glass.left"), glass.end()) << glass.size() << " windows broken";
+  EXPECT_EQ(std::find(glass.begin(), glass.end(), "glass.right"), glass.end()) << "the far window stays whole";
+  EXPECT_TRUE(hinged) << "the door came loose on its hinge";
+  const DetachableObject* rightDoor = nullptr;
+  for (DetachableObject* d : car->object().GetComponentsInChildren<DetachableObject>())
+    if (d->object().Name() == "part.door_right") rightDoor = d;
+  ASSERT_NE(rightDoor, nullptr);
+  EXPECT_FALSE(rightDoor->IsLoose()) << "the far door stays shut";
+}
+
+// A car folder with one thing wrong: the line names the file and the fault, the car stays out
+// of the list, and a good car beside it still loads.
+struct BadFolder {
+  const char* name;
+  std::function<void(const std::string& folder, json& gltf, json& spec)> spoil;
+  const char* file;  ///< the file the line must name
+  const char* why;   ///< and a part of what it says
+};
+
+json& Node(json& gltf, const std::string& name) {
+  for (json& n : gltf["nodes"])
+    if (n.value("name", "") == name) return n;
+  throw std::runtime_error("no node " + name);
+}
+
+const BadFolder kBadFolders[] = {
+    {"no_body", [](auto&, json& g, json&) { Node(g, "body")["name"] = "hull"; }, "car.gltf", "no node named \"body\""},
+    {"three_wheels", [](auto&, json& g, json&) { Node(g, "wheel.RR")["name"] = "spare"; }, "car.gltf", "\"wheel.RR\""},
+    {"lorry_sized", [](auto&, json& g, json&) { Node(g, "body")["scale"] = {1, 1, 30}; }, "car.gltf", "larger than"},
+    {"giant_wheel", [](auto&, json& g, json&) { Node(g, "wheel.FL")["scale"] = {1, 12, 12}; }, "car.gltf", "radius"},
+    {"mass_as_text", [](auto&, json&, json& s) { s["mass"] = "heavy"; }, "car.json", "\"mass\" must be a number"},
+    {"negative_mass", [](auto&, json&, json& s) { s["mass"] = -5; }, "car.json", "\"mass\" must be from"},
+    {"curve_backwards", [](auto&, json&, json& s) { s["engine"]["torqueCurve"] = {{3000, 1}, {2000, 1}}; },
+     "car.json", "\"engine.torqueCurve\""},
+    {"gearbox_as_list", [](auto&, json&, json& s) { s["gearbox"] = {3, 2, 1}; }, "car.json", "\"gearbox\" must be an object"},
+    {"automatic_as_text", [](auto&, json&, json& s) { s["gearbox"]["automatic"] = "yes"; }, "car.json",
+     "\"gearbox.automatic\""},
+    {"lamp_colour_short", [](auto&, json&, json& s) { s["lampColours"]["head"] = {1, 1}; }, "car.json",
+     "\"lampColours.head\""},
+    {"axles_as_text", [](auto&, json&, json& s) { s["driveAxles"] = "R"; }, "car.json", "\"driveAxles\""},
+    {"axle_without_wheels", [](auto&, json&, json& s) { s["driveAxles"] = {"M"}; }, "car.gltf", "axle \"M\""},
+    {"paint_not_in_model", [](auto&, json&, json& s) { s["paintSlots"] = {"Chrome"}; }, "car.gltf", "\"Chrome\""},
+    {"hinge_unknown", [](auto&, json& g, json&) { Node(g, "part.door_left")["extras"]["hinge"] = "sideways"; },
+     "car.gltf", "hinge \"sideways\""},
+    {"malformed_json", [](const std::string& f, json&, json&) { std::ofstream(f + "/car.json.bad") << "{"; },
+     "car.json", "malformed JSON"},
+    {"no_model", [](const std::string& f, json&, json&) { fs::remove(f + "/car.gltf"); }, "car.gltf", "file not found"},
+    // Nothing outside the folder: not through the model's buffer, not through a link.
+    {"buffer_outside", [](auto&, json& g, json&) { g["buffers"][0]["uri"] = "../sample/car.bin"; }, "car.gltf",
+     "not a file in the model's folder"},
+    {"model_links_outside",
+     [](const std::string& f, json&, json&) {
+       fs::rename(f + "/car.gltf", f + "/../outside.gltf");
+       fs::create_symlink(fs::absolute(f + "/../outside.gltf"), f + "/car.gltf");
+     },
+     "car.gltf", "not a file inside the car's folder"},
+};
+
+TEST(UserCarFolders, EachBadFolderIsReportedInOneLineAndLeftOut) {
+  TempDir sample;
+  WriteSampleCar(sample.Path());
+  for (const BadFolder& c : kBadFolders) {
+    SCOPED_TRACE(c.name);
+    TempDir prefs, cars;
+    auto engine = MakeTestEngine(prefs);
+    const std::string folder = cars.Path() + "/" + c.name;
+    fs::copy(sample.Path(), cars.Path() + "/good");
+    fs::copy(sample.Path(), folder);
+    json gltf = ReadJson(folder + "/car.gltf"), spec = ReadJson(folder + "/car.json");
+    c.spoil(folder, gltf, spec);
+    if (fs::exists(folder + "/car.gltf") && !fs::is_symlink(folder + "/car.gltf")) WriteJson(folder + "/car.gltf", gltf);
+    if (fs::exists(folder + "/car.json.bad")) fs::rename(folder + "/car.json.bad", folder + "/car.json");
+    else WriteJson(folder + "/car.json", spec);
+    // The buffer the model must not reach exists, so only the folder rule keeps it out.
+    if (std::string(c.name) == "buffer_outside") std::ofstream(cars.Path() + "/sample/car.bin") << std::string(200000, 'x');
+
+    std::vector<std::string> errors;
+    EXPECT_EQ(LoadUserCars(*engine, cars.Path(), &errors), 1) << "the good car still loads";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(folder + "/" + c.file), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(c.why), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0].find('\n'), std::string::npos) << errors[0];
+    EXPECT_EQ(UserCarIndex(*engine, c.name), -1);
+    EXPECT_GE(UserCarIndex(*engine, "good"), 0);
+  }
+}
+
+TEST(UserCarFolders, NoFolderMeansNoCarsAndHiddenFoldersAreSkipped) {
+  TempDir prefs, cars;
+  auto engine = MakeTestEngine(prefs);
+  std::vector<std::string> errors;
+  EXPECT_EQ(LoadUserCars(*engine, cars.Path() + "/missing", &errors), 0);
+  WriteSampleCar(cars.Path() + "/.backup");
+  EXPECT_EQ(LoadUserCars(*engine, cars.Path(), &errors), 0);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_TRUE(UserCarList(*engine).empty());
+}
+
+}  // namespace
+}  // namespace wf::test
