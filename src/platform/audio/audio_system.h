@@ -53,6 +53,8 @@ class AudioSystem final : public Subsystem {
 
   /// 0..2, ramped (no click).
   void SetMasterVolume(float volume) { core_->SetMasterVolume(volume); }
+  void SetBusVolume(AudioBus bus, float volume) { core_->SetBusVolume(bus, volume); }
+  float BusVolume(AudioBus bus) const { return core_->BusVolume(bus); }
   float MasterVolume() const { return core_->MasterVolume(); }
 
   /// Renders from now on into a WAV file; false (one error logged) when it cannot be written.
