@@ -12,6 +12,7 @@
 #include "platform/scene/object.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/store/prefs_store.h"
+#include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/player_car.h"
@@ -67,6 +68,8 @@ void Viewer::VisitFields(FieldVisitor& f) {
   f("colorWheels", colorWheels);
   f("colorChassisText", colorChassisText);
   f("colorWheelsText", colorWheelsText);
+  f("colorChassisButton", colorChassisButton);
+  f("colorWheelsButton", colorWheelsButton);
   f("levels", levels);
   f("nameOfCar", nameOfCar);
   f("paintHint", paintHint);
@@ -114,8 +117,26 @@ void Viewer::SetActiveObject(Object& go) {
   go.SetActive(true);
   activeObjectName = go.Name();
   size_ = cameraDistance;
-  if (nameOfCar) nameOfCar->SetText(go.Name());
-  if (paintHint) paintHint->SetActive(PaintKind(go.Name()).empty());
+  if (nameOfCar) nameOfCar->SetText(ShownName(go));
+  const bool paintable = !PaintKind(go.Name()).empty();
+  if (paintHint) paintHint->SetActive(!paintable);
+  ShowPaintable(paintable);
+}
+
+std::string Viewer::ShownName(const Object& vehicle) {
+  const auto* controller = vehicle.GetComponent<VehicleController>();
+  return controller ? controller->ShownName() : vehicle.Name();
+}
+
+void Viewer::ShowPaintable(bool paintable) {
+  for (const Ref<Button>& toggle : {colorChassisButton, colorWheelsButton})
+    if (Button* b = toggle.Get()) b->SetInteractable(paintable);
+  if (paintable) return;
+  // An open picker would offer swatches that paint nothing.
+  for (const Ref<Object>& picker : {colorChassis, colorWheels})
+    if (picker) picker->SetActive(false);
+  for (const Ref<Text>& caption : {colorChassisText, colorWheelsText})
+    if (caption) caption->SetOutlineColor(Color(0, 1, 0, 1));
 }
 
 void Viewer::Update() {
@@ -158,7 +179,7 @@ void Viewer::Step(int delta) {
 }
 
 void Viewer::ToggleWithCaption(const Ref<Object>& picker, const Ref<Text>& caption) {
-  if (!picker) return;
+  if (!picker || PaintKind(activeObjectName).empty()) return;
   picker->SetActive(!picker->ActiveSelf());
   if (caption) caption->SetOutlineColor(picker->ActiveSelf() ? Color::White() : Color(0, 1, 0, 1));
 }

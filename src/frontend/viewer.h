@@ -23,6 +23,7 @@
 
 namespace wf {
 
+class Button;
 class Light;
 class Material;
 class Text;
@@ -51,6 +52,9 @@ class Viewer : public ButtonHandlers {
   /// the picker's state (white open, green closed).
   Ref<Object> colorChassis, colorWheels;
   Ref<Text> colorChassisText, colorWheelsText;
+  /// The toggles that open the pickers: not interactable while the vehicle on display
+  /// cannot be painted.
+  Ref<Button> colorChassisButton, colorWheelsButton;
   /// The level selection panel.
   Ref<Object> levels;
   /// Caption that shows the vehicle on display, when set.
@@ -106,6 +110,9 @@ class Viewer : public ButtonHandlers {
   /// "Truck" or "Drift", the paint a vehicle of that name takes ("Truck" first); empty
   /// when it cannot be painted.
   static std::string PaintKind(const std::string& name);
+  /// The name the showroom shows for a vehicle: its authored display name, else its
+  /// object's name.
+  static std::string ShownName(const Object& vehicle);
 
   /// Routines no part of the showroom starts: a held-back additive load of the loader
   /// scene, and a delayed load through the SceneLoaderAdditive on this object.
@@ -127,6 +134,9 @@ class Viewer : public ButtonHandlers {
   void ResetLight();
   void LoadLevelButton(int button);
   void ToggleWithCaption(const Ref<Object>& picker, const Ref<Text>& caption);
+  /// Enables the paint toggles for a paintable vehicle; for any other closes the pickers and
+  /// greys the toggles out.
+  void ShowPaintable(bool paintable);
   FrameTask doLight();
   Material* MaterialAt(const std::vector<AssetRef<Material>>& list, int index) const;
 
