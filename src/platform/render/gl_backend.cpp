@@ -14,7 +14,7 @@
 #include "platform/render/gl_shaders.h"
 #include "platform/render/gl_texture.h"
 #include "platform/render/material.h"
-#include "platform/render/mesh.h"
+#include "platform/geometry/mesh.h"
 #include "platform/render/render_backend.h"
 #include "platform/render/texture.h"
 

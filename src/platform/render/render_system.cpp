@@ -5,7 +5,7 @@
 
 #include <stb_image_write.h>
 
-#include "platform/input/sdl_event_hook.h"
+#include "platform/os/sdl_event_hook.h"
 #include "platform/log/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/environment.h"

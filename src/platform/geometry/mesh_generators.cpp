@@ -1,4 +1,4 @@
-#include "platform/render/mesh_generators.h"
+#include "platform/geometry/mesh_generators.h"
 
 #include <algorithm>
 #include <cmath>
