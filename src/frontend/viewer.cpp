@@ -1,5 +1,7 @@
 #include "frontend/viewer.h"
 
+#include <utility>
+
 #include "frontend/load_level.h"
 #include "frontend/return_reminder.h"
 #include "frontend/scene_loader_additive.h"
@@ -22,6 +24,8 @@ namespace wf {
 namespace {
 
 constexpr const char* kCarSelected = "car_selected";
+/// Opacity of a paint toggle's caption while the vehicle on display cannot be painted.
+constexpr float kDisabledCaptionAlpha = 0.35f;
 /// Frame rates the game runs at: 30 when that was chosen, 60 otherwise.
 constexpr int kLowFrameRate = 30;
 constexpr int kFrameRate = 60;
@@ -131,14 +135,22 @@ std::string Viewer::ShownName(const Object& vehicle) {
 void Viewer::ShowPaintable(bool paintable) {
   for (const Ref<Button>& toggle : {colorChassisButton, colorWheelsButton})
     if (Button* b = toggle.Get()) b->SetInteractable(paintable);
-  if (paintable) return;
   // An open picker would offer swatches that paint nothing.
-  for (const Ref<Object>& picker : {colorChassis, colorWheels})
-    if (picker) picker->SetActive(false);
-  for (const Ref<Text>& caption : {colorChassisText, colorWheelsText})
-    if (caption) caption->SetOutlineColor(Color(0, 1, 0, 1));
+  if (!paintable)
+    for (const Ref<Object>& picker : {colorChassis, colorWheels})
+      if (picker) picker->SetActive(false);
+  // The captions fade with their toggles; enabled, their outline shows the picker's state.
+  const std::pair<const Ref<Object>*, const Ref<Text>*> toggles[] = {{&colorChassis, &colorChassisText},
+                                                                     {&colorWheels, &colorWheelsText}};
+  for (const auto& [picker, caption] : toggles) {
+    Text* t = caption->Get();
+    if (!t) continue;
+    t->SetAlpha(paintable ? 1.0f : kDisabledCaptionAlpha);
+    const bool open = *picker && (*picker)->ActiveSelf();
+    t->SetOutlineColor(!paintable ? Color(0.4f, 0.4f, 0.4f, kDisabledCaptionAlpha)
+                                  : open ? Color::White() : Color(0, 1, 0, 1));
+  }
 }
-
 void Viewer::Update() {
   if (isGame) return;
   if (activeObjectIdx >= 0 && activeObjectIdx < static_cast<int>(objects.size()))

@@ -113,6 +113,8 @@ TEST_F(ShowroomFlow, CaptionsNameTheVehiclesAndPaintIsOfferedOnlyWhereItWorks) {
     EXPECT_EQ(caption->GetText(), v.caption) << v.object;
     EXPECT_EQ(Find("Canvas/BodyToggle")->GetComponent<Button>()->Interactable, v.paintable) << v.object;
     EXPECT_EQ(Find("Canvas/RimsToggle")->GetComponent<Button>()->Interactable, v.paintable) << v.object;
+    EXPECT_EQ(Find("Canvas/BodyToggle/Caption")->GetComponent<Text>()->GetColor().a < 0.5f, !v.paintable)
+        << v.object << ": the caption fades with its toggle";
     Click("Canvas/BodyToggle");
     Frames(1);
     EXPECT_EQ(Find("Canvas/BodyPicker")->ActiveSelf(), v.paintable) << v.object << ": the body picker";
