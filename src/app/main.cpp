@@ -10,6 +10,7 @@
 #include "app/content_location.h"
 #include "app/version.h"
 #include "app/crash_scenario.h"
+#include "frontend/viewer.h"
 #include "session/game_controller.h"
 #include "session/game_types.h"
 #include "core/mobile_platform.h"
@@ -84,6 +85,18 @@ EM_JS(int, wf_browser_has_touch_screen, (), {
 });
 #endif
 
+/// The levels' pictures: beside an installed content folder, else where the build drew them.
+std::string LevelPictureFolder(const std::string& contentDir) {
+  std::error_code ec;
+  const std::filesystem::path installed = std::filesystem::path(contentDir).parent_path() / "level_pictures";
+  if (std::filesystem::is_directory(installed, ec)) return installed.string();
+#ifdef WF_LEVEL_PICTURES_DIR
+  return WF_LEVEL_PICTURES_DIR;
+#else
+  return {};
+#endif
+}
+
 int Run(const CommandLine& cl, LogFile& logFile) {
   const std::string contentDir = ChooseContentFolder(cl.contentDir);
   if (!cl.audition.empty()) return Audition(cl, contentDir);
@@ -104,6 +117,7 @@ int Run(const CommandLine& cl, LogFile& logFile) {
 #endif
   auto engine = CreateEngine(options, platform);
   RegisterGameTypes(engine->Types());
+  Viewer::SetLevelPictureFolder(*engine, LevelPictureFolder(contentDir));
   if (const RenderSystem* r = engine->Get<RenderSystem>()) logFile.Note("Renderer: " + r->RendererName());
   logFile.Note("Content: " + contentDir);
 

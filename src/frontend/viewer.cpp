@@ -75,6 +75,8 @@ void Viewer::VisitFields(FieldVisitor& f) {
   f("colorChassisButton", colorChassisButton);
   f("colorWheelsButton", colorWheelsButton);
   f("levels", levels);
+  f("levelCaptions", levelCaptions);
+  f("levelPictures", levelPictures);
   f("nameOfCar", nameOfCar);
   f("paintHint", paintHint);
   f("turnAnglePerSecond", turnAnglePerSecond);
@@ -188,6 +190,7 @@ void Viewer::Step(int delta) {
   activeObjectIdx = inRange ? ((activeObjectIdx + delta) % count + count) % count : (delta > 0 ? 0 : count - 1);
   if (Object* o = objects[static_cast<size_t>(activeObjectIdx)].Get()) SetActiveObject(*o);
   ResetLight();
+  if (levels && levels->ActiveSelf()) ShowLevelChoices();
 }
 
 void Viewer::ToggleWithCaption(const Ref<Object>& picker, const Ref<Text>& caption) {
@@ -202,6 +205,7 @@ void Viewer::toggleColorWheels() { ToggleWithCaption(colorWheels, colorWheelsTex
 void Viewer::StartGG() {
   engine().Prefs().SetInt(kCarSelected, activeObjectIdx);
   if (levels) levels->SetActive(!levels->ActiveSelf());
+  if (levels && levels->ActiveSelf()) ShowLevelChoices();
 }
 
 void Viewer::LoadLevelButton(int button) {

@@ -24,6 +24,8 @@
 namespace wf {
 
 class Button;
+class Image;
+class Texture;
 class Light;
 class Material;
 class Text;
@@ -57,6 +59,10 @@ class Viewer : public ButtonHandlers {
   Ref<Button> colorChassisButton, colorWheelsButton;
   /// The level selection panel.
   Ref<Object> levels;
+  /// Per level button (1..5): the caption that names the level it loads and the image that
+  /// shows its picture (optional each).
+  std::vector<Ref<Text>> levelCaptions;
+  std::vector<Ref<Image>> levelPictures;
   /// Caption that shows the vehicle on display, when set.
   Ref<Text> nameOfCar;
   /// When set, tells the player that the vehicle on display cannot be painted (its text is
@@ -99,6 +105,11 @@ class Viewer : public ButtonHandlers {
   /// Build index that level button `button` (1..5) loads for vehicle `vehicleIndex`, or
   /// `current` when that button keeps the previous choice.
   static int LevelTarget(int vehicleIndex, int button, int current);
+  /// Where the levels' pictures are ("<folder>/<scene name>.png"); none set: no pictures.
+  static void SetLevelPictureFolder(Engine& engine, std::string folder);
+  static const std::string& LevelPictureFolder(Engine& engine);
+  /// Names and pictures of the levels the five buttons load for the vehicle on display.
+  void ShowLevelChoices();
 
   // Paintable materials by vehicle name: indexes into car_materials and car_rims_materials.
   std::vector<Material*> GetMaterialForCarArr(const std::string& name) const;
@@ -141,6 +152,8 @@ class Viewer : public ButtonHandlers {
   Material* MaterialAt(const std::vector<AssetRef<Material>>& list, int index) const;
 
   float size_ = 0.0f;
+  /// Pictures read so far, by scene name (a missing file is remembered as none).
+  std::vector<std::pair<std::string, std::shared_ptr<Texture>>> pictures_;
 };
 
 }  // namespace wf

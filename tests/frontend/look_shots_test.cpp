@@ -46,6 +46,7 @@ class LookShots : public ::testing::Test {
     RegisterGameTypes(engine->Types());
     std::string error;
     ASSERT_TRUE(engine->Assets().TryLoad("resources/Settings.json", error)) << error;
+    Viewer::SetLevelPictureFolder(*engine, WF_LEVEL_PICTURES_DIR);  // drawn by the build
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) engine->RunFrame(kDt);

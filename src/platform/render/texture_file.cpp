@@ -1,0 +1,28 @@
+#include "platform/render/texture_file.h"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include "platform/render/texture.h"
+
+namespace wf {
+
+std::shared_ptr<Texture> LoadPngTexture(const std::string& path) {
+  int w = 0, h = 0, comp = 0;
+  unsigned char* px = stbi_load(path.c_str(), &w, &h, &comp, 4);
+  if (!px) return nullptr;
+  std::vector<uint8_t> rgba(px, px + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  stbi_image_free(px);
+  auto t = std::make_shared<Texture>();
+  t->SetPath(path);
+  t->SetPixels(w, h, std::move(rgba));
+  return t;
+}
+
+bool SavePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
+  if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+    return false;
+  return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+}
+
+}  // namespace wf
