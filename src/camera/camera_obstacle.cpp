@@ -31,7 +31,9 @@ void CameraObstacle::VisitFields(FieldVisitor& f) {
   f("Padding", Padding);
 }
 
-const std::vector<CameraObstacle*>& CameraObstacle::All(Engine& engine) { return engine.Statics<Registry>().all; }
+const std::vector<CameraObstacle*>& CameraObstacle::All(Engine& engine) {
+  return engine.Statics<Registry>().all;
+}
 
 void CameraObstacle::OnEnable() { engine().Statics<Registry>().all.push_back(this); }
 
@@ -58,7 +60,7 @@ void CameraObstacle::Gather() {
 }
 
 std::vector<CameraObstacle::Sphere> CameraObstacle::PieceSpheres(const std::vector<Vec3>& vertices,
-                                                                  const std::vector<uint32_t>& indices) {
+                                                                 const std::vector<uint32_t>& indices) {
   const uint32_t n = static_cast<uint32_t>(vertices.size());
   std::vector<uint32_t> parent(n);
   std::iota(parent.begin(), parent.end(), 0u);
@@ -95,7 +97,8 @@ std::vector<CameraObstacle::Sphere> CameraObstacle::PieceSpheres(const std::vect
   return out;
 }
 
-bool CameraObstacle::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, float& distance) const {
+bool CameraObstacle::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
+                             float& distance) const {
   const Transform& t = transform();
   const Vec3 scale = t.LossyScale();
   const float grow = std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});

@@ -39,7 +39,8 @@ class CameraObstacle : public Component {
                          float& distance);
 
   /// Bounding spheres of the connected pieces of a triangle list (pieces share no vertex).
-  static std::vector<Sphere> PieceSpheres(const std::vector<Vec3>& vertices, const std::vector<uint32_t>& indices);
+  static std::vector<Sphere> PieceSpheres(const std::vector<Vec3>& vertices,
+                                          const std::vector<uint32_t>& indices);
 
   void VisitFields(FieldVisitor& f) override;
   void OnEnable() override;

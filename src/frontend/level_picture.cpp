@@ -41,7 +41,9 @@ struct Canvas {
   std::vector<float> depth;
   std::vector<Color> color;
   Canvas(int width, int height)
-      : w(width), h(height), depth(static_cast<size_t>(width) * height, std::numeric_limits<float>::infinity()),
+      : w(width),
+        h(height),
+        depth(static_cast<size_t>(width) * height, std::numeric_limits<float>::infinity()),
         color(static_cast<size_t>(width) * height, kSky) {}
 
   void Triangle(const Vec3& a, const Vec3& b, const Vec3& c, const Color& col) {
@@ -163,20 +165,22 @@ std::vector<uint8_t> RenderLevelPicture(Engine& engine, int width, int height) {
     const Mesh* m = t->DrawMesh();
     if (!m) continue;
     const int layers = t->AlphamapLayers();
-    DrawMesh(canvas, view, *m, t->transform().LocalToWorldMatrix(), [&](int, uint32_t, uint32_t, uint32_t, const Vec3& at) {
-      if (layers <= 0) return Color(0.3f, 0.45f, 0.2f, 1.0f);
-      const Vec2 cell = t->WorldToAlphamap(at);
-      const std::vector<float> wts = t->GetAlphamap(static_cast<int>(cell.x), static_cast<int>(cell.y));
-      Color c(0, 0, 0, 1);
-      float sum = 0;
-      for (int i = 0; i < layers && i < static_cast<int>(wts.size()); ++i) {
-        const Color& a = t->layers[static_cast<size_t>(i)].colorA;
-        c = Color(c.r + a.r * wts[static_cast<size_t>(i)], c.g + a.g * wts[static_cast<size_t>(i)],
-                  c.b + a.b * wts[static_cast<size_t>(i)], 1.0f);
-        sum += wts[static_cast<size_t>(i)];
-      }
-      return sum > 0 ? Color(c.r / sum, c.g / sum, c.b / sum, 1.0f) : t->layers.front().colorA;
-    });
+    DrawMesh(canvas, view, *m, t->transform().LocalToWorldMatrix(),
+             [&](int, uint32_t, uint32_t, uint32_t, const Vec3& at) {
+               if (layers <= 0) return Color(0.3f, 0.45f, 0.2f, 1.0f);
+               const Vec2 cell = t->WorldToAlphamap(at);
+               const std::vector<float> wts =
+                   t->GetAlphamap(static_cast<int>(cell.x), static_cast<int>(cell.y));
+               Color c(0, 0, 0, 1);
+               float sum = 0;
+               for (int i = 0; i < layers && i < static_cast<int>(wts.size()); ++i) {
+                 const Color& a = t->layers[static_cast<size_t>(i)].colorA;
+                 c = Color(c.r + a.r * wts[static_cast<size_t>(i)], c.g + a.g * wts[static_cast<size_t>(i)],
+                           c.b + a.b * wts[static_cast<size_t>(i)], 1.0f);
+                 sum += wts[static_cast<size_t>(i)];
+               }
+               return sum > 0 ? Color(c.r / sum, c.g / sum, c.b / sum, 1.0f) : t->layers.front().colorA;
+             });
   }
   for (MeshRenderer* r : meshes) {
     const MeshFilter* f = r->object().GetComponent<MeshFilter>();
@@ -186,7 +190,8 @@ std::vector<uint8_t> RenderLevelPicture(Engine& engine, int width, int height) {
     const std::vector<Color>& vc = mesh->Colors();
     DrawMesh(canvas, view, *mesh, r->transform().LocalToWorldMatrix(),
              [&](int s, uint32_t i0, uint32_t, uint32_t, const Vec3&) {
-               const Material* m = mats.empty() ? nullptr : mats[std::min(static_cast<size_t>(s), mats.size() - 1)].get();
+               const Material* m =
+                   mats.empty() ? nullptr : mats[std::min(static_cast<size_t>(s), mats.size() - 1)].get();
                Color c = m ? m->color : Color::White();
                if (m) {
                  const Color& e = m->emissionColor;

@@ -7,8 +7,8 @@
 
 #include "camera/camera_controller.h"
 #include "camera/camera_obstacle.h"
-#include "platform/physics/rigid_body.h"
 #include "platform/geometry/mesh.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/object.h"
@@ -25,7 +25,7 @@ constexpr float kDt = 0.02f;
 // A triangle on its own and a quad of two triangles sharing an edge: two pieces, each with
 // the sphere round its own box.
 TEST(FoliageCameraTest, EachConnectedPieceOfTheLeavesIsOneVolume) {
-  const std::vector<Vec3> v = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0},              // piece A
+  const std::vector<Vec3> v = {{0, 0, 0},  {2, 0, 0},  {0, 2, 0},                // piece A
                                {10, 0, 0}, {12, 0, 0}, {10, 0, 2}, {12, 0, 2}};  // piece B: a quad
   const std::vector<uint32_t> idx = {0, 1, 2, 3, 4, 5, 4, 6, 5};
   const std::vector<CameraObstacle::Sphere> s = CameraObstacle::PieceSpheres(v, idx);
@@ -57,7 +57,8 @@ TEST(FoliageCameraTest, CameraStaysOutOfTheCanopiesBehindTheCar) {
   const std::shared_ptr<Mesh> mesh = trees->GetComponent<MeshFilter>()->CurrentMesh();
   ASSERT_TRUE(mesh);
   ASSERT_GE(mesh->SubMeshCount(), 2);
-  const std::vector<CameraObstacle::Sphere> canopies = CameraObstacle::PieceSpheres(mesh->Vertices(), mesh->Indices(1));
+  const std::vector<CameraObstacle::Sphere> canopies =
+      CameraObstacle::PieceSpheres(mesh->Vertices(), mesh->Indices(1));
   ASSERT_GE(canopies.size(), 16u);
   auto insideLeaves = [&](const Vec3& p) {
     for (const CameraObstacle::Sphere& c : canopies)
@@ -81,10 +82,10 @@ TEST(FoliageCameraTest, CameraStaysOutOfTheCanopiesBehindTheCar) {
       if (i >= 50 && insideLeaves(rig->CameraView->transform().Position())) ++inside;
     }
     const Vec3 eye = rig->CameraView->transform().Position();
-    std::printf("tree at (%.1f, %.1f): camera at (%.1f, %.1f, %.1f), %.1f m from the car\n", s.tree.x, s.tree.z,
-                eye.x, eye.y, eye.z, Vec3::Distance(eye, car.transform().Position()));
-    EXPECT_EQ(inside, 0) << "frames with the camera inside the leaves behind the car at (" << at.x << ", " << at.z
-                         << ")";
+    std::printf("tree at (%.1f, %.1f): camera at (%.1f, %.1f, %.1f), %.1f m from the car\n", s.tree.x,
+                s.tree.z, eye.x, eye.y, eye.z, Vec3::Distance(eye, car.transform().Position()));
+    EXPECT_EQ(inside, 0) << "frames with the camera inside the leaves behind the car at (" << at.x << ", "
+                         << at.z << ")";
     EXPECT_GT(Vec3::Distance(eye, car.transform().Position()), 1.5f) << "the camera still shows the car";
   }
 }

@@ -9,16 +9,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "session/game_controller.h"
-#include "session/game_types.h"
+#include "frontend/viewer.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/render_system.h"
 #include "platform/scene/asset_store.h"
 #include "platform/scene/object.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/setup/platform.h"
+#include "session/game_controller.h"
+#include "session/game_types.h"
 #include "support/test_engine.h"
-#include "frontend/viewer.h"
 #include "vehicle/car_controller.h"
 
 namespace wf::test {

@@ -1,7 +1,7 @@
 // The anti-lock's rule for one wheel: what it passes, what it caps and how it backs off.
-#include <gtest/gtest.h>
-
 #include "vehicle/anti_lock.h"
+
+#include <gtest/gtest.h>
 
 namespace wf::test {
 namespace {
@@ -30,16 +30,20 @@ TEST(AntiLockTest, PassesWhatTheTyreCanTakeAndCapsTheRest) {
   } const cases[] = {
       {"a light pedal", Rolling(500), 500},
       {"a hard pedal is held under the peak", Rolling(3000), AntiLock::kPeakShare * 1280.0f},
-      {"walking pace brakes unmodulated", [] {
+      {"walking pace brakes unmodulated",
+       [] {
          AntiLockWheel w = Rolling(3000);
          w.roadSpeed = 1.0f;
          return w;
-       }(), 3000},
-      {"a wheel in the air is not braked", [] {
+       }(),
+       3000},
+      {"a wheel in the air is not braked",
+       [] {
          AntiLockWheel w = Rolling(3000);
          w.grounded = false;
          return w;
-       }(), 0},
+       }(),
+       0},
   };
   for (const Case& c : cases) {
     AntiLock abs;

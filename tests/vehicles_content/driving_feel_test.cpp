@@ -74,8 +74,8 @@ struct StopCase {
 // when its tread turns at less than a fifth of the road speed.
 TEST_F(DrivingFeelTest, FullStopFromHundredIsShortAndNoWheelLocks) {
   const StopCase cases[] = {
-      {"templates/vehicles/sedan.json", 34, 42},       {"templates/vehicles/sport.json", 31, 38},
-      {"templates/vehicles/truck.json", 36, 48},       {"templates/vehicles/drift_coupe.json", 32, 42},
+      {"templates/vehicles/sedan.json", 34, 42}, {"templates/vehicles/sport.json", 31, 38},
+      {"templates/vehicles/truck.json", 36, 48}, {"templates/vehicles/drift_coupe.json", 32, 42},
       {"templates/vehicles/bike.json", 34, 50},
   };
   for (const StopCase& c : cases) {
@@ -105,7 +105,8 @@ TEST_F(DrivingFeelTest, FullStopFromHundredIsShortAndNoWheelLocks) {
     const float distance = car->transform().Position().z - z0;
     int worst = 0;
     for (int l : locked) worst = std::max(worst, l);
-    std::printf("%s: 100-0 km/h in %.1f m; most locked wheel %d of %d steps\n", c.path, distance, worst, steps);
+    std::printf("%s: 100-0 km/h in %.1f m; most locked wheel %d of %d steps\n", c.path, distance, worst,
+                steps);
     EXPECT_GE(distance, c.minMetres) << c.path;
     EXPECT_LE(distance, c.maxMetres) << c.path;
     for (size_t i = 0; i < locked.size(); ++i)
@@ -149,7 +150,8 @@ TEST_F(DrivingFeelTest, CorneringGripSuitsEachClassAndSurface) {
     EXPECT_LE(g, c.maxG) << c.path << " on asphalt";
   }
   float least = 1e9f, most = 0;
-  for (const char* car : {"templates/vehicles/sedan.json", "templates/vehicles/sport.json", "templates/vehicles/truck.json"}) {
+  for (const char* car :
+       {"templates/vehicles/sedan.json", "templates/vehicles/sport.json", "templates/vehicles/truck.json"}) {
     const float g = measure(car, grass);
     EXPECT_LT(g, 0.65f) << car << " on grass";
     least = std::fmin(least, g);
@@ -164,9 +166,9 @@ TEST_F(DrivingFeelTest, CorneringGripSuitsEachClassAndSurface) {
 // against the wheels and the air slow every vehicle at a tenth of a g or so, and a vehicle
 // rolling slowly in neutral comes to rest instead of creeping on for ever.
 TEST_F(DrivingFeelTest, CoastingSlowsTheVehicleAndItComesToRest) {
-  for (const char* path :
-       {"templates/vehicles/sedan.json", "templates/vehicles/sport.json", "templates/vehicles/truck.json",
-        "templates/vehicles/drift_coupe.json", "templates/vehicles/bike.json", "templates/vehicles/tractor.json"}) {
+  for (const char* path : {"templates/vehicles/sedan.json", "templates/vehicles/sport.json",
+                           "templates/vehicles/truck.json", "templates/vehicles/drift_coupe.json",
+                           "templates/vehicles/bike.json", "templates/vehicles/tractor.json"}) {
     CarController* car = SpawnCar(path, {0, 0.1f, -190});
     ASSERT_NE(car, nullptr) << path;
     Seconds(0.5f);
