@@ -1,6 +1,8 @@
 #include "platform/render/texture_file.h"
 
+#ifndef __EMSCRIPTEN__
 #include <stb_image.h>
+#endif
 #include <stb_image_write.h>
 
 #include "platform/render/texture.h"
@@ -8,6 +10,11 @@
 namespace wf {
 
 std::shared_ptr<Texture> LoadPngTexture(const std::string& path) {
+#ifdef __EMSCRIPTEN__
+  // The browser build carries no image decoder (nor any picture files to read).
+  (void)path;
+  return nullptr;
+#else
   int w = 0, h = 0, comp = 0;
   unsigned char* px = stbi_load(path.c_str(), &w, &h, &comp, 4);
   if (!px) return nullptr;
@@ -17,6 +24,7 @@ std::shared_ptr<Texture> LoadPngTexture(const std::string& path) {
   t->SetPath(path);
   t->SetPixels(w, h, std::move(rgba));
   return t;
+#endif
 }
 
 bool SavePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {

@@ -10,7 +10,8 @@ namespace wf {
 
 class Texture;
 
-/// The picture in a PNG file as a texture; nullptr when the file is missing or unreadable.
+/// The picture in a PNG file as a texture; nullptr when the file is missing or unreadable
+/// (always in the browser build, which has no image decoder).
 std::shared_ptr<Texture> LoadPngTexture(const std::string& path);
 /// Writes RGBA pixels (rows from the top) as a PNG; false on failure.
 bool SavePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
