@@ -51,13 +51,6 @@ struct ParameterId {
   bool operator!=(const ParameterId& o) const { return !(*this == o); }
 };
 
-/// The mixer's groups, each with its own volume: the engines, and every other sound.
-enum class AudioBus {
-  Engine = 0,   ///< events under "event:/Vehicle/Engine"
-  Effects = 1,  ///< tyres, impacts, scrapes, backfires, glass
-};
-constexpr int kAudioBusCount = 2;
-
 enum class StopMode {
   AllowFadeout = 0,  ///< fade out over the event's authored fade time
   Immediate = 1,     ///< stop within a few milliseconds (still ramped, never a click)

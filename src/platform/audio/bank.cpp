@@ -44,7 +44,6 @@ bool ParseEvent(const nlohmann::json& e, const std::string& baseDir, EventDesc& 
     return false;
   }
   d.path = pathIt->get<std::string>();
-  d.bus = d.path.rfind("event:/Vehicle/Engine", 0) == 0 ? AudioBus::Engine : AudioBus::Effects;
   error = d.path + ": ";
   std::string why;
   if (auto it = e.find("id"); it != e.end()) {

@@ -49,8 +49,6 @@ struct EventDesc {
   /// Seconds a stop with fade-out takes.
   float fadeOut = 0.1f;
   bool oneShot = false;
-  /// Group whose volume the event follows (from its path).
-  AudioBus bus = AudioBus::Effects;
 
   int FindParameter(ParameterId id) const;
   int FindParameter(std::string_view name) const;

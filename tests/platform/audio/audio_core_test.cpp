@@ -342,30 +342,6 @@ TEST_F(AudioCoreTest, LoudEventsNeverClipTheMix) {
   EXPECT_FLOAT_EQ(core->LimiterGain(), 1.0f);
 }
 
-// Engines and everything else have a volume each, beside the master volume.
-TEST_F(AudioCoreTest, BusVolumesScaleTheirOwnEventsOnly) {
-  auto level = [&](const char* path, AudioBus bus, float volume) {
-    core = AudioCore::Create(kRate);
-    core->LoadBanksFrom(test::AudioContentDir() + "/audio");
-    core->SetBusVolume(bus, volume);
-    EventInstance e = Make(path);
-    e.SetParameterByName("RPM", 3000);
-    e.SetParameterByName("Speed", 15);
-    e.SetParameterByName("Slip", 0.5f);
-    e.Set3DAttributes({0, 0, 2});
-    e.Start();
-    return Rms(Mono(Render(0.5f), kRate / 10));
-  };
-  const double engine = level("event:/Vehicle/Engine", AudioBus::Engine, 1.0f);
-  const double tyres = level("event:/Tyres/Asphalt", AudioBus::Effects, 1.0f);
-  ASSERT_GT(engine, 0.0);
-  ASSERT_GT(tyres, 0.0);
-  EXPECT_NEAR(level("event:/Vehicle/Engine", AudioBus::Engine, 0.5f) / engine, 0.5, 0.01);
-  EXPECT_NEAR(level("event:/Vehicle/Engine", AudioBus::Effects, 0.0f) / engine, 1.0, 0.01);
-  EXPECT_NEAR(level("event:/Tyres/Asphalt", AudioBus::Effects, 0.25f) / tyres, 0.25, 0.01);
-  EXPECT_NEAR(level("event:/Tyres/Asphalt", AudioBus::Engine, 0.0f) / tyres, 1.0, 0.01);
-}
-
 TEST_F(AudioCoreTest, RendersAreReproducible) {
   auto once = [&] {
     core = AudioCore::Create(kRate);
@@ -600,6 +576,39 @@ TEST_F(AudioCoreTest, OutOfEarshotVoicesAddNothingAndOneShotsEndOnTime) {
     EXPECT_EQ(unheard, heard);
     EXPECT_EQ(farMix, aloneMix) << "the distant one-shot adds nothing to the engine beside the listener";
   }
+}
+
+TEST_F(AudioCoreTest, PauseSilencesTheMixAndEverySoundCarriesOnAfterIt) {
+  EventInstance engine = Engine(2500, 0.5f);
+  EventInstance hit = Make("event:/Collisions/ImpactHeavy");
+  hit.Start();
+  Render(0.05f);
+  core->SetPaused(true);
+  const std::vector<float> paused = Render(2.0f);
+  // One block fades out; after it, nothing.
+  EXPECT_EQ(Rms(std::vector<float>(paused.begin() + 2 * AudioCore::kBlock, paused.end())), 0.0);
+  EXPECT_TRUE(hit.IsPlaying()) << "an impact is not used up while the game is paused";
+  core->SetPaused(false);
+  const std::vector<float> after = Render(0.1f);
+  EXPECT_GT(Rms(after), 0.01);
+  EXPECT_TRUE(engine.IsPlaying());
+}
+
+TEST_F(AudioCoreTest, BankVolumeScalesOnlyTheEventsOfThatBank) {
+  auto engineRms = [&](const char* bank, float volume) {
+    core = AudioCore::Create(kRate);
+    core->LoadBanksFrom(test::AudioContentDir() + "/audio");
+    core->SetBankVolume(bank, volume);
+    Engine(3000, 0.5f);
+    Render(0.1f);  // past the ramps
+    return Rms(Render(0.2f));
+  };
+  const double full = engineRms("Vehicle", 1.0f);
+  ASSERT_GT(full, 0.01);
+  EXPECT_NEAR(engineRms("Vehicle", 0.5f), 0.5 * full, 0.02 * full);
+  EXPECT_EQ(engineRms("Vehicle", 0.0f), 0.0);
+  EXPECT_NEAR(engineRms("Collisions", 0.0f), full, 1e-9 * full) << "another bank's volume leaves the engine alone";
+  EXPECT_FLOAT_EQ(core->BankVolume("Tyres"), 1.0f);
 }
 
 }  // namespace
