@@ -1,4 +1,5 @@
 // Registration of the body deformation and detachable part components by name.
+#include "damage/crumple_zones.h"
 #include "damage/detachable_object.h"
 #include "damage/vehicle_damage_controller.h"
 #include "platform/scene/registry.h"
@@ -8,6 +9,7 @@ namespace wf {
 void RegisterDentTypes(TypeRegistry& registry) {
   registry.Component<VehicleDamageController>("VehicleDamageController");
   registry.Component<DetachableObject>("DetachableObject");
+  registry.Component<CrumpleZones>("CrumpleZones");
 }
 
 }  // namespace wf
