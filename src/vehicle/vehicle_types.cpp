@@ -1,5 +1,6 @@
 #include "platform/scene/registry.h"
 #include "vehicle/bike_balance.h"
+#include "vehicle/thrown_rider.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/ground_detection.h"
 #include "vehicle/moto_random.h"
@@ -22,6 +23,7 @@ void RegisterVehicleTypes(TypeRegistry& registry) {
   registry.Component<TrailerController>("TrailerController");
   registry.Component<MotoRandom>("MotoRandom");
   registry.Component<BikeBalance>("BikeBalance", 100);  // after the car's step, whose steering it refines
+  registry.Component<ThrownRider>("ThrownRider");
   // Before the default order, so a scene's registry exists when the wheels set themselves up.
   registry.Component<GroundDetection>("GroundDetection", -400);
 }
