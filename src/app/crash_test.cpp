@@ -233,18 +233,19 @@ class CrashRig : public Component {
   }
 };
 
-/// Keeps a camera beside the impact area, turned towards the part of interest: the front of
-/// the crashing car, or the parked car it hits.
+/// Keeps a camera beside the damage: it follows a point of the vehicle that took the hit (the
+/// crashing car's front, or the parked car's side where it was struck), from a fixed offset,
+/// so the dent stays in view when the car bounces back or the parked one is shoved along.
 class CrashCamera : public Component {
  public:
-  Ref<VehicleController> car;
-  Ref<Object> focus;  ///< when set, looked at instead of the car's front
-  float front = 1.5f;
+  Ref<Object> focus;
+  Vec3 focusLocal;  ///< the point looked at, in the focus object's space
+  Vec3 offset;      ///< where the camera stands from that point, world axes
   void LateUpdate() override {
     if (Object* f = focus.Get()) {
-      transform().LookAt(f->transform().Position() + Vec3(0, 0.7f, 0));
-    } else if (VehicleController* v = car.Get()) {
-      transform().LookAt(v->transform().TransformPoint({0, 0.6f, front}));
+      const Vec3 at = f->transform().TransformPoint(focusLocal);
+      transform().SetPosition(at + offset);
+      transform().LookAt(at);
     }
   }
 };
@@ -340,13 +341,6 @@ CrashReport RunCrashScenario(Engine& engine, const CrashTestOptions& opt) {
   auto* cam = camObject->AddComponent<Camera>();
   cam->fieldOfView = 45.0f;
   auto* crashCam = camObject->AddComponent<CrashCamera>();
-  crashCam->car = vehicle;
-  if (parked) {
-    camObject->transform().SetPosition({3.4f, 1.8f, -3.0f});
-    crashCam->focus = parked;
-  } else {
-    camObject->transform().SetPosition({-4.2f, 1.9f, -1.2f});
-  }
 
   // Let everything start and settle on its wheels, then measure where the nose and the
   // target's face are.
@@ -368,6 +362,18 @@ CrashReport RunCrashScenario(Engine& engine, const CrashTestOptions& opt) {
   }
   // The run-up lets go 0.3 m before the target: the last stretch is coasting.
   rig->releaseAt = targetFace - 0.3f;
+  // The camera: at the front-left of the crashing car for a wall or a pole (closer for the
+  // pole's narrow cut), at the front-right of the parked car's struck side.
+  if (parked) {
+    crashCam->focus = parked;
+    crashCam->focusLocal = parked->transform().InverseTransformPoint({0, 0.7f, targetFace});
+    crashCam->offset = {3.0f, 1.1f, -3.0f};
+  } else {
+    crashCam->focus = carObject;
+    crashCam->focusLocal = {0, 0.6f, rig->noseOffset - 0.6f};
+    crashCam->offset = opt.target == CrashTestOptions::Target::Pole ? Vec3(-3.0f, 1.4f, -1.6f) : Vec3(-3.4f, 1.3f, -1.4f);
+  }
+  crashCam->LateUpdate();
 
   PartWatch carWatch, targetWatch;
   carWatch.Begin(*carObject);

@@ -8,6 +8,7 @@
 // The crash-test runner belongs to the program (src/app); its one file is compiled in here.
 #include "app/crash_test.cpp"
 #include "platform/scene/asset_store.h"
+#include "platform/scene/scene_manager.h"
 #include "support/test_engine.h"
 
 namespace wf::test {
@@ -63,6 +64,34 @@ TEST_F(CrashSedanTest, WallAt100KmhAlsoTearsPartsLoose) {
   EXPECT_TRUE(Has(r.car.lampsBroken, "HeadlampLeft"));
   EXPECT_TRUE(Has(r.car.wheelsLost, "WheelFL")) << "the front wheels are knocked off";
   EXPECT_FALSE(Has(r.car.wheelsLost, "WheelRL"));
+}
+
+TEST_F(CrashSedanTest, WithoutItsFrontWheelsTheBodyRestsOnTheGroundAndSoDoTheWheels) {
+  const CrashReport r = Crash(CrashTestOptions::Target::Wall, 100);
+  ASSERT_TRUE(Has(r.car.wheelsLost, "WheelFL") && Has(r.car.wheelsLost, "WheelFR"));
+  Object* car = nullptr;
+  for (VehicleController* v : FindObjectsOfType<VehicleController>())
+    if (v->object().Name() == r.car.vehicle) car = &v->object();
+  ASSERT_NE(car, nullptr);
+  Transform* body = car->transform().Find("Body");
+  ASSERT_NE(body, nullptr);
+  auto* box = body->object().GetComponent<BoxCollider>();
+  ASSERT_NE(box, nullptr);
+  // The front of the body is down on the floor (its top at y = 0) where the wheels were.
+  const Vec3 c = box->Center(), h = box->Size() * 0.5f;
+  for (float x : {-h.x, h.x}) {
+    const Vec3 corner = body->TransformPoint(c + Vec3(x, -h.y, h.z));
+    EXPECT_LT(corner.y, 0.05f) << "front corner at x " << x;
+  }
+  // The wheels that came off lie still on the floor.
+  for (Wheel* w : FindObjectsOfType<Wheel>()) {
+    if (!w->IsDead()) continue;
+    RigidBody* rb = w->GetComponent<RigidBody>();
+    ASSERT_NE(rb, nullptr) << w->object().Name();
+    EXPECT_LT(rb->Velocity().Magnitude(), 0.2f) << w->object().Name();
+    EXPECT_LT(rb->Position().y, 0.6f) << w->object().Name();
+    EXPECT_GT(rb->Position().y, -0.05f) << w->object().Name() << " fell through the floor";
+  }
 }
 
 TEST_F(CrashSedanTest, TruckIntoTheSideOfTheSedanDentsItsSide) {
