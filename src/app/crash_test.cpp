@@ -371,7 +371,7 @@ CrashReport RunCrashScenario(Engine& engine, const CrashTestOptions& opt) {
   } else {
     crashCam->focus = carObject;
     crashCam->focusLocal = {0, 0.6f, rig->noseOffset - 0.6f};
-    crashCam->offset = opt.target == CrashTestOptions::Target::Pole ? Vec3(-3.0f, 1.4f, -1.6f) : Vec3(-3.4f, 1.3f, -1.4f);
+    crashCam->offset = opt.target == CrashTestOptions::Target::Pole ? Vec3(-3.0f, 1.4f, -1.6f) : Vec3(-3.8f, 1.4f, -1.8f);
   }
   crashCam->LateUpdate();
 

@@ -63,7 +63,7 @@ class CrumpleZones : public Component {
   CrumpleZone FrontZone;
   CrumpleZone RearZone{220000.0f, 100000.0f, 600000.0f, 0.9f};
   /// Doors and sills: weak, and solid once the cabin is reached.
-  CrumpleZone SideZone{90000.0f, 250000.0f, 0.0f, 0.45f};
+  CrumpleZone SideZone{90000.0f, 250000.0f, 0.0f, 0.6f};
   /// m of crush that springs back (bumper travel and the structure's own spring): it is not
   /// shown and breaks nothing.
   float ElasticDepth = 0.1f;

@@ -94,6 +94,44 @@ TEST_F(CrashSedanTest, WithoutItsFrontWheelsTheBodyRestsOnTheGroundAndSoDoTheWhe
   }
 }
 
+// The sedan, the truck and the sport car into the wall: the front takes the hit up over
+// several steps, and the crush grows with the speed.
+TEST_F(CrashSedanTest, WallHitsAreSpreadOverSeveralStepsAndCrushMoreTheFasterTheyAre) {
+  for (int car : {0, 1, 2}) {
+    float last = -1;
+    for (float kmh : {15.0f, 30.0f, 45.0f, 64.0f, 80.0f, 100.0f}) {
+      const CrashReport r = Crash(CrashTestOptions::Target::Wall, kmh, car);
+      EXPECT_GE(r.car.crushDepth, last - 0.01f) << r.car.vehicle << " at " << kmh << " km/h";
+      last = std::max(last, r.car.crushDepth);
+      if (kmh == 64.0f) {
+        EXPECT_GE(r.pulseSteps, 3) << r.car.vehicle;
+        EXPECT_GE(r.pulseLength, 0.06f - 1e-4f) << r.car.vehicle;
+        EXPECT_LT(r.peakDecelerationG, 60.0f) << r.car.vehicle;
+        EXPECT_GE(r.car.crushDepth, 0.20f) << r.car.vehicle;
+        EXPECT_LE(r.car.crushDepth, 0.70f) << r.car.vehicle;
+      }
+      TearDown();
+      SetUp();
+    }
+  }
+}
+
+TEST_F(CrashSedanTest, APoleAt64KmhCutsDeeperThanTheWall) {
+  const float wall = Crash(CrashTestOptions::Target::Wall, 64).car.crushDepth;
+  TearDown();
+  SetUp();
+  const CrashReport pole = Crash(CrashTestOptions::Target::Pole, 64);
+  EXPECT_GE(pole.car.crushDepth, 0.25f);
+  EXPECT_GT(pole.car.crushDepth, wall);
+}
+
+TEST_F(CrashSedanTest, TheWindscreenHoldsAt30KmhAndBreaksAt100) {
+  EXPECT_FALSE(Has(Crash(CrashTestOptions::Target::Wall, 30).car.glassBroken, "Windscreen"));
+  TearDown();
+  SetUp();
+  EXPECT_TRUE(Has(Crash(CrashTestOptions::Target::Wall, 100).car.glassBroken, "Windscreen"));
+}
+
 TEST_F(CrashSedanTest, TruckIntoTheSideOfTheSedanDentsItsSide) {
   std::string error;
   ASSERT_TRUE(engine->Assets().TryLoad("resources/Settings.json", error)) << error;
@@ -107,6 +145,7 @@ TEST_F(CrashSedanTest, TruckIntoTheSideOfTheSedanDentsItsSide) {
   std::printf("%s\n", CrashReportJson(r).c_str());
   EXPECT_NEAR(r.impactSpeedKmh, 50.0f, 3.0f);
   EXPECT_GT(r.targetCar.maxVertexDisplacement, 0.1f) << "the sedan's side is pushed in";
+  EXPECT_GT(r.targetCar.crushDepth, r.car.crushDepth) << "a door gives more than the truck's front";
   EXPECT_GT(r.car.maxVertexDisplacement, 0.02f) << "and the truck's front";
 }
 
