@@ -8,16 +8,15 @@
 #include "damage/dent_index.h"
 #include "damage/detachable_object.h"
 #include "damage/glass_do.h"
+#include "damage/moveable_do.h"
 #include "damage/vehicle_damage_controller.h"
-#include "lights/light_object.h"
 #include "platform/math/mat4.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_types.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/render/mesh.h"
+#include "platform/geometry/mesh.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
-#include "vehicle/wheel.h"
 
 namespace wf {
 
@@ -101,11 +100,12 @@ void CrumpleZones::Start() {
   boxes_.clear();
   min_ = Vec3(std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
   max_ = -min_;
-  // The body's own boxes: not those of wheels, of parts that can come off, or switched off.
+  // The body's own boxes: not those of wheels and other parts that move or come off, or
+  // switched off.
   for (BoxCollider* b : object().GetComponentsInChildren<BoxCollider>()) {
     const Object& o = b->object();
     if (!b->IsActiveAndEnabled() || b->IsTrigger() || o.GetComponentInParent<DetachableObject>(true) ||
-        o.GetComponentInParent<Wheel>(true))
+        o.GetComponentInParent<MoveableDO>(true))
       continue;
     // Faces are moved along the root's axes: a box turned against the root stays as it is.
     const Quat rel = root.Rotation().Conjugate() * o.transform().Rotation();
@@ -125,7 +125,7 @@ void CrumpleZones::Start() {
   }
   panes_.clear();
   for (GlassDO* g : object().GetComponentsInChildren<GlassDO>()) {
-    if (dynamic_cast<LightObject*>(g)) continue;  // lamps break by the hits themselves
+    if (!g->BreaksWhenCrushed()) continue;
     Pane p;
     p.glass = g;
     const Vec3 c = root.InverseTransformPoint(g->transform().TransformPoint(g->LocalCenterPoint()));

@@ -7,8 +7,12 @@
 
 // The crash-test runner belongs to the program (src/app); its one file is compiled in here.
 #include "app/crash_scenario.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/scene/asset_store.h"
 #include "platform/scene/scene_manager.h"
+#include "vehicle/vehicle_controller.h"
+#include "vehicle/wheel.h"
 #include "support/test_engine.h"
 
 namespace wf::test {
