@@ -10,11 +10,11 @@
 #include "damage/glass_do.h"
 #include "damage/moveable_do.h"
 #include "damage/vehicle_damage_controller.h"
+#include "platform/geometry/mesh.h"
 #include "platform/math/mat4.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_types.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/geometry/mesh.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
 
@@ -38,7 +38,9 @@ constexpr float kMinBox = 0.1f;
 
 /// The zone's outward axis (0 x, 2 z) and its sign, and the axis across it.
 int AxisOf(CrumpleZones::Zone z) { return z == CrumpleZones::Front || z == CrumpleZones::Rear ? 2 : 0; }
-float SignOf(CrumpleZones::Zone z) { return z == CrumpleZones::Front || z == CrumpleZones::Right ? 1.0f : -1.0f; }
+float SignOf(CrumpleZones::Zone z) {
+  return z == CrumpleZones::Front || z == CrumpleZones::Right ? 1.0f : -1.0f;
+}
 int AcrossOf(CrumpleZones::Zone z) { return AxisOf(z) == 2 ? 0 : 2; }
 
 bool UnderLoosePart(const Object& o) {
@@ -98,7 +100,8 @@ void CrumpleZones::Start() {
   }
   const Transform& root = transform();
   boxes_.clear();
-  min_ = Vec3(std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+  min_ = Vec3(std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+              std::numeric_limits<float>::max());
   max_ = -min_;
   // The body's own boxes: not those of wheels and other parts that move or come off, or
   // switched off.
@@ -194,7 +197,8 @@ void CrumpleZones::OnContact(const Collision& c) {
   if (const Collider* other = c.collider.Get()) {
     const Bounds wb = other->WorldBounds();
     for (int i = 0; i < 8; ++i) {
-      const Vec3 corner(i & 1 ? wb.Max().x : wb.Min().x, i & 2 ? wb.Max().y : wb.Min().y, i & 4 ? wb.Max().z : wb.Min().z);
+      const Vec3 corner(i & 1 ? wb.Max().x : wb.Min().x, i & 2 ? wb.Max().y : wb.Min().y,
+                        i & 4 ? wb.Max().z : wb.Min().z);
       const float q = transform().InverseTransformPoint(corner)[across];
       lo = std::fmin(lo, q);
       hi = std::fmax(hi, q);
@@ -323,8 +327,10 @@ void CrumpleZones::ApplyCollider() {
       if (mx[i] - mn[i] < kMinBox) {
         // Crushed past this box: it keeps a slab at the crushed face.
         const bool fromMax = mx[i] < b.max[i];
-        if (fromMax) mn[i] = mx[i] - kMinBox;
-        else mx[i] = mn[i] + kMinBox;
+        if (fromMax)
+          mn[i] = mx[i] - kMinBox;
+        else
+          mx[i] = mn[i] + kMinBox;
       }
     const Vec3 size = mx - mn;
     const Vec3 centre = (mn + mx) * 0.5f - b.offset;
@@ -361,7 +367,8 @@ void CrumpleZones::ShowCrush(Zone z) {
     const Bounds& b = r.Mesh->GetBounds();
     float reach = -std::numeric_limits<float>::max();
     for (int i = 0; i < 8; ++i) {
-      const Vec3 corner(i & 1 ? b.Max().x : b.Min().x, i & 2 ? b.Max().y : b.Min().y, i & 4 ? b.Max().z : b.Min().z);
+      const Vec3 corner(i & 1 ? b.Max().x : b.Min().x, i & 2 ? b.Max().y : b.Min().y,
+                        i & 4 ? b.Max().z : b.Min().z);
       reach = std::fmax(reach, sign * meshToRoot.MultiplyPoint3x4(corner)[axis]);
     }
     if (reach <= base) continue;

@@ -87,7 +87,9 @@ class CrumpleZones : public Component {
   float ResistanceAt(const Vec3& worldDirIntoBody) const;
   /// The zone a hit from `worldDirIntoBody` meets, or kZoneCount for one from below or above.
   Zone ZoneFacing(const Vec3& worldDirIntoBody) const;
-  const CrumpleZone& Settings(Zone z) const { return z == Front ? FrontZone : z == Rear ? RearZone : SideZone; }
+  const CrumpleZone& Settings(Zone z) const {
+    return z == Front ? FrontZone : z == Rear ? RearZone : SideZone;
+  }
 
   void VisitFields(FieldVisitor& f) override;
   void Start() override;
@@ -110,8 +112,8 @@ class CrumpleZones : public Component {
     Ref<CrumpleZones> otherZones;
     int otherZone = kZoneCount;
     float otherCrushAtStart = 0.0f;
-    Vec3 point;      ///< on the obstacle's surface: world, or the other body's local space
-    Vec3 dir;        ///< from this body into the obstacle: world, or the other body's axes
+    Vec3 point;  ///< on the obstacle's surface: world, or the other body's local space
+    Vec3 dir;    ///< from this body into the obstacle: world, or the other body's axes
     float forceShare = 1.0f;
     float windowMin = 0.0f, windowMax = 0.0f;  ///< the obstacle's span across the zone, root-local
   };
@@ -141,8 +143,8 @@ class CrumpleZones : public Component {
   std::vector<Box> boxes_;
   std::vector<Pane> panes_;
   std::array<ZoneState, kZoneCount> state_{};
-  Vec3 min_, max_;              ///< the boxes' span, root-local
-  Vec3 shapeMin_, shapeMax_;    ///< the drawn body's span, root-local
+  Vec3 min_, max_;            ///< the boxes' span, root-local
+  Vec3 shapeMin_, shapeMax_;  ///< the drawn body's span, root-local
   Vec3 preVelocity_, preAngular_;
   bool ready_ = false;
   bool shapeKnown_ = false;

@@ -44,7 +44,8 @@ void ThrownRider::FixedUpdate() {
     const float side = transform().Right().y > 0.0f ? 1.0f : -1.0f;
     if (RigidBody* body = rider->RB()) {
       body->SetVelocity(before + Vec3(0, RiderLift, 0));
-      body->SetAngularVelocity(transform().Right() * TumbleRate - transform().Forward() * (side * TumbleRate * 0.5f));
+      body->SetAngularVelocity(transform().Right() * TumbleRate -
+                               transform().Forward() * (side * TumbleRate * 0.5f));
     }
     rb->AddTorque(transform().Forward() * (side * BikeTip), ForceMode::VelocityChange);
     return;

@@ -1,12 +1,13 @@
 // Crumple zones on a bare body: a box the size of a car (no wheels, no gravity, so nothing
 // but the hit acts on it) driven into a wall or a pole, front first or side first.
+#include "damage/crumple_zones.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "damage/crumple_zones.h"
 #include "vehicle_damage_fixture.h"
 
 namespace wf::test {
@@ -17,7 +18,7 @@ constexpr float kG = 9.81f;
 
 struct CrashRun {
   float crush[CrumpleZones::kZoneCount] = {};
-  float peakG = 0;    ///< largest slowing in one step
+  float peakG = 0;     ///< largest slowing in one step
   int pulseSteps = 0;  ///< steps in which it slowed by more than 1 g
   float boxFront = 0;  ///< the body box's front face afterwards, root-local
   std::vector<Vec3> verts;
@@ -52,7 +53,8 @@ class CrumpleZonesTest : public VehicleDamageTest {
     std::vector<Vec3> lattice;
     for (int i = 0; i <= 6; ++i)
       for (int j = 0; j <= 2; ++j)
-        for (int k = 0; k <= 18; ++k) lattice.push_back({-0.9f + 0.3f * i, -0.5f + 0.5f * j, -2.25f + 0.25f * k});
+        for (int k = 0; k <= 18; ++k)
+          lattice.push_back({-0.9f + 0.3f * i, -0.5f + 0.5f * j, -2.25f + 0.25f * k});
     AddMeshObject(v.root, "Shell", PointMesh(lattice));
     auto* box = v.root->AddComponent<BoxCollider>();
     box->SetSize({1.8f, 1.0f, 4.5f});
@@ -69,14 +71,16 @@ class CrumpleZonesTest : public VehicleDamageTest {
       speeds.push_back(v.body->Velocity().z);
     }
     CrashRun r;
-    for (int z = 0; z < CrumpleZones::kZoneCount; ++z) r.crush[z] = zones->Crush(static_cast<CrumpleZones::Zone>(z));
+    for (int z = 0; z < CrumpleZones::kZoneCount; ++z)
+      r.crush[z] = zones->Crush(static_cast<CrumpleZones::Zone>(z));
     for (size_t i = 1; i < speeds.size(); ++i) {
       const float g = (speeds[i - 1] - speeds[i]) / kDt / kG;
       r.peakG = std::max(r.peakG, g);
       r.pulseSteps += g > 1.0f ? 1 : 0;
     }
     r.boxFront = box->Center().z + box->Size().z * 0.5f;
-    for (const DamageMeshData& m : v.damage->DamageableMeshes()) r.verts.insert(r.verts.end(), m.Vertices().begin(), m.Vertices().end());
+    for (const DamageMeshData& m : v.damage->DamageableMeshes())
+      r.verts.insert(r.verts.end(), m.Vertices().begin(), m.Vertices().end());
     std::printf("%s %.0f km/h heading %.0f: crush front %.3f left %.3f, peak %.1f g, %d steps\n",
                 target == Target::Wall ? "wall" : "pole", kmh, heading, r.crush[CrumpleZones::Front],
                 r.crush[CrumpleZones::Left], r.peakG, r.pulseSteps);

@@ -67,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P(Vehicles, OverturnedRestTest,
                            std::string n = i.param.path;
                            n = n.substr(n.rfind('/') + 1);
                            n = n.substr(0, n.find('.'));
-                           return n + (i.param.roll > 135 ? "_roof" : i.param.roll > 0 ? "_left_side" : "_right_side");
+                           return n + (i.param.roll > 135 ? "_roof"
+                                       : i.param.roll > 0 ? "_left_side"
+                                                          : "_right_side");
                          });
 
 }  // namespace
