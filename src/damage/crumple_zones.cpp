@@ -33,6 +33,8 @@ constexpr float kSquashBand = 0.35f;
 constexpr float kSideFalloff = 1.0f;
 /// Shown crush, m, that breaks even the glass right at the zone's face.
 constexpr float kMinGlassCrush = 0.03f;
+/// Shown crush, m, by which the drawn body is squashed at a time while a hit goes on.
+constexpr float kShowStep = 0.4f;
 /// Thinnest a box collider is made, m.
 constexpr float kMinBox = 0.1f;
 
@@ -249,7 +251,7 @@ void CrumpleZones::Step(Zone z, float dt) {
   RigidBody* rb = rb_.Get();
   const bool hadBody = h.otherZones || h.otherBody;
   if (!rb || !h.other || (hadBody && !h.otherBody)) {
-    h.active = false;
+    EndHit(z);
     return;
   }
   Vec3 P, d;
@@ -265,14 +267,14 @@ void CrumpleZones::Step(Zone z, float dt) {
   const Vec3 otherV = ob ? ob->GetPointVelocity(P) : Vec3();
   const float closing = Vec3::Dot(rb->GetPointVelocity(face) - otherV, d);
   if (closing <= kRestSpeed || gap > kLostGap) {
-    h.active = false;
+    EndHit(z);
     return;
   }
   if (gap > closing * dt + 0.01f) return;  // not touching within this step
 
   float force = ZoneForce(z);
   if (force <= 0.0f) {
-    h.active = false;  // solid: the contact stops the rest
+    EndHit(z);  // solid: the contact stops the rest
     return;
   }
   float split = 1.0f;  // this body's share of the crush
@@ -304,10 +306,17 @@ void CrumpleZones::Step(Zone z, float dt) {
   if (crush > s.crush) {
     s.crush = crush;
     ApplyCollider();
-    ShowCrush(z);
     BreakGlass();
+    // The drawn body follows in steps of kShowStep (each squash redoes the touched meshes),
+    // and to the end when the hit is over.
+    if (ShownCrush(z) - s.shown >= kShowStep) ShowCrush(z);
   }
-  if (s.crush >= depth) h.active = false;
+  if (s.crush >= depth) EndHit(z);
+}
+
+void CrumpleZones::EndHit(Zone z) {
+  state_[z].hit.active = false;
+  ShowCrush(z);
 }
 
 void CrumpleZones::ApplyCollider() {
@@ -373,25 +382,35 @@ void CrumpleZones::ShowCrush(Zone z) {
     }
     if (reach <= base) continue;
     damage->MakeWorkingCopy(r);
-    const Mat4 rootToMesh = meshToRoot.Inverse();
-    bool moved = false;
-    for (Vec3& v : r.Verts) {
-      Vec3 p = meshToRoot.MultiplyPoint3x4(v);
-      const float u = sign * p[axis];
+    // Each vertex moves along the root's axis only: its coordinates along that axis and across
+    // the zone come from two rows of the matrix, and the move goes back through the mesh's
+    // own axes as one vector.
+    const float ax = meshToRoot.At(axis, 0), ay = meshToRoot.At(axis, 1), az = meshToRoot.At(axis, 2),
+                aw = meshToRoot.At(axis, 3);
+    const float cx = meshToRoot.At(across, 0), cy = meshToRoot.At(across, 1), cz = meshToRoot.At(across, 2),
+                cw = meshToRoot.At(across, 3);
+    Vec3 unit;
+    unit[axis] = sign;
+    const Vec3 along = meshToRoot.Inverse().MultiplyVector(unit);
+    squashed_.clear();
+    for (uint32_t i = 0; i < r.Verts.size(); ++i) {
+      Vec3& v = r.Verts[i];
+      const float u = sign * (ax * v.x + ay * v.y + az * v.z + aw);
       if (u <= base) continue;
-      const float q = p[across];
-      const float off = std::fmax(0.0f, std::fmax(wMin - q, q - wMax));
+      const float q = cx * v.x + cy * v.y + cz * v.z + cw;
+      const float off = q < wMin ? wMin - q : (q > wMax ? q - wMax : 0.0f);
       if (off >= kSideFalloff) continue;
       const float weight = 1.0f - off / kSideFalloff;
       const float mapped = base + (u - base) * squash;
-      p[axis] = sign * (u + weight * (mapped - u));
-      v = rootToMesh.MultiplyPoint3x4(p);
-      moved = true;
+      v += along * (weight * (mapped - u));
+      squashed_.push_back(i);
     }
-    if (moved) {
+    if (!squashed_.empty()) {
+      // As a dent does: the vertex tree follows the moved vertices, and the rebuild writes
+      // only them and redoes only their normals.
+      if (r.Index) r.Index->Moved(r.Verts, squashed_);
+      r.Moved.insert(r.Moved.end(), squashed_.begin(), squashed_.end());
       r.Damaged = true;
-      r.MovedUnknown = true;
-      if (r.Index) r.Index->Invalidate();
       any = true;
     }
   }
@@ -434,9 +453,11 @@ void CrumpleZones::FixedUpdate() {
       }
     }
   }
-  const float dt = engine().GetTime().FixedDeltaTime();
-  for (int z = 0; z < kZoneCount; ++z)
-    if (state_[static_cast<size_t>(z)].hit.active) Step(static_cast<Zone>(z), dt);
+  if (IsCrushing()) {
+    const float dt = engine().GetTime().FixedDeltaTime();
+    for (int z = 0; z < kZoneCount; ++z)
+      if (state_[static_cast<size_t>(z)].hit.active) Step(static_cast<Zone>(z), dt);
+  }
   preVelocity_ = rb->Velocity();
   preAngular_ = rb->AngularVelocity();
 }

@@ -129,6 +129,8 @@ class CrumpleZones : public Component {
 
   void OnContact(const Collision& c);
   void Step(Zone z, float dt);
+  /// The hit is over: the drawn body shows all of the crush.
+  void EndHit(Zone z);
   /// The hit's obstacle point and direction in world space now.
   void HitInWorld(const ZoneState& s, Vec3& point, Vec3& dir) const;
   float ZoneForce(Zone z) const;
@@ -146,6 +148,7 @@ class CrumpleZones : public Component {
   Vec3 min_, max_;            ///< the boxes' span, root-local
   Vec3 shapeMin_, shapeMax_;  ///< the drawn body's span, root-local
   Vec3 preVelocity_, preAngular_;
+  std::vector<uint32_t> squashed_;  ///< scratch: the vertices one squash moved
   bool ready_ = false;
   bool shapeKnown_ = false;
 };

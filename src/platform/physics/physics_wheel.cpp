@@ -306,8 +306,9 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
   float leftmost = BT_LARGE_FLOAT, rightmost = -BT_LARGE_FLOAT;
   const btVector3 right = basis.getColumn(0);
   for (const WheelWork& k : work) {
-    leftmost = std::fmin(leftmost, right.dot(k.attach - com));
-    rightmost = std::fmax(rightmost, right.dot(k.attach - com));
+    const float across = right.dot(k.attach - com);
+    leftmost = across < leftmost ? across : leftmost;
+    rightmost = across > rightmost ? across : rightmost;
   }
   const bool singleTrack = rightmost - leftmost < kSingleTrackWidth;
   const btVector3 pad(0.01f, 0.01f, 0.01f);
