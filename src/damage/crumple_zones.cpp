@@ -180,6 +180,7 @@ void CrumpleZones::OnContact(const Collision& c) {
   h.other = c.collider;
   h.otherBody = otherBody;
   h.otherZones = otherZones;
+  h.moving = otherBody != nullptr;
   const Vec3 dir = -normal;
   if (otherBody) {
     h.point = otherBody->transform().InverseTransformPoint(point);
@@ -249,8 +250,7 @@ void CrumpleZones::Step(Zone z, float dt) {
   ZoneState& s = state_[z];
   Hit& h = s.hit;
   RigidBody* rb = rb_.Get();
-  const bool hadBody = h.otherZones || h.otherBody;
-  if (!rb || !h.other || (hadBody && !h.otherBody)) {
+  if (!rb || !h.other || (h.moving && !h.otherBody)) {
     EndHit(z);
     return;
   }

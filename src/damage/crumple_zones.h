@@ -110,6 +110,7 @@ class CrumpleZones : public Component {
     Ref<Collider> other;
     Ref<RigidBody> otherBody;
     Ref<CrumpleZones> otherZones;
+    bool moving = false;  ///< the obstacle has a body: point and dir are in its space
     int otherZone = kZoneCount;
     float otherCrushAtStart = 0.0f;
     Vec3 point;  ///< on the obstacle's surface: world, or the other body's local space

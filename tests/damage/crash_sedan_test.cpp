@@ -7,6 +7,7 @@
 
 // The crash-test runner belongs to the program (src/app); its one file is compiled in here.
 #include "app/crash_scenario.h"
+#include "damage/detachable_object.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/asset_store.h"
@@ -70,7 +71,7 @@ TEST_F(CrashSedanTest, WallAt100KmhAlsoTearsPartsLoose) {
   EXPECT_FALSE(Has(r.car.wheelsLost, "WheelRL"));
 }
 
-TEST_F(CrashSedanTest, WithoutItsFrontWheelsTheBodyRestsOnTheGroundAndSoDoTheWheels) {
+TEST_F(CrashSedanTest, WithoutItsFrontWheelsTheBodyRestsOnTheGroundAndSoDoThePartsItLost) {
   const CrashReport r = Crash(CrashTestOptions::Target::Wall, 100);
   ASSERT_TRUE(Has(r.car.wheelsLost, "WheelFL") && Has(r.car.wheelsLost, "WheelFR"));
   Object* car = nullptr;
@@ -87,7 +88,12 @@ TEST_F(CrashSedanTest, WithoutItsFrontWheelsTheBodyRestsOnTheGroundAndSoDoTheWhe
     const Vec3 corner = body->TransformPoint(c + Vec3(x, -h.y, h.z));
     EXPECT_LT(corner.y, 0.05f) << "front corner at x " << x;
   }
-  // The wheels that came off lie still on the floor.
+  // The wheels and panels that came off lie still on the floor.
+  for (DetachableObject* d : FindObjectsOfType<DetachableObject>()) {
+    if (!d->IsDetached() || !d->RB()) continue;
+    EXPECT_LT(d->RB()->Velocity().Magnitude(), 0.2f) << d->object().Name();
+    EXPECT_GT(d->RB()->Position().y, -0.05f) << d->object().Name() << " fell through the floor";
+  }
   for (Wheel* w : FindObjectsOfType<Wheel>()) {
     if (!w->IsDead()) continue;
     RigidBody* rb = w->GetComponent<RigidBody>();
