@@ -12,9 +12,9 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/asset_store.h"
 #include "platform/scene/scene_manager.h"
+#include "support/test_engine.h"
 #include "vehicle/vehicle_controller.h"
 #include "vehicle/wheel.h"
-#include "support/test_engine.h"
 
 namespace wf::test {
 namespace {
