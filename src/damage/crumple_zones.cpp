@@ -35,6 +35,8 @@ constexpr float kSideFalloff = 1.0f;
 constexpr float kMinGlassCrush = 0.03f;
 /// Shown crush, m, by which the drawn body is squashed at a time while a hit goes on.
 constexpr float kShowStep = 0.4f;
+/// Least shown crush, m, worth redrawing the body for (a smaller rest waits for the next hit).
+constexpr float kMinSquash = 0.01f;
 /// Thinnest a box collider is made, m.
 constexpr float kMinBox = 0.1f;
 
@@ -354,7 +356,7 @@ void CrumpleZones::ShowCrush(Zone z) {
   ZoneState& s = state_[z];
   const float target = ShownCrush(z);
   VehicleDamageController* damage = damage_.Get();
-  if (!damage || target <= s.shown + 1e-4f) return;
+  if (!damage || target < s.shown + kMinSquash) return;
   const int axis = AxisOf(z), across = AcrossOf(z);
   const float sign = SignOf(z);
   // Along the outward axis: the front as drawn at the start, where it was and where it goes.
