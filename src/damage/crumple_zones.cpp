@@ -374,15 +374,20 @@ void CrumpleZones::ShowCrush(Zone z) {
     Object* o = r.MeshObject.Get();
     if (!o || !r.Mesh || UnderLoosePart(*o)) continue;
     const Mat4 meshToRoot = toRoot * o->transform().LocalToWorldMatrix();
-    // One box test: the squashed band is in front of `base`.
     const Bounds& b = r.Mesh->GetBounds();
+    // One box test: the squashed band is in front of `base`, and no farther across the zone
+    // than the falloff beyond the obstacle's span.
     float reach = -std::numeric_limits<float>::max();
+    float acrossMin = std::numeric_limits<float>::max(), acrossMax = -acrossMin;
     for (int i = 0; i < 8; ++i) {
       const Vec3 corner(i & 1 ? b.Max().x : b.Min().x, i & 2 ? b.Max().y : b.Min().y,
                         i & 4 ? b.Max().z : b.Min().z);
-      reach = std::fmax(reach, sign * meshToRoot.MultiplyPoint3x4(corner)[axis]);
+      const Vec3 p = meshToRoot.MultiplyPoint3x4(corner);
+      reach = std::fmax(reach, sign * p[axis]);
+      acrossMin = std::fmin(acrossMin, p[across]);
+      acrossMax = std::fmax(acrossMax, p[across]);
     }
-    if (reach <= base) continue;
+    if (reach <= base || acrossMax <= wMin - kSideFalloff || acrossMin >= wMax + kSideFalloff) continue;
     damage->MakeWorkingCopy(r);
     // Each vertex moves along the root's axis only: its coordinates along that axis and across
     // the zone come from two rows of the matrix, and the move goes back through the mesh's
