@@ -64,6 +64,10 @@ struct CrashReport {
   float peakDecelerationG = 0;
   /// The same averaged over 3 steps (0.06 s), closer to what a filtered crash sensor reads.
   float peakDecelerationG3 = 0;
+  /// How long the stop took: the run of physics steps, from the first that slows the car by
+  /// more than 1 g, in which it keeps slowing by more than that, in seconds and in steps.
+  float pulseLength = 0;
+  int pulseSteps = 0;
   CrashDamage car;
   /// Damage of the parked vehicle (Target::Car only).
   CrashDamage targetCar;
