@@ -216,7 +216,8 @@ class PhysicsWorld {
   void WriteBack();
   void SolveWheels(BodySlot& b, float dt);
   void TakeOutFallenBodies();
-  void StopTunnelling();
+  /// Puts back bodies that moved through something in the last step (fast_body_sweep.cpp).
+  void SweepFastBodies();
   /// The nearest running body at or above `from`; `chain` receives the transforms walked
   /// (from `from` up to the owner's, or to the root when there is none).
   BodySlot* FindOwner(const Transform& from, std::vector<const Transform*>& chain) const;

@@ -1,0 +1,174 @@
+// Continuous collision for fast bodies. The library sweeps only bodies of a single convex
+// shape, and every body here is a compound, so a car at crash speed moved more than a metre
+// into a wall in one step; the contact then saw a wall thicker than the car's body was tall,
+// pushed the car out through the floor and let it go on beyond the wall. A thin part thrown
+// at the ground went through it the same way.
+//
+// After each step, every body set to continuous collision that moved farther than its motion
+// threshold has its own convex parts swept along the step's motion against what it could
+// have passed: static and kinematic objects, and other bodies (in their own frame, so that
+// what counts is how the two moved against each other). Where a part would have ended
+// deeper in something than a contact takes out cleanly, the body (and the other body, when
+// it was one) goes back to the moment of touching plus a little, keeping its velocity: the
+// next step's contact then stops it with the whole impulse, which is what the damage reads.
+#include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
+#include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <BulletCollision/CollisionShapes/btConvexShape.h>
+#include <LinearMath/btTransformUtil.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+
+namespace wf {
+
+namespace {
+
+/// Depth along the surface's normal that a step's contact takes out cleanly: a part that
+/// would end no deeper than this is left to the contact.
+constexpr float kCleanDepth = 0.05f;
+/// How far into the surface a body put back at the moment of touching goes, so that the next
+/// step's contact surely sees it (contacts start within 2 cm).
+constexpr float kTouchDepth = 0.01f;
+
+/// Everything in a body's swept bounds that it collides with.
+struct Candidates : btBroadphaseAabbCallback {
+  const btCollisionObject* self = nullptr;
+  int group = 0, mask = 0;
+  std::vector<btCollisionObject*> found;
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (o == self || !o->hasContactResponse()) return true;
+    if (!(proxy->m_collisionFilterGroup & mask) || !(group & proxy->m_collisionFilterMask)) return true;
+    if (!self->checkCollideWith(o)) return true;  // jointed to it with collisions off
+    found.push_back(o);
+    return true;
+  }
+};
+
+/// The earliest hit of one part whose motion carries it deep into the surface.
+struct IntoSurface : btCollisionWorld::ConvexResultCallback {
+  btVector3 motion{0, 0, 0};  ///< the part's motion over the step, in the frame of the sweep
+  float into = 0;              ///< the motion along the hit's normal, into the surface
+  bool needsCollision(btBroadphaseProxy*) const override { return true; }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
+    const float along = -motion.dot(r.m_hitNormalLocal);
+    // Grazing, leaving, or resting on it: the contact takes care of that.
+    if (along * (1.0f - r.m_hitFraction) <= kCleanDepth) return 1;
+    m_closestHitFraction = r.m_hitFraction;
+    into = along;
+    return r.m_hitFraction;
+  }
+};
+
+btTransform PoseAt(const btTransform& from, const btTransform& to, float f) {
+  btVector3 lin, ang;
+  btTransformUtil::calculateVelocity(from, to, 1.0f, lin, ang);
+  btTransform out;
+  btTransformUtil::integrateTransform(from, lin, ang, f, out);
+  return out;
+}
+
+void Place(btDiscreteDynamicsWorld& world, btRigidBody& rb, const btTransform& pose) {
+  rb.setWorldTransform(pose);
+  rb.setInterpolationWorldTransform(pose);
+  world.updateSingleAabb(&rb);
+}
+
+/// The farthest any point of the shape moved.
+float FastBodyMotion(const btTransform& from, const btTransform& to, const btCollisionShape& shape) {
+  // The centre's path plus the turn at the shape's rim.
+  btVector3 mn, mx;
+  shape.getAabb(btTransform::getIdentity(), mn, mx);
+  const float rim = std::fmax(mn.length(), mx.length());
+  btVector3 axis;
+  btScalar angle;
+  btTransformUtil::calculateDiffAxisAngle(from, to, axis, angle);
+  return (to.getOrigin() - from.getOrigin()).length() + std::fabs(angle) * rim;
+}
+
+}  // namespace
+
+void PhysicsWorld::SweepFastBodies() {
+  Candidates candidates;
+  IntoSurface hit;
+  for (auto& bp : bodies_) {
+    BodySlot& b = *bp;
+    if (!b.rb || !b.inWorld || !b.stepped || !b.rb->isActive() || b.rb->getCcdMotionThreshold() <= 0 ||
+        b.body->IsKinematic() || !b.compound)
+      continue;
+    btRigidBody& rb = *b.rb;
+    const btTransform from = b.prevPose;
+    const btTransform to = rb.getWorldTransform();
+    if (FastBodyMotion(from, to, *b.compound) <= rb.getCcdMotionThreshold()) continue;
+
+    // What the body's swept bounds touch.
+    btVector3 mn0, mx0, mn1, mx1;
+    b.compound->getAabb(from, mn0, mx0);
+    b.compound->getAabb(to, mn1, mx1);
+    mn0.setMin(mn1);
+    mx0.setMax(mx1);
+    const btBroadphaseProxy* proxy = rb.getBroadphaseHandle();
+    candidates.self = &rb;
+    candidates.group = proxy->m_collisionFilterGroup;
+    candidates.mask = proxy->m_collisionFilterMask;
+    candidates.found.clear();
+    world_->getBroadphase()->aabbTest(mn0, mx0, candidates);
+    if (candidates.found.empty()) continue;
+
+    float earliest = 1.0f, earliestInto = 0;
+    btRigidBody* other = nullptr;
+    for (btCollisionObject* o : candidates.found) {
+      // Another body is swept in its own frame: its motion is taken off the part's.
+      btRigidBody* orb = nullptr;
+      btTransform frameFrom = btTransform::getIdentity(), frameTo = btTransform::getIdentity();
+      if (!o->isStaticOrKinematicObject() && o->getUserIndex() == kUserBody) {
+        const auto* os = static_cast<const BodySlot*>(o->getUserPointer());
+        if (os->stepped) {
+          orb = btRigidBody::upcast(o);
+          frameFrom = os->prevPose.inverse();
+          frameTo = o->getWorldTransform().inverse();
+        }
+      }
+      const btTransform& target = orb ? btTransform::getIdentity() : o->getWorldTransform();
+      btVector3 omn, omx;
+      o->getCollisionShape()->getAabb(target, omn, omx);
+      for (int i = 0; i < b.compound->getNumChildShapes(); ++i) {
+        const btCollisionShape* part = b.compound->getChildShape(i);
+        if (!part->isConvex()) continue;
+        const btTransform& local = b.compound->getChildTransform(i);
+        const btTransform partFrom = frameFrom * from * local;
+        const btTransform partTo = frameTo * to * local;
+        // Only parts whose own swept bounds reach the other's bounds.
+        btVector3 pmn, pmx, qmn, qmx;
+        part->getAabb(partFrom, pmn, pmx);
+        part->getAabb(partTo, qmn, qmx);
+        pmn.setMin(qmn);
+        pmx.setMax(qmx);
+        if (!TestAabbAgainstAabb2(pmn, pmx, omn, omx)) continue;
+        hit.m_closestHitFraction = earliest;
+        hit.motion = partTo.getOrigin() - partFrom.getOrigin();
+        btCollisionWorld::objectQuerySingle(static_cast<const btConvexShape*>(part), partFrom, partTo, o,
+                                            o->getCollisionShape(), target, hit, 0);
+        if (hit.m_closestHitFraction < earliest) {
+          earliest = hit.m_closestHitFraction;
+          earliestInto = hit.into;
+          other = orb;
+        }
+      }
+    }
+    if (earliest >= 1.0f) continue;
+    // Back to the moment of touching, and a little into the surface.
+    const float f = std::fmin(1.0f, earliest + kTouchDepth / std::fmax(earliestInto, 1e-4f));
+    Place(*world_, rb, PoseAt(from, to, f));
+    if (other) {
+      const auto* os = static_cast<const BodySlot*>(other->getUserPointer());
+      Place(*world_, *other, PoseAt(os->prevPose, other->getWorldTransform(), f));
+    }
+  }
+}
+
+}  // namespace wf
