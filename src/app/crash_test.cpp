@@ -464,10 +464,12 @@ std::string StopAtTargetError(const std::string& target, const CrashStopTrack& t
   // A contact holds the surfaces within a few centimetres of each other, however hard the hit;
   // a car deeper in than this went into the target or the floor instead of stopping on it.
   constexpr float kMostOverlap = 0.25f;
-  const char* plane = target == "car" ? "middle" : "face";
-  if (t.centreBeyondTarget > 0.0f)
-    return fmt::format("the vehicle went through the {0}: its centre got {1:.2f} m beyond the {0}'s {2}", target,
-                       t.centreBeyondTarget, plane);
+  // A static target stays put, so a car that stopped at it keeps its centre short of the
+  // face (it crushed less than half its length). A parked car is pushed, turned or driven
+  // over, so only the overlap tells there.
+  if (target != "car" && t.centreBeyondTarget > 0.0f)
+    return fmt::format("the vehicle went through the {0}: its centre got {1:.2f} m beyond the {0}'s face", target,
+                       t.centreBeyondTarget);
   if (t.deepestIntoTarget > kMostOverlap)
     return fmt::format("the vehicle went {1:.2f} m into the {0} instead of stopping at it", target,
                        t.deepestIntoTarget);

@@ -55,7 +55,8 @@ struct CrashDamage {
 /// How far a crash-test car got, for the check that it stopped at its target. Metres.
 struct CrashStopTrack {
   /// Farthest the car's centre got past the target's face along the direction of travel
-  /// (for a parked car, past its middle); negative while it stayed short of it.
+  /// (for a parked car, past its middle wherever it was pushed); negative while it stayed
+  /// short of it.
   float centreBeyondTarget = 0;
   /// Deepest the car's colliders overlapped the target's, and the floor's.
   float deepestIntoTarget = 0, deepestIntoFloor = 0;

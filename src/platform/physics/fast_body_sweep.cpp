@@ -20,8 +20,10 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/physics/fast_body_sweep.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/physics/terrain_contact.h"
 
 namespace wf {
 
@@ -30,6 +32,13 @@ namespace {
 /// Depth along the surface's normal that a step's contact takes out cleanly: a part that
 /// would end no deeper than this is left to the contact.
 constexpr float kCleanDepth = 0.05f;
+/// A part that started within kTouching of a surface (the sweep cannot tell a smaller gap
+/// from an overlap) is left to the contact unless the step took it deeper than
+/// kTouchingDepth: a contact that holds lets the surfaces close by a few centimetres at most.
+/// (The library makes a compound's contacts only where its parts overlap, so a part a hair's
+/// breadth away at the start of a step has none and can pass through a wall in it.)
+constexpr float kTouching = 0.001f;
+constexpr float kTouchingDepth = 0.25f;
 /// How far into the surface a body put back at the moment of touching goes, so that the next
 /// step's contact surely sees it (contacts start within 2 cm).
 constexpr float kTouchDepth = 0.01f;
@@ -57,7 +66,8 @@ struct IntoSurface : btCollisionWorld::ConvexResultCallback {
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
     const float along = -motion.dot(r.m_hitNormalLocal);
     // Grazing, leaving, or resting on it: the contact takes care of that.
-    if (along * (1.0f - r.m_hitFraction) <= kCleanDepth) return 1;
+    const bool touching = along * r.m_hitFraction < kTouching;
+    if (along * (1.0f - r.m_hitFraction) <= (touching ? kTouchingDepth : kCleanDepth)) return 1;
     m_closestHitFraction = r.m_hitFraction;
     into = along;
     return r.m_hitFraction;
@@ -78,6 +88,16 @@ void Place(btDiscreteDynamicsWorld& world, btRigidBody& rb, const btTransform& p
   world.updateSingleAabb(&rb);
 }
 
+/// How far a part may move in a step before it is swept: a contact pushes a part that went a
+/// quarter of its thickness into something back the way it came (deeper, it may push it on
+/// through, or out sideways), and one that went no deeper than the clean depth anyway.
+float PartMotionThreshold(const btCollisionShape& part) {
+  btVector3 mn, mx;
+  part.getAabb(btTransform::getIdentity(), mn, mx);
+  const btVector3 half = (mx - mn) * 0.5f;
+  return std::fmax(kCleanDepth, 0.5f * half[half.minAxis()]);
+}
+
 /// The farthest any point of the shape moved.
 float FastBodyMotion(const btTransform& from, const btTransform& to, const btCollisionShape& shape) {
   // The centre's path plus the turn at the shape's rim.
@@ -91,6 +111,13 @@ float FastBodyMotion(const btTransform& from, const btTransform& to, const btCol
 }
 
 }  // namespace
+
+float FastBodyMotionThreshold(const btCompoundShape& shape) {
+  float least = BT_LARGE_FLOAT;
+  for (int i = 0; i < shape.getNumChildShapes(); ++i)
+    if (shape.getChildShape(i)->isConvex()) least = std::fmin(least, PartMotionThreshold(*shape.getChildShape(i)));
+  return least < BT_LARGE_FLOAT ? least : kCleanDepth;
+}
 
 void PhysicsWorld::SweepFastBodies() {
   Candidates candidates;
@@ -133,22 +160,39 @@ void PhysicsWorld::SweepFastBodies() {
           frameTo = o->getWorldTransform().inverse();
         }
       }
+      const btTransform bodyFrom = frameFrom * from, bodyTo = frameTo * to;
+      // Two bodies that moved together (a car pushing another) are left to their contacts.
+      if (orb && FastBodyMotion(bodyFrom, bodyTo, *b.compound) <= rb.getCcdMotionThreshold()) continue;
+      btVector3 axis;
+      btScalar turn;
+      btTransformUtil::calculateDiffAxisAngle(bodyFrom, bodyTo, axis, turn);
       const btTransform& target = orb ? btTransform::getIdentity() : o->getWorldTransform();
+      const bool field = o->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE;
       btVector3 omn, omx;
       o->getCollisionShape()->getAabb(target, omn, omx);
       for (int i = 0; i < b.compound->getNumChildShapes(); ++i) {
         const btCollisionShape* part = b.compound->getChildShape(i);
         if (!part->isConvex()) continue;
         const btTransform& local = b.compound->getChildTransform(i);
-        const btTransform partFrom = frameFrom * from * local;
-        const btTransform partTo = frameTo * to * local;
-        // Only parts whose own swept bounds reach the other's bounds.
+        const btTransform partFrom = bodyFrom * local;
+        const btTransform partTo = bodyTo * local;
+        // A part that moved less than its threshold is resolved the right way by the contact,
+        // whatever it ran into.
+        btVector3 centre;
+        btScalar radius;
+        part->getBoundingSphere(centre, radius);
+        if ((partTo.getOrigin() - partFrom.getOrigin()).length() + std::fabs(turn) * (radius + centre.length()) <=
+            PartMotionThreshold(*part))
+          continue;
+        // Only parts whose own swept bounds reach the other's bounds (for a height field, its
+        // ground under them).
         btVector3 pmn, pmx, qmn, qmx;
         part->getAabb(partFrom, pmn, pmx);
         part->getAabb(partTo, qmn, qmx);
         pmn.setMin(qmn);
         pmx.setMax(qmx);
         if (!TestAabbAgainstAabb2(pmn, pmx, omn, omx)) continue;
+        if (field && AboveHeightField(*o, pmn, pmx)) continue;
         hit.m_closestHitFraction = earliest;
         hit.motion = partTo.getOrigin() - partFrom.getOrigin();
         btCollisionWorld::objectQuerySingle(static_cast<const btConvexShape*>(part), partFrom, partTo, o,

@@ -198,6 +198,11 @@ class TerrainContactAlgorithm : public btActivatingCollisionAlgorithm {
 
 }  // namespace
 
+bool AboveHeightField(const btCollisionObject& field, const btVector3& mn, const btVector3& mx) {
+  Patch patch;
+  return PatchUnder(field, mn, mx, patch) && AbovePatch(patch);
+}
+
 btCollisionAlgorithm* TerrainContactCreateFunc::CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
                                                                         const btCollisionObjectWrapper* body0Wrap,
                                                                         const btCollisionObjectWrapper* body1Wrap) {

@@ -22,4 +22,9 @@ struct TerrainContactCreateFunc : btCollisionAlgorithmCreateFunc {
                                                  const btCollisionObjectWrapper* body1Wrap) override;
 };
 
+/// Whether the world box [mn, mx] lies above every grid point of the height field under it and
+/// the field's margin over them, so that nothing of the field is within its reach; false also
+/// when it cannot tell cheaply (the box reaches past the field or spans many cells).
+bool AboveHeightField(const btCollisionObject& field, const btVector3& mn, const btVector3& mx);
+
 }  // namespace wf
