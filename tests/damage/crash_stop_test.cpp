@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "app/crash_test.h"
+#include "app/crash_scenario.h"
 #include "core/settings.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/asset_store.h"
 #include "platform/scene/object.h"
-#include "platform/scene/scene_manager.h"
 #include "platform/scene/scene_json.h"
+#include "platform/scene/scene_manager.h"
 #include "platform/scene/template.h"
 #include "support/test_engine.h"
 #include "vehicle/vehicle_controller.h"
@@ -18,7 +18,8 @@
 namespace wf::test {
 namespace {
 
-const char* const kVehicleNames[] = {"sedan", "truck", "sport", "drift_coupe", "tractor", "bulldozer", "bike"};
+const char* const kVehicleNames[] = {"sedan",   "truck",     "sport", "drift_coupe",
+                                     "tractor", "bulldozer", "bike"};
 
 struct StopCase {
   int car;
@@ -77,17 +78,20 @@ std::vector<StopCase> AllStopCases() {
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryVehicle, CrashStopTable, ::testing::ValuesIn(AllStopCases()), [](const auto& info) {
-  const StopCase& c = info.param;
-  return std::string(kVehicleNames[c.car]) + (c.target == CrashTestOptions::Target::Wall ? "_wall_" : "_pole_") +
-         std::to_string(static_cast<int>(c.kmh));
-});
+INSTANTIATE_TEST_SUITE_P(EveryVehicle, CrashStopTable, ::testing::ValuesIn(AllStopCases()),
+                         [](const auto& info) {
+                           const StopCase& c = info.param;
+                           return std::string(kVehicleNames[c.car]) +
+                                  (c.target == CrashTestOptions::Target::Wall ? "_wall_" : "_pole_") +
+                                  std::to_string(static_cast<int>(c.kmh));
+                         });
 
 TEST_F(CrashStopTest, ThereAreAsManyVehiclesAsTheTableNames) {
   LoadSettings();
   const GameSettings* gs = B::GameSettings();
   ASSERT_NE(gs, nullptr);
-  EXPECT_EQ(gs->AvailableVehicles.size(), std::size(kVehicleNames)) << "a vehicle missing from the crash table";
+  EXPECT_EQ(gs->AvailableVehicles.size(), std::size(kVehicleNames))
+      << "a vehicle missing from the crash table";
 }
 
 /// A modder's truck with continuous collision turned off goes through the wall at 250 km/h:

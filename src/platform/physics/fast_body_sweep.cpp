@@ -11,16 +11,17 @@
 // deeper in something than a contact takes out cleanly, the body (and the other body, when
 // it was one) goes back to the moment of touching plus a little, keeping its velocity: the
 // next step's contact then stops it with the whole impulse, which is what the damage reads.
+#include "platform/physics/fast_body_sweep.h"
+
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <BulletCollision/CollisionShapes/btConvexShape.h>
-#include <LinearMath/btTransformUtil.h>
 
+#include <LinearMath/btTransformUtil.h>
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "platform/physics/fast_body_sweep.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/terrain_contact.h"
@@ -61,7 +62,7 @@ struct Candidates : btBroadphaseAabbCallback {
 /// The earliest hit of one part whose motion carries it deep into the surface.
 struct IntoSurface : btCollisionWorld::ConvexResultCallback {
   btVector3 motion{0, 0, 0};  ///< the part's motion over the step, in the frame of the sweep
-  float into = 0;              ///< the motion along the hit's normal, into the surface
+  float into = 0;             ///< the motion along the hit's normal, into the surface
   bool needsCollision(btBroadphaseProxy*) const override { return true; }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
     const float along = -motion.dot(r.m_hitNormalLocal);
@@ -115,7 +116,8 @@ float FastBodyMotion(const btTransform& from, const btTransform& to, const btCol
 float FastBodyMotionThreshold(const btCompoundShape& shape) {
   float least = BT_LARGE_FLOAT;
   for (int i = 0; i < shape.getNumChildShapes(); ++i)
-    if (shape.getChildShape(i)->isConvex()) least = std::fmin(least, PartMotionThreshold(*shape.getChildShape(i)));
+    if (shape.getChildShape(i)->isConvex())
+      least = std::fmin(least, PartMotionThreshold(*shape.getChildShape(i)));
   return least < BT_LARGE_FLOAT ? least : kCleanDepth;
 }
 
@@ -181,7 +183,8 @@ void PhysicsWorld::SweepFastBodies() {
         btVector3 centre;
         btScalar radius;
         part->getBoundingSphere(centre, radius);
-        if ((partTo.getOrigin() - partFrom.getOrigin()).length() + std::fabs(turn) * (radius + centre.length()) <=
+        if ((partTo.getOrigin() - partFrom.getOrigin()).length() +
+                std::fabs(turn) * (radius + centre.length()) <=
             PartMotionThreshold(*part))
           continue;
         // Only parts whose own swept bounds reach the other's bounds (for a height field, its

@@ -35,14 +35,18 @@ TEST_F(FastBodyTest, StopsAtWallsPolesAndOtherBodies) {
       // A hair's breadth away when the step begins (a compound has no contact there yet), and
       // part of a step away.
       for (float gap : {0.0005f, 0.37f}) {
-        SCOPED_TRACE(std::string(names[static_cast<int>(target)]) + " at " + std::to_string(static_cast<int>(kmh)) +
-                     " km/h from " + std::to_string(gap) + " m");
+        SCOPED_TRACE(std::string(names[static_cast<int>(target)]) + " at " +
+                     std::to_string(static_cast<int>(kmh)) + " km/h from " + std::to_string(gap) + " m");
         SetUp();
         Floor();
         RigidBody* other = nullptr;
         switch (target) {
-          case Target::Wall: StaticBox("Wall", {0, 1, 0.5f}, {6, 2, 1}); break;
-          case Target::ThinWall: StaticBox("Wall", {0, 1, 0.05f}, {6, 2, 0.1f}); break;
+          case Target::Wall:
+            StaticBox("Wall", {0, 1, 0.5f}, {6, 2, 1});
+            break;
+          case Target::ThinWall:
+            StaticBox("Wall", {0, 1, 0.05f}, {6, 2, 0.1f});
+            break;
           case Target::Pole: {
             Object* pole = CreateObject("Pole");
             pole->transform().SetPosition({0, 2, 0.15f});
@@ -51,7 +55,9 @@ TEST_F(FastBodyTest, StopsAtWallsPolesAndOtherBodies) {
             c->SetHeight(4);
             break;
           }
-          case Target::Body: other = DynamicBox("Parked", {0, 0.6f, 0.9f}, {4.5f, 1.2f, 1.8f}, 1500); break;
+          case Target::Body:
+            other = DynamicBox("Parked", {0, 0.6f, 0.9f}, {4.5f, 1.2f, 1.8f}, 1500);
+            break;
         }
         RigidBody* car = TwoPartBody(gap);
         Steps(1);
