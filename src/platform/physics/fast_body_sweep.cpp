@@ -89,14 +89,40 @@ void Place(btDiscreteDynamicsWorld& world, btRigidBody& rb, const btTransform& p
   world.updateSingleAabb(&rb);
 }
 
-/// How far a part may move in a step before it is swept: a contact pushes a part that went a
-/// quarter of its thickness into something back the way it came (deeper, it may push it on
-/// through, or out sideways), and one that went no deeper than the clean depth anyway.
-float PartMotionThreshold(const btCollisionShape& part) {
+/// How far a part may move in a step before it is swept. A contact pushes a part that went
+/// less than half its thickness into static ground or a wall back the way it came (deeper, it
+/// may push it on through, or out sideways), and one that went no deeper than the clean depth
+/// anyway. Against another body the contact weighs both bodies' parts, the other's perhaps
+/// thinner, so there the part is swept at half that.
+float PartMotionThreshold(const btCollisionShape& part, bool againstBody) {
   btVector3 mn, mx;
   part.getAabb(btTransform::getIdentity(), mn, mx);
   const btVector3 half = (mx - mn) * 0.5f;
-  return std::fmax(kCleanDepth, 0.5f * half[half.minAxis()]);
+  return std::fmax(kCleanDepth, (againstBody ? 0.5f : 1.0f) * half[half.minAxis()]);
+}
+
+/// Whether the part stays clear of a height field's ground under it [mn, mx] all through the
+/// step: every grid point lies below the plane under the part across its most upright axis,
+/// at both ends of the step and allowing for its turn (`turnReach`) between them.
+bool AboveField(const btCollisionObject& field, const btCollisionShape& part, const btTransform& from,
+                const btTransform& to, btScalar turnReach, const btVector3& mn, const btVector3& mx) {
+  const btVector3 fieldUp = field.getWorldTransform().getBasis().getColumn(1);
+  const btMatrix3x3& basis = from.getBasis();
+  btVector3 up = basis.getColumn(0);
+  for (int i = 1; i < 3; ++i)
+    if (std::fabs(basis.getColumn(i).dot(fieldUp)) > std::fabs(up.dot(fieldUp))) up = basis.getColumn(i);
+  if (up.dot(fieldUp) < 0) up = -up;
+  btVector3 lmn, lmx;
+  part.getAabb(btTransform::getIdentity(), lmn, lmx);
+  const btVector3 centre = (lmn + lmx) * 0.5f, half = (lmx - lmn) * 0.5f;
+  btScalar lowest = BT_LARGE_FLOAT;
+  for (const btTransform* pose : {&from, &to}) {
+    const btMatrix3x3& b = pose->getBasis();
+    btScalar reach = 0;
+    for (int i = 0; i < 3; ++i) reach += std::fabs(up.dot(b.getColumn(i))) * half[i];
+    lowest = std::fmin(lowest, up.dot(*pose * centre) - reach);
+  }
+  return HeightFieldBelow(field, mn, mx, up, lowest - turnReach);
 }
 
 /// The farthest any point of the shape moved.
@@ -117,7 +143,7 @@ float FastBodyMotionThreshold(const btCompoundShape& shape) {
   float least = BT_LARGE_FLOAT;
   for (int i = 0; i < shape.getNumChildShapes(); ++i)
     if (shape.getChildShape(i)->isConvex())
-      least = std::fmin(least, PartMotionThreshold(*shape.getChildShape(i)));
+      least = std::fmin(least, PartMotionThreshold(*shape.getChildShape(i), true));
   return least < BT_LARGE_FLOAT ? least : kCleanDepth;
 }
 
@@ -183,9 +209,9 @@ void PhysicsWorld::SweepFastBodies() {
         btVector3 centre;
         btScalar radius;
         part->getBoundingSphere(centre, radius);
-        if ((partTo.getOrigin() - partFrom.getOrigin()).length() +
-                std::fabs(turn) * (radius + centre.length()) <=
-            PartMotionThreshold(*part))
+        const btScalar turnReach = std::fabs(turn) * (radius + centre.length());
+        if ((partTo.getOrigin() - partFrom.getOrigin()).length() + turnReach <=
+            PartMotionThreshold(*part, orb != nullptr))
           continue;
         // Only parts whose own swept bounds reach the other's bounds (for a height field, its
         // ground under them).
@@ -195,7 +221,7 @@ void PhysicsWorld::SweepFastBodies() {
         pmn.setMin(qmn);
         pmx.setMax(qmx);
         if (!TestAabbAgainstAabb2(pmn, pmx, omn, omx)) continue;
-        if (field && AboveHeightField(*o, pmn, pmx)) continue;
+        if (field && AboveField(*o, *part, partFrom, partTo, turnReach, pmn, pmx)) continue;
         hit.m_closestHitFraction = earliest;
         hit.motion = partTo.getOrigin() - partFrom.getOrigin();
         btCollisionWorld::objectQuerySingle(static_cast<const btConvexShape*>(part), partFrom, partTo, o,
