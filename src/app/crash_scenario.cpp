@@ -187,8 +187,8 @@ class CrashRig : public Component {
   float impactSpeed = 0;
   float lastSpeed = 0, prevSpeed = 0;
   std::vector<float> speeds;  ///< speed along the travel direction per step after the impact
-  /// The plane the car's centre may not pass: the target's face, or the middle of a parked
-  /// car wherever it was pushed.
+  /// The plane the car's centre is measured against: the target's face, or the middle of a
+  /// parked car wherever it was pushed.
   float targetFace = 0;
   Ref<VehicleController> parked;
   Ref<Object> floor;
