@@ -125,17 +125,26 @@ bool AboveField(const btCollisionObject& field, const btCollisionShape& part, co
   return HeightFieldBelow(field, mn, mx, up, lowest - turnReach);
 }
 
-/// The farthest any point of the shape moved.
-float FastBodyMotion(const btTransform& from, const btTransform& to, const btCollisionShape& shape) {
-  // The centre's path plus the turn at the shape's rim.
-  btVector3 mn, mx;
-  shape.getAabb(btTransform::getIdentity(), mn, mx);
-  const float rim = std::fmax(mn.length(), mx.length());
-  btVector3 axis;
-  btScalar angle;
-  btTransformUtil::calculateDiffAxisAngle(from, to, axis, angle);
-  return (to.getOrigin() - from.getOrigin()).length() + std::fabs(angle) * rim;
+/// The angle turned from one orientation to the other, radians.
+btScalar TurnAngle(const btMatrix3x3& a, const btMatrix3x3& b) {
+  // The trace of the relative rotation aᵀb is 1 + 2 cos(angle).
+  const btScalar trace = a.getColumn(0).dot(b.getColumn(0)) + a.getColumn(1).dot(b.getColumn(1)) +
+                         a.getColumn(2).dot(b.getColumn(2));
+  return std::acos(std::fmax(-1.0f, std::fmin(1.0f, (trace - 1.0f) * 0.5f)));
 }
+
+/// The farthest any point of a shape reaching `rim` from its centre moved.
+btScalar Motion(const btTransform& from, const btTransform& to, btScalar rim) {
+  return (to.getOrigin() - from.getOrigin()).length() + TurnAngle(from.getBasis(), to.getBasis()) * rim;
+}
+
+/// What the sweep needs of one convex part of a body, worked out once per step.
+struct Part {
+  const btConvexShape* shape;
+  const btTransform* local;  ///< in the body's centre-of-mass frame
+  btScalar reach;            ///< farthest point from the body's centre of mass
+  btScalar thresholdStatic, thresholdBody;
+};
 
 }  // namespace
 
@@ -150,6 +159,7 @@ float FastBodyMotionThreshold(const btCompoundShape& shape) {
 void PhysicsWorld::SweepFastBodies() {
   Candidates candidates;
   IntoSurface hit;
+  std::vector<Part> parts;
   for (auto& bp : bodies_) {
     BodySlot& b = *bp;
     if (!b.rb || !b.inWorld || !b.stepped || !b.rb->isActive() || b.rb->getCcdMotionThreshold() <= 0 ||
@@ -158,7 +168,22 @@ void PhysicsWorld::SweepFastBodies() {
     btRigidBody& rb = *b.rb;
     const btTransform from = b.prevPose;
     const btTransform to = rb.getWorldTransform();
-    if (FastBodyMotion(from, to, *b.compound) <= rb.getCcdMotionThreshold()) continue;
+    btVector3 bmn, bmx;
+    b.compound->getAabb(btTransform::getIdentity(), bmn, bmx);
+    const btScalar rim = std::fmax(bmn.length(), bmx.length());
+    if (Motion(from, to, rim) <= rb.getCcdMotionThreshold()) continue;
+
+    parts.clear();
+    for (int i = 0; i < b.compound->getNumChildShapes(); ++i) {
+      const btCollisionShape* shape = b.compound->getChildShape(i);
+      if (!shape->isConvex()) continue;
+      btVector3 centre;
+      btScalar radius;
+      shape->getBoundingSphere(centre, radius);
+      const btTransform& local = b.compound->getChildTransform(i);
+      parts.push_back({static_cast<const btConvexShape*>(shape), &local, radius + (local * centre).length(),
+                       PartMotionThreshold(*shape, false), PartMotionThreshold(*shape, true)});
+    }
 
     // What the body's swept bounds touch.
     btVector3 mn0, mx0, mn1, mx1;
@@ -172,7 +197,6 @@ void PhysicsWorld::SweepFastBodies() {
     candidates.mask = proxy->m_collisionFilterMask;
     candidates.found.clear();
     world_->getBroadphase()->aabbTest(mn0, mx0, candidates);
-    if (candidates.found.empty()) continue;
 
     float earliest = 1.0f, earliestInto = 0;
     btRigidBody* other = nullptr;
@@ -190,42 +214,34 @@ void PhysicsWorld::SweepFastBodies() {
       }
       const btTransform bodyFrom = frameFrom * from, bodyTo = frameTo * to;
       // Two bodies that moved together (a car pushing another) are left to their contacts.
-      if (orb && FastBodyMotion(bodyFrom, bodyTo, *b.compound) <= rb.getCcdMotionThreshold()) continue;
-      btVector3 axis;
-      btScalar turn;
-      btTransformUtil::calculateDiffAxisAngle(bodyFrom, bodyTo, axis, turn);
+      if (orb && Motion(bodyFrom, bodyTo, rim) <= rb.getCcdMotionThreshold()) continue;
+      const btScalar turn = TurnAngle(bodyFrom.getBasis(), bodyTo.getBasis());
       const btTransform& target = orb ? btTransform::getIdentity() : o->getWorldTransform();
       const bool field = o->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE;
       btVector3 omn, omx;
       o->getCollisionShape()->getAabb(target, omn, omx);
-      for (int i = 0; i < b.compound->getNumChildShapes(); ++i) {
-        const btCollisionShape* part = b.compound->getChildShape(i);
-        if (!part->isConvex()) continue;
-        const btTransform& local = b.compound->getChildTransform(i);
-        const btTransform partFrom = bodyFrom * local;
-        const btTransform partTo = bodyTo * local;
+      for (const Part& part : parts) {
+        const btTransform partFrom = bodyFrom * *part.local;
+        const btTransform partTo = bodyTo * *part.local;
         // A part that moved less than its threshold is resolved the right way by the contact,
         // whatever it ran into.
-        btVector3 centre;
-        btScalar radius;
-        part->getBoundingSphere(centre, radius);
-        const btScalar turnReach = std::fabs(turn) * (radius + centre.length());
+        const btScalar turnReach = turn * part.reach;
         if ((partTo.getOrigin() - partFrom.getOrigin()).length() + turnReach <=
-            PartMotionThreshold(*part, orb != nullptr))
+            (orb ? part.thresholdBody : part.thresholdStatic))
           continue;
         // Only parts whose own swept bounds reach the other's bounds (for a height field, its
         // ground under them).
         btVector3 pmn, pmx, qmn, qmx;
-        part->getAabb(partFrom, pmn, pmx);
-        part->getAabb(partTo, qmn, qmx);
+        part.shape->getAabb(partFrom, pmn, pmx);
+        part.shape->getAabb(partTo, qmn, qmx);
         pmn.setMin(qmn);
         pmx.setMax(qmx);
         if (!TestAabbAgainstAabb2(pmn, pmx, omn, omx)) continue;
-        if (field && AboveField(*o, *part, partFrom, partTo, turnReach, pmn, pmx)) continue;
+        if (field && AboveField(*o, *part.shape, partFrom, partTo, turnReach, pmn, pmx)) continue;
         hit.m_closestHitFraction = earliest;
         hit.motion = partTo.getOrigin() - partFrom.getOrigin();
-        btCollisionWorld::objectQuerySingle(static_cast<const btConvexShape*>(part), partFrom, partTo, o,
-                                            o->getCollisionShape(), target, hit, 0);
+        btCollisionWorld::objectQuerySingle(part.shape, partFrom, partTo, o, o->getCollisionShape(), target,
+                                            hit, 0);
         if (hit.m_closestHitFraction < earliest) {
           earliest = hit.m_closestHitFraction;
           earliestInto = hit.into;
