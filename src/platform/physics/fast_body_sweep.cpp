@@ -125,6 +125,19 @@ bool AboveField(const btCollisionObject& field, const btCollisionShape& part, co
   return HeightFieldBelow(field, mn, mx, up, lowest - turnReach);
 }
 
+/// Whether two objects had contact points where they overlapped at the start of the step.
+bool WereTouching(btCollisionObject& a, btCollisionObject& b, btOverlappingPairCache& pairs,
+                  btManifoldArray& scratch) {
+  btBroadphasePair* pair = pairs.findPair(a.getBroadphaseHandle(), b.getBroadphaseHandle());
+  if (!pair || !pair->m_algorithm) return false;
+  scratch.resize(0);
+  pair->m_algorithm->getAllContactManifolds(scratch);
+  for (int m = 0; m < scratch.size(); ++m)
+    for (int k = 0; k < scratch[m]->getNumContacts(); ++k)
+      if (scratch[m]->getContactPoint(k).getDistance() <= 0) return true;
+  return false;
+}
+
 /// The angle turned from one orientation to the other, radians.
 btScalar TurnAngle(const btMatrix3x3& a, const btMatrix3x3& b) {
   // The trace of the relative rotation aᵀb is 1 + 2 cos(angle).
@@ -144,7 +157,40 @@ struct Part {
   const btTransform* local;  ///< in the body's centre-of-mass frame
   btScalar reach;            ///< farthest point from the body's centre of mass
   btScalar thresholdStatic, thresholdBody;
+  btVector3 boxCentre, boxHalf;  ///< the part's bounds in its own frame
 };
+
+/// Whether the box that holds the part all through the step (its own bounds at the middle of
+/// the step, stretched by its motion and turn) misses the axis-aligned box [mn, mx]: the
+/// separating-axis test of two boxes. Cheaper than the sweep, and tighter than bounds when
+/// the part lies across the other's axes.
+bool SweptBoxMisses(const Part& part, const btTransform& from, const btTransform& to, btScalar turnReach,
+                    const btVector3& mn, const btVector3& mx) {
+  const btVector3 c0 = from * part.boxCentre, c1 = to * part.boxCentre;
+  const btMatrix3x3& r = from.getBasis();
+  btVector3 h;
+  for (int i = 0; i < 3; ++i)
+    h[i] = part.boxHalf[i] + 0.5f * std::fabs((c1 - c0).dot(r.getColumn(i))) + turnReach;
+  const btVector3 hb = (mx - mn) * 0.5f, t = (c0 + c1) * 0.5f - (mn + mx) * 0.5f;
+  btScalar ar[3][3];  // |r| with a little slack for near-parallel axes
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) ar[i][j] = std::fabs(r[i][j]) + 1e-5f;
+  // The other box's axes (the frame's), the part's axes, and their cross products.
+  for (int i = 0; i < 3; ++i)
+    if (std::fabs(t[i]) > hb[i] + h[0] * ar[i][0] + h[1] * ar[i][1] + h[2] * ar[i][2]) return true;
+  for (int j = 0; j < 3; ++j)
+    if (std::fabs(t.dot(r.getColumn(j))) > hb[0] * ar[0][j] + hb[1] * ar[1][j] + hb[2] * ar[2][j] + h[j])
+      return true;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+      const btScalar dist = std::fabs(t[i2] * r[i1][j] - t[i1] * r[i2][j]);
+      const btScalar ra = hb[i1] * ar[i2][j] + hb[i2] * ar[i1][j];
+      const btScalar rb = h[j1] * ar[i][j2] + h[j2] * ar[i][j1];
+      if (dist > ra + rb) return true;
+    }
+  return false;
+}
 
 }  // namespace
 
@@ -160,6 +206,8 @@ void PhysicsWorld::SweepFastBodies() {
   Candidates candidates;
   IntoSurface hit;
   std::vector<Part> parts;
+  btOverlappingPairCache& pairs = *world_->getBroadphase()->getOverlappingPairCache();
+  btManifoldArray scratch;
   for (auto& bp : bodies_) {
     BodySlot& b = *bp;
     if (!b.rb || !b.inWorld || !b.stepped || !b.rb->isActive() || b.rb->getCcdMotionThreshold() <= 0 ||
@@ -181,8 +229,11 @@ void PhysicsWorld::SweepFastBodies() {
       btScalar radius;
       shape->getBoundingSphere(centre, radius);
       const btTransform& local = b.compound->getChildTransform(i);
+      btVector3 lmn, lmx;
+      shape->getAabb(btTransform::getIdentity(), lmn, lmx);
       parts.push_back({static_cast<const btConvexShape*>(shape), &local, radius + (local * centre).length(),
-                       PartMotionThreshold(*shape, false), PartMotionThreshold(*shape, true)});
+                       PartMotionThreshold(*shape, false), PartMotionThreshold(*shape, true),
+                       (lmn + lmx) * 0.5f, (lmx - lmn) * 0.5f});
     }
 
     // What the body's swept bounds touch.
@@ -216,6 +267,9 @@ void PhysicsWorld::SweepFastBodies() {
       // Two bodies that moved together (a car pushing another) are left to their contacts.
       if (orb && Motion(bodyFrom, bodyTo, rim) <= rb.getCcdMotionThreshold()) continue;
       const btScalar turn = TurnAngle(bodyFrom.getBasis(), bodyTo.getBasis());
+      // Bodies already touching (a pile-up) are held apart by their contacts, as long as the
+      // step did not take one deep into the other.
+      const bool touching = orb && WereTouching(rb, *o, pairs, scratch);
       const btTransform& target = orb ? btTransform::getIdentity() : o->getWorldTransform();
       const bool field = o->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE;
       btVector3 omn, omx;
@@ -226,8 +280,9 @@ void PhysicsWorld::SweepFastBodies() {
         // A part that moved less than its threshold is resolved the right way by the contact,
         // whatever it ran into.
         const btScalar turnReach = turn * part.reach;
-        if ((partTo.getOrigin() - partFrom.getOrigin()).length() + turnReach <=
-            (orb ? part.thresholdBody : part.thresholdStatic))
+        const btScalar moved = (partTo.getOrigin() - partFrom.getOrigin()).length() + turnReach;
+        if (moved <= (orb ? part.thresholdBody : part.thresholdStatic) ||
+            (touching && moved <= kTouchingDepth))
           continue;
         // Only parts whose own swept bounds reach the other's bounds (for a height field, its
         // ground under them).
@@ -237,7 +292,9 @@ void PhysicsWorld::SweepFastBodies() {
         pmn.setMin(qmn);
         pmx.setMax(qmx);
         if (!TestAabbAgainstAabb2(pmn, pmx, omn, omx)) continue;
-        if (field && AboveField(*o, *part.shape, partFrom, partTo, turnReach, pmn, pmx)) continue;
+        if (field ? AboveField(*o, *part.shape, partFrom, partTo, turnReach, pmn, pmx)
+                  : SweptBoxMisses(part, partFrom, partTo, turnReach, omn, omx))
+          continue;
         hit.m_closestHitFraction = earliest;
         hit.motion = partTo.getOrigin() - partFrom.getOrigin();
         btCollisionWorld::objectQuerySingle(part.shape, partFrom, partTo, o, o->getCollisionShape(), target,
