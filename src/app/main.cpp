@@ -17,6 +17,7 @@
 #include "session/game_types.h"
 #include "core/mobile_platform.h"
 #include "core/settings.h"
+#include "frontend/player_settings.h"
 #include "session/telemetry.h"
 #include "platform/audio/audition.h"
 #include "platform/input/input_system.h"
@@ -31,6 +32,7 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/setup/platform.h"
+#include "platform/store/prefs_store.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -124,6 +126,12 @@ int Run(const CommandLine& cl, LogFile& logFile) {
   GameControllerOptions& game = GameController::Options(*engine);
   MobileOptions(*engine).forceMobile = cl.mobile;
   game.carOverride = cl.car;
+
+  // The player's own controller mappings, before the first update opens any controller.
+  if (InputSystem* input = engine->Get<InputSystem>())
+    input->LoadControllerMappings((std::filesystem::path(engine->Prefs().Folder()) / "gamecontrollerdb.txt").string());
+  // The window, sound and quality as the player left them.
+  PlayerSettings::Load(*engine).Apply(*engine);
 #ifdef __EMSCRIPTEN__
   if (wf_browser_has_touch_screen()) MobileOptions(*engine).forceMobile = true;
   // The page watches the game through window.gameState; the player's car adds its speed.
@@ -233,8 +241,8 @@ int Run(const CommandLine& cl, LogFile& logFile) {
   auto next = std::chrono::steady_clock::now();
   for (int i = 0; !engine->QuitRequested(); ++i) {
     if (frames >= 0 && i >= frames) break;
-    if (seconds >= 0.0f && engine->GetTime().TimeD() >= seconds - 1e-6) break;
-    if (wantsShot && engine->GetTime().TimeD() >= cl.screenshotAt - 1e-6) {
+    if (seconds >= 0.0f && engine->GetTime().TimelineD() >= seconds - 1e-6) break;
+    if (wantsShot && engine->GetTime().TimelineD() >= cl.screenshotAt - 1e-6) {
       // The next rendered frame is the one at the asked time.
       render->RequestScreenshot(cl.screenshot);
       engine->RunFrame();
