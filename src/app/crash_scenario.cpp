@@ -200,12 +200,21 @@ class CrashRig : public Component {
   float impactSpeed = 0;
   float lastSpeed = 0, prevSpeed = 0;
   std::vector<float> speeds;  ///< speed along the travel direction per step after the impact
+  /// The plane the car's centre is measured against: the target's face, or the middle of a
+  /// parked car wherever it was pushed.
+  float targetFace = 0;
+  Ref<VehicleController> parked;
+  Ref<Object> floor;
+  Vec3 carCentre, parkedCentre;  ///< the vehicles' body centres in their own space
+  bool tracking = false;
+  CrashStopTrack track{-std::numeric_limits<float>::max(), 0, 0, std::numeric_limits<float>::max()};
 
   void FixedUpdate() override {
     VehicleController* v = car.Get();
     if (!v || !v->RB()) return;
     RigidBody* rb = v->RB();
     const float along = Vec3::Dot(rb->Velocity(), forward);
+    if (tracking) Track(*v);
     if (impactTime >= 0) speeds.push_back(along);
     prevSpeed = lastSpeed;
     lastSpeed = along;
@@ -221,15 +230,31 @@ class CrashRig : public Component {
     rb->SetVelocity(vel);
     rb->SetAngularVelocity({0, 0, 0});
   }
-  void OnContact(const Collision& c) {
-    if (impactTime >= 0 || !target) return;
-    Object* other = c.object.Get();
-    for (Object* o = other; o; o = o->transform().Parent() ? &o->transform().Parent()->object() : nullptr)
-      if (o == target.Get()) {
-        impactTime = engine().GetTime().TimeD();
-        impactSpeed = lastSpeed;
-        return;
-      }
+  /// The floor's surface is at height 0.
+  void Track(const VehicleController& v) {
+    const Vec3 centre = v.transform().TransformPoint(carCentre);
+    float plane = targetFace;
+    if (const VehicleController* p = parked.Get()) plane = Vec3::Dot(p->transform().TransformPoint(parkedCentre), forward);
+    track.centreBeyondTarget = std::max(track.centreBeyondTarget, Vec3::Dot(centre, forward) - plane);
+    track.lowestCentreHeight = std::min(track.lowestCentreHeight, centre.y);
+  }
+  bool IsUnder(const Object* o, const Object* root) const {
+    for (; o; o = o->transform().Parent() ? &o->transform().Parent()->object() : nullptr)
+      if (o == root) return true;
+    return false;
+  }
+  /// Every contact of the car, the first and the lasting ones.
+  void OnContact(const Collision& c, bool first) {
+    const Object* other = c.object.Get();
+    const bool withTarget = target && IsUnder(other, target.Get());
+    if (!withTarget && !(floor && other == floor.Get())) return;
+    float overlap = 0;
+    for (const ContactPoint& p : c.contacts) overlap = std::max(overlap, -p.separation);
+    float& deepest = withTarget ? track.deepestIntoTarget : track.deepestIntoFloor;
+    deepest = std::max(deepest, overlap);
+    if (!first || !withTarget || impactTime >= 0) return;
+    impactTime = engine().GetTime().TimeD();
+    impactSpeed = lastSpeed;
   }
 };
 
@@ -284,7 +309,9 @@ CrashReport RunCrashScenario(Engine& engine, const CrashTestOptions& opt) {
   auto* light = sun->AddComponent<Light>();
   light->type = LightType::Directional;
   light->intensity = 1.3f;
-  StaticBlock("Floor", {0, -0.5f, 0}, {60, 1, 120}, "materials/asphalt.json");
+  // It reaches far beyond the target: a car that hits a parked one at speed pushes it along
+  // for a few hundred metres.
+  Object* floor = StaticBlock("Floor", {0, -0.5f, 240}, {60, 1, 600}, "materials/asphalt.json");
 
   // The target, its near face at z = 0 across the lane.
   Object* target = nullptr;
@@ -334,8 +361,10 @@ CrashReport RunCrashScenario(Engine& engine, const CrashTestOptions& opt) {
   auto* rig = rigObject->AddComponent<CrashRig>();
   rig->car = vehicle;
   rig->target = target;
+  rig->floor = floor;
   rig->speed = opt.speedKmh / 3.6f;
-  vehicle->CollisionAction.Add([rig](VehicleController*, const Collision& c) { rig->OnContact(c); });
+  vehicle->CollisionAction.Add([rig](VehicleController*, const Collision& c) { rig->OnContact(c, true); });
+  vehicle->CollisionStayAction.Add([rig](VehicleController*, const Collision& c) { rig->OnContact(c, false); });
 
   Object* camObject = CreateObject("Crash Camera");
   auto* cam = camObject->AddComponent<Camera>();
@@ -374,6 +403,13 @@ CrashReport RunCrashScenario(Engine& engine, const CrashTestOptions& opt) {
     crashCam->offset = opt.target == CrashTestOptions::Target::Pole ? Vec3(-3.0f, 1.4f, -1.6f) : Vec3(-3.8f, 1.4f, -1.8f);
   }
   crashCam->LateUpdate();
+  rig->targetFace = targetFace;
+  rig->carCentre = vehicle->Bounds().center;
+  if (parked) {
+    rig->parked = parked->GetComponent<VehicleController>();
+    if (VehicleController* pv = rig->parked.Get()) rig->parkedCentre = pv->Bounds().center;
+  }
+  rig->tracking = true;
 
   PartWatch carWatch, targetWatch;
   carWatch.Begin(*carObject);
@@ -441,11 +477,32 @@ CrashReport RunCrashScenario(Engine& engine, const CrashTestOptions& opt) {
       const Vec3 across = parked->transform().InverseTransformDirection({1, 0, 0});
       Measure(targetBefore, ShapeOf(*targetDamage), dir, across, report.targetCar);
     }
+    report.stop = rig->track;
+    if (report.error.empty()) report.error = StopAtTargetError(report.target, report.stop);
     report.ok = report.error.empty();
   } else if (report.error.empty()) {
-    report.error = "no impact";
+    report.error = fmt::format("no impact: the vehicle never touched the {0}", report.target);
   }
   return report;
+}
+
+std::string StopAtTargetError(const std::string& target, const CrashStopTrack& t) {
+  // A contact holds the surfaces within a few centimetres of each other, however hard the hit;
+  // a car deeper in than this went into the target or the floor instead of stopping on it.
+  constexpr float kMostOverlap = 0.25f;
+  // A static target stays put, so a car that stopped at it keeps its centre short of the
+  // face (it crushed less than half its length). A parked car is pushed, turned or driven
+  // over, so only the overlap tells there.
+  if (target != "car" && t.centreBeyondTarget > 0.0f)
+    return fmt::format("the vehicle went through the {0}: its centre got {1:.2f} m beyond the {0}'s face", target,
+                       t.centreBeyondTarget);
+  if (t.deepestIntoTarget > kMostOverlap)
+    return fmt::format("the vehicle went {1:.2f} m into the {0} instead of stopping at it", target,
+                       t.deepestIntoTarget);
+  if (t.lowestCentreHeight < 0.0f || t.deepestIntoFloor > kMostOverlap)
+    return fmt::format("the vehicle sank into the floor: it went {0:.2f} m into it",
+                       std::max(t.deepestIntoFloor, -t.lowestCentreHeight));
+  return "";
 }
 
 std::string CrashReportJson(const CrashReport& r) {
@@ -471,6 +528,10 @@ std::string CrashReportJson(const CrashReport& r) {
   j["peak_deceleration_g_60ms"] = r.peakDecelerationG3;
   j["pulse_length_s"] = r.pulseLength;
   j["pulse_steps"] = r.pulseSteps;
+  j["centre_beyond_target_m"] = r.stop.centreBeyondTarget;
+  j["deepest_into_target_m"] = r.stop.deepestIntoTarget;
+  j["deepest_into_floor_m"] = r.stop.deepestIntoFloor;
+  j["lowest_centre_height_m"] = r.stop.lowestCentreHeight;
   j["car"] = damage(r.car);
   if (!r.targetCar.vehicle.empty()) j["target_car"] = damage(r.targetCar);
   json events = json::array();
