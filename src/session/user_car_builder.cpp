@@ -318,6 +318,7 @@ class Builder {
     json& car = *ComponentOf(root, "CarController");
     car["COM"] = "COM";
     car["BaseViews"] = json::array({"Body"});
+    car["DisplayName"] = name_;  // the folder name, wherever the game names the car
     car.erase("SteerWheel");
     json& engine = car["Engine"];
     engine["MaxMotorTorque"] = spec_.maxTorque ? *spec_.maxTorque : engine.value("MaxMotorTorque", 290.0f) * massRatio_;
