@@ -187,7 +187,7 @@ def build():
 
 
 CAR_JSON = {
-    "mass": 1250,
+    "mass": 1400,
     "engine": {"maxTorque": 300, "maxRpm": 7000,
                "torqueCurve": [[1000, 0.6], [2500, 0.85], [4500, 1.0], [6000, 0.92], [7000, 0.8]]},
     "gearbox": {"ratios": [3.4, 2.1, 1.45, 1.1, 0.88, 0.72], "final": 3.7, "automatic": True},
