@@ -205,14 +205,20 @@ void Viewer::Step(int delta) {
   if (levels && levels->ActiveSelf()) ShowLevelChoices();
 }
 
-void Viewer::ToggleWithCaption(const Ref<Object>& picker, const Ref<Text>& caption) {
-  if (!picker || PaintKind(activeObjectName).empty()) return;
+void Viewer::ToggleWithCaption(const Ref<Object>& picker, const Ref<Text>& caption, bool paintable) {
+  if (!picker || !paintable) return;
   picker->SetActive(!picker->ActiveSelf());
   if (caption) caption->SetOutlineColor(picker->ActiveSelf() ? Color::White() : Color(0, 1, 0, 1));
 }
 
-void Viewer::toggleColorChassis() { ToggleWithCaption(colorChassis, colorChassisText); }
-void Viewer::toggleColorWheels() { ToggleWithCaption(colorWheels, colorWheelsText); }
+// The player's own cars have body paint slots but no rim paint.
+void Viewer::toggleColorChassis() {
+  ToggleWithCaption(colorChassis, colorChassisText,
+                    !PaintKind(activeObjectName).empty() || !UserCarPaint(activeObjectName).empty());
+}
+void Viewer::toggleColorWheels() {
+  ToggleWithCaption(colorWheels, colorWheelsText, !PaintKind(activeObjectName).empty());
+}
 
 void Viewer::StartGG() {
   engine().Prefs().SetInt(kCarSelected, activeObjectIdx);
@@ -223,7 +229,7 @@ void Viewer::StartGG() {
 void Viewer::LoadLevelButton(int button) {
   engine().Statics<DerbyOptions>().opponents = 0;  // a plain drive, whatever came before
   int& target = LoadLevel::levelIndex(engine());
-  target = LevelTarget(activeObjectIdx, button, target);
+  target = LevelTarget(LevelRow(), button, target);
   engine().Scenes().LoadSceneAsync(kLoaderScene, LoadSceneMode::Single);
 }
 

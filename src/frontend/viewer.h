@@ -127,6 +127,8 @@ class Viewer : public ButtonHandlers {
   static std::string PaintKind(const std::string& name);
   /// The paint slots of the player's own car of that name; empty for any other vehicle.
   std::vector<Material*> UserCarPaint(const std::string& name) const;
+  /// The level-table row of the vehicle on show: the player's own cars take the sedan's.
+  int LevelRow() const;
   /// The name the showroom shows for a vehicle: its authored display name, else its
   /// object's name.
   static std::string ShownName(const Object& vehicle);
@@ -150,7 +152,7 @@ class Viewer : public ButtonHandlers {
   void Step(int delta);
   void ResetLight();
   void LoadLevelButton(int button);
-  void ToggleWithCaption(const Ref<Object>& picker, const Ref<Text>& caption);
+  void ToggleWithCaption(const Ref<Object>& picker, const Ref<Text>& caption, bool paintable);
   /// Enables the paint toggles for a paintable vehicle; for any other closes the pickers and
   /// greys the toggles out.
   void ShowPaintable(bool paintable);

@@ -2,6 +2,8 @@
 // name and picture each shows.
 #include "frontend/viewer.h"
 
+#include "core/user_car_list.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -43,6 +45,12 @@ constexpr int kLevelTable[][5] = {
 constexpr int kRows = static_cast<int>(sizeof(kLevelTable) / sizeof(kLevelTable[0]));
 }  // namespace
 
+int Viewer::LevelRow() const {
+  for (const UserCarEntry& car : UserCarList(engine()))
+    if (car.name == activeObjectName) return 0;
+  return activeObjectIdx;
+}
+
 int Viewer::LevelTarget(int vehicleIndex, int button, int current) {
   if (button < 1 || button > 5) return current;
   const int row = vehicleIndex < 0 || vehicleIndex >= kRows ? kRows - 1 : vehicleIndex;
@@ -67,7 +75,7 @@ void Viewer::ShowLevelChoices() {
   const std::string& folder = LevelPictureFolder(engine());
   for (int button = 1; button <= 5; ++button) {
     const size_t i = static_cast<size_t>(button - 1);
-    const int target = LevelTarget(activeObjectIdx, button, -1);
+    const int target = LevelTarget(LevelRow(), button, -1);
     const std::string name = target >= 0 ? scenes.SceneNameAt(target) : "";
     if (i < levelCaptions.size())
       if (Text* caption = levelCaptions[i].Get())

@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +22,7 @@
 #include "platform/physics/collider.h"
 #include "platform/render/renderer.h"
 #include "session/user_cars.h"
+#include "support/sample_user_car.h"
 #include "vehicle/car_track_fixture.h"
 #include "vehicle/wheel.h"
 
@@ -31,13 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-/// Writes the sample car with the content generator into `folder`.
-void WriteSampleCar(const std::string& folder) {
-  const std::string command = std::string("\"") + WF_PYTHON + "\" \"" + WF_TOOLS_DIR +
-                              "/content/vehicles/user_car.py\" \"" + folder + "\"";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
 
 json ReadJson(const std::string& path) {
   std::ifstream in(path);
