@@ -413,27 +413,31 @@ class Builder {
     }
     const std::array<float, 3> rgb = LampColour(colourKind, fallback);
     json components = Renderer(n, b.center);
-    json light = {{"type", "LightObject"},
-                  {"SoundEvent", "event:/Collisions/LampBreak"},
-                  {"CarLightType", type},
-                  {"OnLightMaterial", LampOnMaterial(colourKind, rgb, glow)},
-                  {"BrokenGlassMaterial", "materials/lamps/broken.json"},
-                  {"Health", 30},
-                  {"ShardsParticles", "Lamps/" + objectName + "/Shards"}};
+    // The rig's lamp of the same kind gives the rest: its light (a head lamp's beam, a tail
+    // lamp's glow) in this lamp's colour, its shards, its switching.
+    static const char* const kRigLamp[] = {"HeadlampLeft", "TailLampLeft", "IndicatorFrontLeft", "IndicatorFrontRight",
+                                           "ReverseLampLeft"};
+    json light = {{"type", "LightObject"}, {"SoundEvent", "event:/Collisions/LampBreak"}, {"Health", 30}};
     json children = json::array({{{"name", "Shards"}, {"template", shards}}});
-    if (type == 0) {
-      // A head lamp lights the road: the rig's beam, in the lamp's colour.
-      json beam = {{"name", "Beam"}, {"position", {0, 0, 0.05}}, {"rotation", {7, 0, 0}}};
-      json lightComponent = {{"type", "Light"}, {"Type", 0}, {"Intensity", 9}, {"Range", 45}, {"SpotAngle", 55}};
-      if (const json* rigBeam = FindInTree(rig, "Beam"))
-        if (rigBeam->contains("components") && !(*rigBeam)["components"].empty()) lightComponent = (*rigBeam)["components"][0];
-      lightComponent["Color"] = {rgb[0], rgb[1], rgb[2], 1};
-      beam["components"] = json::array({lightComponent});
-      children.push_back(beam);
-      light["LightGO"] = "Lamps/" + objectName + "/Beam";
-      light["IsSoftSwitch"] = true;
-      light["Intensity"] = 3.5;
+    if (const json* rigLamp = FindInTree(rig, kRigLamp[type])) {
+      for (const json& c : rigLamp->value("components", json::array()))
+        if (c.value("type", "") == "LightObject") light = c;
+      children = rigLamp->value("children", children);
+      for (json& child : children)
+        if (child.contains("components"))
+          for (json& c : child["components"])
+            if (c.value("type", "") == "Light") c["Color"] = {rgb[0], rgb[1], rgb[2], 1};
     }
+    const std::string prefix = std::string("Lamps/") + kRigLamp[type] + "/";
+    if (light.contains("LightGO") && light["LightGO"].is_string()) {
+      std::string go = light["LightGO"].get<std::string>();
+      if (go.rfind(prefix, 0) == 0) light["LightGO"] = "Lamps/" + objectName + "/" + go.substr(prefix.size());
+      else light.erase("LightGO");
+    }
+    if (kind == "brakelamp") light["TailShare"] = 0;  // lit by the brake pedal alone
+    light["CarLightType"] = type;
+    light["OnLightMaterial"] = LampOnMaterial(colourKind, rgb, glow);
+    light["ShardsParticles"] = "Lamps/" + objectName + "/Shards";
     components.push_back(light);
     return {{"name", objectName}, {"position", Vec(b.center)}, {"components", components}, {"children", children}};
   }
