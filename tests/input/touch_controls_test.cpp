@@ -339,7 +339,8 @@ TEST_F(ButtonTest, TwoFingersLandingTogetherEachHoldTheirOwnButton) {
 }
 
 TEST_F(ButtonTest, APressWithoutAFingerToFollowLastsOneFrame) {
-  // A pointer that is not a finger (a mouse click fed to the event system).
+  // A pointer that is neither a finger nor a mouse with its button down (a click fed to the
+  // event system alone).
   EventSystem::Current()->Feed({kMousePointerId, PointerInput::Kind::Down, kGas});
   EXPECT_TRUE(gas->Pressed);
   Frames(1);
@@ -352,6 +353,43 @@ TEST_F(ButtonTest, APressWithoutAFingerToFollowLastsOneFrame) {
   EXPECT_FALSE(brake->Pressed);
   Frames(1);
   EXPECT_EQ(Brake(), 0.0f);
+}
+
+// A desktop playing in the phone rig (or a desktop browser): the mouse presses, holds and
+// drags the on-screen controls as a finger does.
+TEST_F(ButtonTest, TheMouseHoldsButtonsAndTurnsTheWheelUntilItsButtonIsReleased) {
+  InputContext& ctx = input->context();
+  Mouse* mouse = static_cast<Mouse*>(&ctx.AddDevice(DeviceKind::Mouse, "Test mouse"));
+  auto mouseAt = [&](Vec2 at, float left) {
+    ctx.QueueEvent([&ctx, mouse, at, left] {
+      ctx.MoveMouse(*mouse, at, {});
+      ctx.Write(*mouse->TryGetControl("leftButton"), left);
+    });
+  };
+  mouseAt(kGas, 1);
+  Frames(3);
+  EXPECT_TRUE(gas->Pressed);
+  EXPECT_EQ(Gas(), 1.0f);
+  // Dragged off the pedal with the button held: still pressed, as a sliding finger.
+  mouseAt({300, 400}, 1);
+  Frames(2);
+  EXPECT_EQ(Gas(), 1.0f);
+  mouseAt({300, 400}, 0);
+  Frames(2);
+  EXPECT_FALSE(gas->Pressed);
+  EXPECT_EQ(Gas(), 0.0f);
+
+  SteerWheelControlUI* wheel = Element<SteerWheelControlUI>("Wheel", {150, 300}, {200, 200});
+  wheel->m_ControlPath = "<Gamepad>/leftStick/x";
+  mouseAt({150, 380}, 1);  // the top of the wheel
+  Frames(1);
+  mouseAt({230, 300}, 1);  // a quarter turn clockwise
+  Frames(1);
+  EXPECT_TRUE(wheel->WheelIsPressed());
+  EXPECT_NEAR(wheel->CurrentSteerAngle, -90.0f, 1e-3f);
+  mouseAt({230, 300}, 0);
+  Frames(1);
+  EXPECT_FALSE(wheel->WheelIsPressed());
 }
 
 TEST_F(ButtonTest, AHeldButtonThatIsHiddenLetsGo) {
