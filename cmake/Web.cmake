@@ -89,7 +89,7 @@ function(wf_web_executable target)
 
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${PROJECT_SOURCE_DIR}/web/index.html"
-            "$<TARGET_FILE_DIR:${target}>/index.html")
+            "${PROJECT_SOURCE_DIR}/web/download_progress.js" "$<TARGET_FILE_DIR:${target}>")
 endfunction()
 
 # The executable is defined after this file is read: finish it at the end of the top level.

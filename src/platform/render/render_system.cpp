@@ -8,6 +8,7 @@
 #include "platform/input/sdl_event_hook.h"
 #include "platform/log/log.h"
 #include "platform/render/camera.h"
+#include "platform/render/canvas_scale_web.h"
 #include "platform/render/environment.h"
 #include "platform/render/gltf_model.h"
 #include "platform/render/light.h"
@@ -75,6 +76,9 @@ RenderSystem::RenderSystem(Engine& engine, RenderSystemOptions options) : engine
     def.resizable = options.resizable;
     def.hidden = options.hidden;
     def.gles = options.gles;
+#ifdef __EMSCRIPTEN__
+    canvasScaler_ = std::make_unique<CanvasScaler>();  // before the window takes its first size
+#endif
     window_ = Window::Create(def);
     if (window_) backend_ = CreateGlBackend(window_->IsGles());
     if (!backend_) {
@@ -199,6 +203,7 @@ void RenderSystem::BuildFrame(FrameData& f) {
 
 void RenderSystem::Render() {
   ScreenInfo& screen = engine_.Statics<ScreenInfo>();
+  if (canvasScaler_ && window_) canvasScaler_->Frame();
   if (window_) {
     screen.width = std::max(1, window_->Width());
     screen.height = std::max(1, window_->Height());
