@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_controller.h"
+#include "session/game_controller.h"
 #include "damage/dent_index.h"
 #include "damage/vehicle_damage_controller.h"
 #include "platform/physics/collider.h"

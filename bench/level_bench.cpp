@@ -11,8 +11,8 @@
 
 #include <unistd.h>
 
-#include "core/game_controller.h"
-#include "core/game_types.h"
+#include "session/game_controller.h"
+#include "session/game_types.h"
 #include "damage/vehicle_damage_controller.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/mesh.h"

@@ -36,6 +36,7 @@ struct CommandLine {
   float speedKmh = -1.0f;  ///< --speed KMH
   std::string report;      ///< --report FILE.json
   bool help = false;
+  bool version = false;  ///< --version: print the version and stop
 };
 
 /// Parses argv; false with a one-line message in `error` on an unknown flag or bad value.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "core/game_controller.h"
+#include "core/driving_level.h"
 #include "core/transform_extensions.h"
 #include "damage/detachable_object.h"
 #include "damage/moveable_do.h"
@@ -75,7 +75,7 @@ Vec3 VehicleDamageController::CenterPoint() const { return transform().Transform
 
 void VehicleDamageController::Start() {
   // Outside a driving level (the showroom) the vehicle takes no damage.
-  if (!GameController::Instance()) {
+  if (!IsDrivingLevel(engine())) {
     SetEnabled(false);
     return;
   }

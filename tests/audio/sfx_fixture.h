@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_controller.h"
+#include "session/game_controller.h"
 #include "platform/audio/audio_emitter.h"
 #include "platform/audio/audio_system.h"
 #include "platform/physics/collider.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_controller.h"
+#include "session/game_controller.h"
 #include "damage/damageable_object.h"
 #include "damage/detachable_object.h"
 #include "damage/vehicle_damage_controller.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/game_controller.h"
+#include "session/game_controller.h"
 #include "core/settings.h"
 #include "platform/log/log.h"
 #include "platform/physics/collider.h"

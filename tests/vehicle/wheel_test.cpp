@@ -3,7 +3,7 @@
 // wheel's state and the wheel's step is run directly, so every figure is exact.
 #include <gtest/gtest.h>
 
-#include "core/game_controller.h"
+#include "session/game_controller.h"
 #include "platform/log/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_wheel.h"

@@ -155,6 +155,14 @@ class GlBackend final : public RenderBackend {
     for (Program* p : {&lit_, &terrain_, &depth_, &sky_, &sprite_}) if (p->id) glDeleteProgram(p->id);
   }
 
+  std::string Describe() const override {
+    auto text = [](GLenum name) {
+      const auto* s = reinterpret_cast<const char*>(glGetString(name));
+      return std::string(s ? s : "?");
+    };
+    return text(GL_RENDERER) + " (" + text(GL_VERSION) + ")";
+  }
+
   bool Init() {
     gl::g_gles = gles_;
     gl::g_prelude = glsl::Prelude(gles_);

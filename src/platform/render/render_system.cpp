@@ -99,6 +99,8 @@ RenderSystem::RenderSystem(Engine& engine, RenderSystemOptions options) : engine
   }
 }
 
+std::string RenderSystem::RendererName() const { return backend_->Describe(); }
+
 RenderSystem::~RenderSystem() {
   if (eventHook_ >= 0) RemoveSdlEventHook(eventHook_);
   if (window_) window_->MakeCurrent();

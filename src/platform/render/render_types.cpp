@@ -1,4 +1,5 @@
-// Registers the render module's component and asset types by name.
+#include "platform/render/render_types.h"
+
 #include "platform/render/auto_rotate.h"
 #include "platform/render/camera.h"
 #include "platform/render/environment.h"
