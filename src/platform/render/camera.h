@@ -14,6 +14,9 @@ namespace wf {
 struct ScreenInfo {
   int width = 1280;
   int height = 720;
+  /// Drawing-buffer pixels per point: per CSS pixel in a browser (the page's drawing scale),
+  /// 1 on a desktop.
+  float pixelsPerPoint = 1.0f;
 };
 ScreenInfo& Screen();
 

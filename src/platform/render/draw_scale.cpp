@@ -54,7 +54,8 @@ bool DrawScaleGovernor::Observe(double frameMs) {
   // A frame after a pause (a hidden tab, a debugger) says nothing about drawing.
   frameMs = std::min(frameMs, 250.0);
   sumMs_ += frameMs;
-  if (++frames_ < limits_.window) return false;
+  ++frames_;
+  if (frames_ < limits_.window && (frames_ < 3 || sumMs_ < limits_.windowMs)) return false;
   const double mean = sumMs_ / frames_;
   frames_ = 0;
   sumMs_ = 0.0;

@@ -14,7 +14,8 @@ struct DrawScaleLimits {
   float maxScale = 2.0f;          ///< beyond this a phone's pixels are too small to see
   float maxPixels = 2.4e6f;       ///< a tablet's buffer stops here whatever its ratio
   double budgetMs = 1000.0 / 60;  ///< the frame interval aimed at
-  int window = 30;                ///< frames averaged before a decision
+  int window = 30;                ///< frames averaged before a decision...
+  double windowMs = 500.0;        ///< ...or fewer (at least 3) once they took this long
 };
 
 class DrawScaleGovernor {

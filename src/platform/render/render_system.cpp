@@ -209,6 +209,7 @@ void RenderSystem::Render() {
   if (window_) {
     screen.width = std::max(1, window_->Width());
     screen.height = std::max(1, window_->Height());
+    if (canvasScaler_) screen.pixelsPerPoint = canvasScaler_->scale();
   }
   if (lastVisibilityFrame_ != engine_.GetTime().FrameCount()) UpdateVisibility();
   // Without a window there is nothing to draw: no draw lists, no culling, no counting (the
