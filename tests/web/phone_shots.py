@@ -20,6 +20,7 @@ sys.path.insert(0, os.path.join(ROOT, "web"))
 sys.path.insert(0, HERE)
 
 from cdp_driver import Cdp, Failure, free_port, log, page_ws, start_chromium  # noqa: E402
+from browser_test import Page  # noqa: E402
 
 LEVELS = ["test_track", "test_track_night", "city", "farm", "arena"]
 
@@ -31,7 +32,8 @@ def parse_size(text):
 
 
 def shoot(cdp, url, path, ready, settle):
-    cdp.send("Page.navigate", {"url": url})
+    if url:
+        cdp.send("Page.navigate", {"url": url})
     cdp.wait_for(os.path.basename(path), ready, 120)
     cdp.pump(settle)
     data = base64.b64decode(cdp.send("Page.captureScreenshot", {"format": "png"})["data"])
@@ -68,6 +70,15 @@ def main():
             tag = f"{metrics['width']}x{metrics['height']}"
             shoot(cdp, base, os.path.join(a.out, f"showroom_{tag}.png"),
                   lambda s: s.get("frame", 0) >= 30, a.settle)
+            # The next car (one that can be repainted) with its body colours open, then the
+            # level list.
+            page = Page(cdp, a.out, {})
+            page.tap("next car", label=">")
+            cdp.pump(0.5)
+            page.tap("body colour", label="Body colour")
+            shoot(cdp, None, os.path.join(a.out, f"showroom_paint_{tag}.png"), lambda s: True, 1.0)
+            page.tap("START", label="START")
+            shoot(cdp, None, os.path.join(a.out, f"showroom_levels_{tag}.png"), lambda s: True, 1.0)
             for level in a.levels.split(","):
                 shoot(cdp, f"{base}?level={level}", os.path.join(a.out, f"{level}_{tag}.png"),
                       lambda s: s.get("car") and s.get("frame", 0) >= 30, a.settle)

@@ -1,6 +1,7 @@
 #include "platform/ui/orientation_layout.h"
 
 #include "platform/scene/fields.h"
+#include "platform/scene/transform.h"
 #include "platform/ui/canvas.h"
 
 namespace wf {
@@ -12,6 +13,7 @@ void RectVariant::VisitFields(FieldVisitor& f) {
   f("Pivot", anchoring.pivot);
   f("AnchoredPosition", anchoring.anchoredPosition);
   f("SizeDelta", anchoring.sizeDelta);
+  f("Scale", Scale);
 }
 
 void OrientationLayout::VisitFields(FieldVisitor& f) {
@@ -22,10 +24,14 @@ void OrientationLayout::VisitFields(FieldVisitor& f) {
 void OrientationLayout::Choose(RectTransform& rt, bool portrait) {
   const int want = portrait ? 1 : 0;
   if (want == applied_) return;
-  if (applied_ < 0) authored_ = rt.Anchoring();
+  if (applied_ < 0) {
+    authored_ = rt.Anchoring();
+    authoredScale_ = transform().LocalScale();
+  }
   applied_ = want;
   const RectVariant& v = portrait ? Portrait : Landscape;
   rt.SetAnchoringForLayout(v.Set ? v.anchoring : authored_);
+  transform().SetLocalScale(v.Set ? Vec3(v.Scale, v.Scale, v.Scale) : authoredScale_);
 }
 
 }  // namespace wf

@@ -16,6 +16,8 @@ class RectTransform;
 struct RectVariant {
   bool Set = false;
   RectAnchoring anchoring;
+  /// The element's scale (a dial drawn smaller keeps its inner layout).
+  float Scale = 1.0f;
   void VisitFields(FieldVisitor& f);
 };
 
@@ -32,6 +34,7 @@ class OrientationLayout : public Component {
  private:
   int applied_ = -1;  ///< -1 none yet, 0 wide, 1 tall
   RectAnchoring authored_;
+  Vec3 authoredScale_{1, 1, 1};
 };
 
 }  // namespace wf
