@@ -14,7 +14,7 @@ On each phone, from the showroom:
   - the back button returns to the showroom.
 Then, as an extra, the same page at ?dpr=1 (one pixel per CSS pixel): a key press drives,
 the sound starts with the first gesture, a raw touch arrives where the finger was, and a
-stored preference survives a reload.
+stored preference survives a reload, and a scene with glTF models draws them.
 
 Prints the frame times (phone default, ?dpr=1) and writes screenshots and a JSON summary to
 --out. Exit status: 0 pass, 1 fail, 77 skipped (no chromium or no build).
@@ -354,6 +354,15 @@ def dpr1_run(cdp, base, out, summary, level):
     if st["cameraIndex"] != cam1:
         raise Failure(f"after the reload the game reads camera view {st['cameraIndex']}, stored {cam1}")
     log(f"  keys drive, sound runs, touch lands at {t['x']:.0f},{t['y']:.0f}, camera view {cam1} kept over a reload")
+
+    # glTF models load as on a desktop: the model scene draws its two kiosks from the file.
+    cdp.send("Page.navigate", {"url": f"{base}?dpr=1&scene=scenes/model_demo.json"})
+    st = cdp.wait_for("the glTF model scene", lambda x: x.get("scene") == "model_demo" and x["frame"] >= 5, 60)
+    if st.get("gltfRenderers", 0) < 2:
+        errors = [t for lvl, t in cdp.console if lvl == "error" and "glTF" in t]
+        raise Failure(f"the model scene draws {st.get('gltfRenderers', 0)} glTF models, not 2: {errors[-3:]}")
+    page.screenshot("gltf_models")
+    log(f"  glTF: {st['gltfRenderers']} renderers draw models read from the scene's .gltf file")
 
 
 def run(cdp, base, out, summary, level):

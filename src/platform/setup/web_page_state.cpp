@@ -10,6 +10,9 @@
 #include "platform/input/input_web.h"
 #include "platform/input/on_screen_control.h"
 #include "platform/render/camera.h"
+#include "platform/render/gltf_model.h"
+#include "platform/render/render_world.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/object.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_manager.h"
@@ -138,6 +141,11 @@ void WebPageState::EndFrame() {
   j["scene"] = engine_.Scenes().ActiveScene().Name();
   j["drawScreen"] = {Screen().width, Screen().height};
   DescribeCanvases(engine_, j);
+  // Renderers drawing a loaded glTF model (the browser build reads them as desktops do).
+  int models = 0;
+  for (Renderer* r : WorldOf(engine_).renderers)
+    if (auto* mr = dynamic_cast<MeshRenderer*>(r); mr && dynamic_cast<const GltfModel*>(mr->DrawnMesh())) ++models;
+  j["gltfRenderers"] = models;
 
   if (InputSystem* input = engine_.Get<InputSystem>()) {
     nlohmann::json in = nlohmann::json::object();
