@@ -16,6 +16,7 @@
 #include "core/mobile_platform.h"
 #include "core/settings.h"
 #include "session/telemetry.h"
+#include "ui/quality_preference.h"
 #include "platform/audio/audition.h"
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
@@ -152,6 +153,8 @@ int Run(const CommandLine& cl, LogFile& logFile) {
     w.Number("cameraIndex", e->Prefs().GetInt(C::CameraIndex, 0));
   });
 #endif
+  // The player's quality level, or the platform's default (phones start lower).
+  ApplyQualityPreference(*engine);
   if (!cl.telemetry.empty()) {
     std::string err;
     if (!StartTelemetry(*engine, cl.telemetry, &err)) {
