@@ -510,10 +510,19 @@ TEST_F(TouchControlsTest, PhoneRigControlsDriveTheCar) {
   } restore{saved};
   UiContext::Of(*engine).SetScreenSize({0, 0});
   int finger = 0;
-  for (Vec2 size : {Vec2{412, 915}, Vec2{915, 412}}) {
-    SCOPED_TRACE(size.x);
+  // Phones in both orientations, in CSS pixels and the drawing buffer's pixels per CSS pixel:
+  // the smallest phone the layout is made for, the ones it was drawn on, a dense one.
+  struct Phone {
+    Vec2 css;
+    float ratio;
+  };
+  for (const Phone& phone : {Phone{{412, 915}, 1.0f}, Phone{{915, 412}, 1.0f}, Phone{{360, 640}, 2.0f},
+                             Phone{{640, 360}, 2.0f}, Phone{{393, 852}, 2.0f}, Phone{{852, 393}, 1.5f}}) {
+    const Vec2 size = phone.css * phone.ratio;
+    SCOPED_TRACE(testing::Message() << phone.css.x << "x" << phone.css.y << " CSS px at " << phone.ratio);
     Screen().width = static_cast<int>(size.x);
     Screen().height = static_cast<int>(size.y);
+    Screen().pixelsPerPoint = phone.ratio;
     input->SetScreenSize(size);
     RigTestCar* car = MakeCar("Car");
     auto rig = engine->Assets().Load<Template>("templates/rigs/player_mobile.json");
@@ -525,13 +534,13 @@ TEST_F(TouchControlsTest, PhoneRigControlsDriveTheCar) {
     control->Initialize(car);
     Frames(2);
     LogCapture logs;
-    // Each control sits on the screen, large enough for a thumb.
+    // Each control sits on the screen, large enough for a thumb (about 9 mm: 52 CSS px).
     std::vector<Rect> placed;
     auto centre = [&](const char* name) {
       for (auto* c : root->GetComponentsInChildren<OnScreenControl>(true))
         if (c->object().Name() == name) {
           const Rect r = RectOf(c->object())->ScreenRect();
-          EXPECT_GE(std::min(r.width, r.height), 44.0f) << name;
+          EXPECT_GE(std::min(r.width, r.height), 52.0f * phone.ratio) << name;
           EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.xMax() <= size.x && r.yMax() <= size.y) << name;
           for (const Rect& o : placed)
             EXPECT_FALSE(r.x < o.xMax() && o.x < r.xMax() && r.y < o.yMax() && o.y < r.yMax()) << name << " overlaps";
@@ -558,7 +567,7 @@ TEST_F(TouchControlsTest, PhoneRigControlsDriveTheCar) {
     EXPECT_EQ(control->Acceleration(), 0.0f);
     EXPECT_EQ(control->BrakeReverse(), 0.0f);
     // A quarter turn clockwise from the top of the wheel steers right.
-    const float r = 40.0f;
+    const float r = 40.0f * phone.ratio;
     Touch(wheelFinger, TouchPhase::Began, wheel + Vec2{0, r});
     Frames(1);
     for (int d = 80; d >= 0; d -= 10) {
