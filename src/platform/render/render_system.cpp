@@ -229,7 +229,7 @@ void RenderSystem::Render() {
     v.forward = c->transform().Forward();
     v.nearClip = c->nearClipPlane;
     v.farClip = c->farClipPlane;
-    v.fov = c->fieldOfView;
+    v.fov = c->VerticalFieldOfView();
     v.aspect = c->Aspect();
     v.x = c->PixelX();
     v.y = c->PixelY();
