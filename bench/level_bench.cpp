@@ -15,7 +15,7 @@
 #include "session/game_types.h"
 #include "damage/vehicle_damage_controller.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/render/mesh.h"
+#include "platform/geometry/mesh.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/asset_store.h"
 #include "platform/scene/engine.h"

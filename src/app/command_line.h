@@ -35,6 +35,8 @@ struct CommandLine {
   std::string crashTest;   ///< --crash-test wall|pole|car
   float speedKmh = -1.0f;  ///< --speed KMH
   std::string report;      ///< --report FILE.json
+  int derbyOpponents = 0;  ///< --derby N
+  float derbySkill = 0.5f; ///< --derby-skill S
   bool help = false;
   bool version = false;  ///< --version: print the version and stop
 };

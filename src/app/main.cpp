@@ -11,6 +11,8 @@
 #include "app/content_location.h"
 #include "app/version.h"
 #include "app/crash_scenario.h"
+#include "app/derby_run.h"
+#include "session/derby_match.h"
 #include "session/game_controller.h"
 #include "session/game_types.h"
 #include "core/mobile_platform.h"
@@ -84,9 +86,12 @@ void BrowserFrame() {
 }
 
 /// Phones and tablets: the browser reports a touch screen.
+// The JavaScript inside EM_JS is not C++: the formatter would break its operators.
+// clang-format off
 EM_JS(int, wf_browser_has_touch_screen, (), {
   return ((typeof navigator !== 'undefined' && navigator.maxTouchPoints > 0) || ('ontouchstart' in window)) ? 1 : 0;
 });
+// clang-format on
 #endif
 
 int Run(const CommandLine& cl, LogFile& logFile) {
@@ -178,6 +183,31 @@ int Run(const CommandLine& cl, LogFile& logFile) {
       crash.screenshotAfter = cl.screenshotAt;
     }
     return RunCrashTest(*engine, crash);
+  }
+
+  if (cl.derbyOpponents > 0 && cl.headless && !wantsShot) {
+    DerbyRunOptions derby;
+    derby.opponents = cl.derbyOpponents;
+    derby.skill = cl.derbySkill;
+    derby.scriptedPlayer = !cl.inputScript.empty();
+    if (!cl.level.empty()) derby.level = cl.level;
+    derby.reportPath = cl.report;
+    if (derby.scriptedPlayer) {
+      InputSystem* input = engine->Get<InputSystem>();
+      const std::string err = input ? input->LoadScript(cl.inputScript) : "no input system";
+      if (!err.empty()) {
+        std::fprintf(stderr, "wreckfield: --input-script: %s\n", err.c_str());
+        return 2;
+      }
+    }
+    return RunHeadlessDerby(*engine, derby);
+  }
+  if (cl.derbyOpponents > 0) {
+    // In a window the derby starts with the level and its results show on the screen.
+    DerbyOptions& derby = DerbyMatch::Options(*engine);
+    derby.opponents = cl.derbyOpponents;
+    derby.skill = cl.derbySkill;
+    derby.autopilotPlayer = wantsShot && cl.inputScript.empty() && cl.headless;
   }
 
   Scene* scene = nullptr;

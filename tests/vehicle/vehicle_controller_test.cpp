@@ -11,7 +11,7 @@
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
-#include "platform/render/mesh_generators.h"
+#include "platform/geometry/mesh_generators.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"

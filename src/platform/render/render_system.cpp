@@ -5,7 +5,7 @@
 
 #include <stb_image_write.h>
 
-#include "platform/input/sdl_event_hook.h"
+#include "platform/os/sdl_event_hook.h"
 #include "platform/log/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/canvas_scale_web.h"
@@ -158,7 +158,7 @@ void RenderSystem::BuildFrame(FrameData& f) {
   f.env = w.environments.empty() ? EnvironmentSettings{} : w.environments.front()->settings;
   for (Light* l : w.lights) {
     LightItem li;
-    li.type = static_cast<int>(l->type);
+    li.type = l->type;
     li.position = l->transform().Position();
     li.direction = l->transform().Forward();
     li.color = l->color;

@@ -6,7 +6,7 @@
 #include "platform/render/gltf_model.h"
 #include "platform/render/light.h"
 #include "platform/render/material.h"
-#include "platform/render/mesh_generators.h"
+#include "platform/geometry/mesh_generators.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/renderer.h"
 #include "platform/render/terrain.h"

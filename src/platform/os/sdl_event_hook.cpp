@@ -1,4 +1,4 @@
-#include "platform/input/sdl_event_hook.h"
+#include "platform/os/sdl_event_hook.h"
 
 #include <SDL.h>
 

@@ -10,7 +10,7 @@
 
 #include "platform/math/color.h"
 #include "platform/math/vec.h"
-#include "platform/render/mesh.h"
+#include "platform/geometry/mesh.h"
 
 namespace wf {
 class FieldVisitor;

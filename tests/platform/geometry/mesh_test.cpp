@@ -15,8 +15,8 @@
 
 #include "platform/log/log.h"
 #include "platform/math/quat.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_generators.h"
+#include "platform/geometry/mesh.h"
+#include "platform/geometry/mesh_generators.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/asset_store.h"
 #include "platform/scene/object.h"
