@@ -12,17 +12,20 @@
 #include "app/version.h"
 #include "app/crash_scenario.h"
 #include "app/derby_run.h"
+#include "session/dashboard_feed.h"
 #include "session/derby_match.h"
 #include "session/game_controller.h"
 #include "session/game_types.h"
 #include "core/mobile_platform.h"
 #include "core/settings.h"
+#include "frontend/player_settings.h"
 #include "session/telemetry.h"
 #include "ui/quality_preference.h"
 #include "platform/audio/audition.h"
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
 #include "platform/log/log_file.h"
+#include "platform/store/prefs_store.h"
 #include "platform/os/crash_report.h"
 #include "platform/os/user_dirs.h"
 #include "platform/render/quality_settings.h"
@@ -31,6 +34,7 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/setup/platform.h"
+#include "platform/store/prefs_store.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -40,7 +44,6 @@
 #include "platform/render/renderer.h"
 #include "platform/scene/object.h"
 #include "platform/setup/web_page_state.h"
-#include "platform/store/prefs_store.h"
 #include "vehicle/car_controller.h"
 #endif
 
@@ -128,6 +131,12 @@ int Run(const CommandLine& cl, LogFile& logFile) {
   GameControllerOptions& game = GameController::Options(*engine);
   MobileOptions(*engine).forceMobile = cl.mobile;
   game.carOverride = cl.car;
+
+  // The player's own controller mappings, before the first update opens any controller.
+  if (InputSystem* input = engine->Get<InputSystem>())
+    input->LoadControllerMappings((std::filesystem::path(engine->Prefs().Folder()) / "gamecontrollerdb.txt").string());
+  // The window, sound and quality as the player left them.
+  PlayerSettings::Load(*engine).Apply(*engine);
 #ifdef __EMSCRIPTEN__
   if (wf_browser_has_touch_screen()) MobileOptions(*engine).forceMobile = true;
   // The page watches the game through window.gameState; the player's car adds its speed.
@@ -167,6 +176,10 @@ int Run(const CommandLine& cl, LogFile& logFile) {
       return 2;
     }
   }
+
+  // The live dashboard feed: the command line's port, else the player's setting (0 = off).
+  const int udpPort = cl.telemetryUdpPort > 0 ? cl.telemetryUdpPort : engine->Prefs().GetInt("TelemetryUdpPort", 0);
+  if (!StartDashboardFeed(*engine, udpPort) && cl.telemetryUdpPort > 0) return 2;
 
   if (!cl.crashTest.empty()) {
     CrashTestOptions crash;
@@ -253,8 +266,8 @@ int Run(const CommandLine& cl, LogFile& logFile) {
   auto next = std::chrono::steady_clock::now();
   for (int i = 0; !engine->QuitRequested(); ++i) {
     if (frames >= 0 && i >= frames) break;
-    if (seconds >= 0.0f && engine->GetTime().TimeD() >= seconds - 1e-6) break;
-    if (wantsShot && engine->GetTime().TimeD() >= cl.screenshotAt - 1e-6) {
+    if (seconds >= 0.0f && engine->GetTime().TimelineD() >= seconds - 1e-6) break;
+    if (wantsShot && engine->GetTime().TimelineD() >= cl.screenshotAt - 1e-6) {
       // The next rendered frame is the one at the asked time.
       render->RequestScreenshot(cl.screenshot);
       engine->RunFrame();
