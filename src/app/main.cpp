@@ -1,4 +1,5 @@
 // wreckfield: builds the engine, registers the game and runs the frame loop.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "core/settings.h"
 #include "frontend/player_settings.h"
 #include "session/telemetry.h"
+#include "ui/quality_preference.h"
 #include "platform/audio/audition.h"
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
@@ -39,6 +41,9 @@
 #include <emscripten.h>
 
 #include "core/constants.h"
+#include "platform/render/camera.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/object.h"
 #include "platform/setup/web_page_state.h"
 #include "vehicle/car_controller.h"
 #endif
@@ -154,10 +159,30 @@ int Run(const CommandLine& cl, LogFile& logFile) {
     CarController* car = gc && gc->PlayerCar ? gc->PlayerCar.Get() : nullptr;
     w.Flag("mobileRig", IsMobilePlatform());
     w.Flag("car", car != nullptr);
-    if (car) w.Number("speed", car->CurrentSpeed());
+    if (car) {
+      w.Number("speed", car->CurrentSpeed());
+      // Where the car is on the screen (pixels, origin bottom left): the interface must not
+      // cover it.
+      if (const Camera* cam = Camera::Main()) {
+        Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+        for (const Renderer* r : car->object().GetComponentsInChildren<Renderer>()) {
+          const Bounds b = r->WorldBounds();
+          for (int i = 0; i < 8; ++i) {
+            const Vec3 corner = b.center + Vec3::Scale(b.extents, {i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f});
+            const Vec3 p = cam->WorldToScreenPoint(corner);
+            if (p.z <= 0) continue;
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+          }
+        }
+        if (hi.x > lo.x) w.Numbers("carScreen", {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y});
+      }
+    }
     w.Number("cameraIndex", e->Prefs().GetInt(C::CameraIndex, 0));
   });
 #endif
+  // The player's quality level, or the platform's default (phones start lower).
+  ApplyQualityPreference(*engine);
   if (!cl.telemetry.empty()) {
     std::string err;
     if (!StartTelemetry(*engine, cl.telemetry, &err)) {

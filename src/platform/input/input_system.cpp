@@ -286,13 +286,26 @@ void InputSystem::PumpSdl() {
   }
 #endif
 
-  auto windowHeight = [&](Uint32 windowId) {
+  // Pointer positions are turned from window coordinates into drawing-buffer pixels with the
+  // sizes of the window the event belongs to, read afresh for each event: a rotation or a
+  // change of the pixel ratio can come between two events of one update.
+  auto spaceOf = [&](Uint32 windowId) {
     if (SDL_Window* w = SDL_GetWindowFromID(windowId)) {
-      int width = 0, height = 0;
+      int width = 0, height = 0, pw = 0, ph = 0;
       SDL_GetWindowSize(w, &width, &height);
-      if (width > 0 && height > 0) screenSize_ = {float(width), float(height)};
+      if (SDL_GetWindowFlags(w) & SDL_WINDOW_OPENGL) SDL_GL_GetDrawableSize(w, &pw, &ph);
+      else SDL_GetWindowSizeInPixels(w, &pw, &ph);
+      if (width > 0 && height > 0) {
+        pointerSpace_.window = {float(width), float(height)};
+        pointerSpace_.pixels = pw > 0 && ph > 0 ? Vec2{float(pw), float(ph)} : pointerSpace_.window;
+        screenSize_ = pointerSpace_.pixels;
+        return pointerSpace_;
+      }
     }
-    return screenSize_.y;
+    // No window to ask (an event without one, or no window at all): the last window's sizes
+    // while the screen size is still its own, else the screen size as both.
+    if (pointerSpace_.pixels == screenSize_ && pointerSpace_.window.x > 0) return pointerSpace_;
+    return PointerSpace{screenSize_, screenSize_};
   };
   auto keyboard = [&]() -> Keyboard& {
     if (Keyboard* k = context_.keyboard(); k && !k->isVirtual()) return *k;
@@ -311,9 +324,7 @@ void InputSystem::PumpSdl() {
         engine_.RequestQuit();
         break;
       case SDL_WINDOWEVENT:
-        if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          screenSize_ = {float(ev.window.data1), float(ev.window.data2)};
-        }
+        if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) spaceOf(ev.window.windowID);
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
@@ -326,9 +337,9 @@ void InputSystem::PumpSdl() {
       }
       case SDL_MOUSEMOTION: {
         if (ev.motion.which == SDL_TOUCH_MOUSEID) break;  // touches are the touchscreen's
-        const float h = windowHeight(ev.motion.windowID);
-        context_.MoveMouse(mouse(), {float(ev.motion.x), h - float(ev.motion.y)},
-                           {float(ev.motion.xrel), -float(ev.motion.yrel)});
+        const PointerSpace space = spaceOf(ev.motion.windowID);
+        context_.MoveMouse(mouse(), space.MousePosition({float(ev.motion.x), float(ev.motion.y)}),
+                           space.MouseMotion({float(ev.motion.xrel), float(ev.motion.yrel)}));
         break;
       }
       case SDL_MOUSEBUTTONDOWN:
@@ -340,8 +351,7 @@ void InputSystem::PumpSdl() {
                                                                    : nullptr;
         if (!name) break;
         Mouse& m = mouse();
-        const float h = windowHeight(ev.button.windowID);
-        const Vec2 pos{float(ev.button.x), h - float(ev.button.y)};
+        const Vec2 pos = spaceOf(ev.button.windowID).MousePosition({float(ev.button.x), float(ev.button.y)});
         if (!(pos == m.position())) context_.MoveMouse(m, pos, {});
         context_.Write(*m.TryGetControl(name), ev.type == SDL_MOUSEBUTTONDOWN ? 1.0f : 0.0f);
         break;
@@ -496,8 +506,7 @@ void InputSystem::PumpSdl() {
         if (!screen || !screen->connected()) {
           screen = static_cast<Touchscreen*>(&context_.AddDevice(DeviceKind::Touchscreen, "Touchscreen"));
         }
-        windowHeight(ev.tfinger.windowID);
-        const Vec2 pos{ev.tfinger.x * screenSize_.x, (1.0f - ev.tfinger.y) * screenSize_.y};
+        const Vec2 pos = spaceOf(ev.tfinger.windowID).FingerPosition({ev.tfinger.x, ev.tfinger.y});
         const TouchPhase phase = ev.type == SDL_FINGERDOWN   ? TouchPhase::Began
                                  : ev.type == SDL_FINGERUP ? TouchPhase::Ended
                                                            : TouchPhase::Moved;

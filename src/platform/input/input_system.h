@@ -17,6 +17,7 @@
 
 #include "platform/input/input_context.h"
 #include "platform/input/input_script.h"
+#include "platform/input/pointer_space.h"
 #include "platform/scene/engine.h"
 
 namespace wf {
@@ -66,7 +67,8 @@ class InputSystem : public Subsystem {
   /// the path names no such control.
   bool WriteVirtualControl(std::string_view path, float value);
 
-  /// Screen size in pixels (touch and pointer positions are in it, origin bottom left).
+  /// Screen size in drawing-buffer pixels (touch and pointer positions are in it, origin
+  /// bottom left), whatever the display's pixel ratio.
   Vec2 screenSize() const { return screenSize_; }
   void SetScreenSize(Vec2 size) { screenSize_ = size; }
   /// Adds a player's own game-controller mappings (the SDL text format, one controller a
@@ -89,6 +91,7 @@ class InputSystem : public Subsystem {
   std::unique_ptr<InputScript> script_;
   double scriptStart_ = 0.0;
   Vec2 screenSize_;
+  PointerSpace pointerSpace_;
   bool sdlReady_ = false;
   std::unique_ptr<Sdl> sdl_;
   std::vector<std::string> badPaths_;

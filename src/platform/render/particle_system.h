@@ -93,12 +93,15 @@ class ParticleSystem : public Component {
  private:
   std::vector<ParticleSystem*> Children();
   void EmitOne(const EmitParams* params);
+  /// How many of `count` particles the current quality level lets out.
+  int QualityCount(int count);
 
   std::vector<Particle> particles_;
   bool playing_ = false;
   float time_ = 0;
   float emitAccumulator_ = 0;
   float distanceAccumulator_ = 0;
+  float qualityCarry_ = 0;  ///< the fraction of a particle the quality level held back
   Vec3 lastPosition_;
   bool hasLastPosition_ = false;
   std::vector<int> burstsDone_;
