@@ -34,7 +34,8 @@ std::string UsageText() {
          "                  [--frames N | --seconds S] [--fixed-delta S] [--seed N] [--content DIR]\n"
          "                  [--input-script FILE] [--telemetry FILE] [--screenshot FILE --at S]\n"
          "                  [--audio-out FILE.wav] [--log-level debug|info|warning|error|off]\n"
-         "                  [--prefs-dir DIR]\n"
+         "                  [--prefs-dir DIR] [--record FILE (with --level)]\n"
+         "       wreckfield --replay FILE [--headless] [--telemetry FILE] [--screenshot FILE --at S]\n"
          "       wreckfield [--headless] --crash-test wall|pole|car --speed KMH [--car N] [--report FILE.json]\n"
          "                  [--screenshot FILE --at S_AFTER_IMPACT]\n"
          "       wreckfield --audition EVENT_PATH [--param NAME=V[:V2]]... --seconds S --audio-out FILE.wav\n";
@@ -61,7 +62,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       out.help = true;
     } else if (a == "--scene" || a == "--level" || a == "--content" || a == "--log-level" ||
                a == "--input-script" || a == "--telemetry" || a == "--screenshot" || a == "--audio-out" ||
-               a == "--audition" || a == "--prefs-dir" || a == "--crash-test" || a == "--report") {
+               a == "--audition" || a == "--prefs-dir" || a == "--crash-test" || a == "--report" ||
+               a == "--record" || a == "--replay") {
       if (!value(v)) return false;
       if (v.empty()) {
         error = a + " needs a non-empty value";
@@ -78,6 +80,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       else if (a == "--audition") out.audition = v;
       else if (a == "--crash-test") out.crashTest = v;
       else if (a == "--report") out.report = v;
+      else if (a == "--record") out.record = v;
+      else if (a == "--replay") out.replay = v;
       else out.prefsDir = v;
     } else if (a == "--frames" || a == "--car" || a == "--seed") {
       if (!value(v)) return false;
@@ -144,6 +148,16 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
   }
   if ((out.speedKmh >= 0.0f || !out.report.empty()) && out.crashTest.empty()) {
     error = "--speed and --report belong to --crash-test";
+    return false;
+  }
+  if (!out.record.empty() && (out.level.empty() || !out.scene.empty() || !out.crashTest.empty() || !out.audition.empty())) {
+    error = "--record records a level: it needs --level NAME and takes no --scene, --crash-test or --audition";
+    return false;
+  }
+  if (!out.replay.empty() && (!out.level.empty() || out.car >= 0 || out.seedSet || out.mobile || !out.scene.empty() ||
+                              !out.inputScript.empty() || !out.record.empty() || out.fixedDelta > 0.0f ||
+                              !out.crashTest.empty() || !out.audition.empty())) {
+    error = "--replay takes the level, car, seed, input and frame lengths from its file: give it none of them";
     return false;
   }
   if (!out.screenshot.empty() && !sawAt) {

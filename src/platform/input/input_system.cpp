@@ -236,7 +236,8 @@ void InputSystem::BeginFrame() {
   const double now = engine_.GetTime().TimeD();
   context_.BeginUpdate(now);
   if (sdl_) PumpSdl();
-  if (script_) script_->Play(context_, now - scriptStart_);
+  if (feed_) feed_(context_);
+  else if (script_) script_->Play(context_, now - scriptStart_);
   context_.EndUpdate();
 }
 
@@ -290,6 +291,10 @@ void InputSystem::PumpSdl() {
           screenSize_ = {float(ev.window.data1), float(ev.window.data2)};
         }
         break;
+      default: break;
+    }
+    if (feed_) continue;  // the fed input stands alone
+    switch (ev.type) {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         if (ev.key.repeat) break;
