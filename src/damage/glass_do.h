@@ -28,6 +28,9 @@ class GlassDO : public DamageableObject {
 
   void InitDamageObject() override;
   void DoDeath() override;
+  /// Whole glass again: the default material back in its slot, the renderer shown, the
+  /// shards put away.
+  void Revive() override;
   void VisitFields(FieldVisitor& f) override;
 
   wf::Renderer* GetRenderer() const { return Renderer.Get(); }
