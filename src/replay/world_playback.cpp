@@ -56,6 +56,10 @@ void WorldRecorder::Walk(uint64_t step, bool restoring) {
 
 void WorldRecorder::Undo(const StepRecord& rec, bool restoring) {
   WriteVertices(rec, false);
+  for (auto it = rec.views.rbegin(); it != rec.views.rend(); ++it) {
+    views_[it->track].pose = it->before;
+    views_[it->track].dirty = true;
+  }
   for (auto it = rec.lamps.rbegin(); it != rec.lamps.rend(); ++it)
     if (LightObject* lamp = lamps_[it->track].lamp.Get()) lamp->Switch(!it->on, true);
   for (auto it = rec.health.rbegin(); it != rec.health.rend(); ++it) {
@@ -63,6 +67,7 @@ void WorldRecorder::Undo(const StepRecord& rec, bool restoring) {
     if (DamageableObject* part = health_[it->track].part.Get()) part->RewindHealth(it->before);
   }
   for (auto it = rec.detach.rbegin(); it != rec.detach.rend(); ++it) {
+    detach_[it->track].shown = it->before;
     DetachableObject* part = detach_[it->track].part.Get();
     if (!part || it->before != 0) continue;
     // Showing the past leaves loose parts loose (they could not come loose again on the way
@@ -70,14 +75,20 @@ void WorldRecorder::Undo(const StepRecord& rec, bool restoring) {
     if (it->after != 0 && !restoring) continue;
     if (RigidBody* own = part->RB()) {
       // Its body goes with the hinge: that is the rewind's doing, not a lost body.
-      if (auto k = known_.find(own); k != known_.end() && bodies_[k->second].body.Get() == own) bodies_[k->second].alive = false;
+      auto& bodies = known_[kBodies];
+      if (auto k = bodies.find(own); k != bodies.end() && bodies_[k->second].body.Get() == own) bodies_[k->second].alive = false;
     }
     part->Reattach(it->healthBefore);
+    if (auto v = known_[kViews].find(&part->object()); v != known_[kViews].end()) views_[v->second].onBody = false;
   }
 }
 
 void WorldRecorder::Redo(const StepRecord& rec) {
   WriteVertices(rec, true);
+  for (const ViewChange& v : rec.views) {
+    views_[v.track].pose = v.after;
+    views_[v.track].dirty = true;
+  }
   for (const HealthChange& h : rec.health) {
     if (WheelCameOff(h)) continue;
     if (DamageableObject* part = health_[h.track].part.Get()) part->RewindHealth(h.after);
@@ -85,6 +96,7 @@ void WorldRecorder::Redo(const StepRecord& rec) {
   for (const LampChange& l : rec.lamps)
     if (LightObject* lamp = lamps_[l.track].lamp.Get()) lamp->Switch(l.on, true);
   for (const DetachChange& d : rec.detach) {
+    detach_[d.track].shown = d.after;
     DetachableObject* part = detach_[d.track].part.Get();
     if (part && d.before == 0 && d.after == 0) part->Reattach(d.healthAfter);
   }
@@ -133,15 +145,33 @@ void WorldRecorder::RebuildTouchedMeshes() {
 }
 
 void WorldRecorder::ShowPoses(const StepRecord& rec) {
-  for (const ViewSample& v : rec.views) {
-    Object* o = views_[v.track].Get();
-    if (!o) continue;
-    // A part that has since left the vehicle is shown where it was in the world.
-    if (o->transform().Parent()) o->transform().RestoreLocalPose(v.position, v.rotation);
-    else o->transform().SetPositionAndRotation(v.worldPosition, v.worldRotation);
-  }
   for (const BodySample& b : rec.bodies)
     if (RigidBody* body = bodies_[b.track].body.Get(); body && body->IsActiveAndEnabled()) RestoreBodyState(*body, b.state);
+  // A part loose now that was on the vehicle then is shown in its place there.
+  for (const DetachTrack& d : detach_)
+    if (DetachableObject* part = d.part.Get(); part && part->IsLoose() && d.shown == 0)
+      if (auto v = known_[kViews].find(&part->object()); v != known_[kViews].end()) views_[v->second].dirty = true;
+  // After the bodies: a part that has left the vehicle since is placed by where its old
+  // parent is shown.
+  WriteViews();
+}
+
+void WorldRecorder::WriteViews() {
+  for (ViewTrack& v : views_) {
+    if (!v.dirty) continue;
+    v.dirty = false;
+    Object* o = v.object.Get();
+    if (!o) continue;
+    Transform& t = o->transform();
+    const Object* parent = v.parent.Get();
+    const bool underParent = parent ? t.Parent() == &parent->transform() : !t.Parent();
+    if (underParent || !v.pose.attached || !parent) {
+      t.RestoreLocalPose(v.pose.position, v.pose.rotation);
+    } else {
+      const Transform& p = parent->transform();
+      t.SetPositionAndRotation(p.TransformPoint(v.pose.position), p.Rotation() * v.pose.rotation);
+    }
+  }
 }
 
 void WorldRecorder::SyncTracks() {
@@ -151,7 +181,7 @@ void WorldRecorder::SyncTracks() {
     if (LightObject* l = t.lamp.Get()) t.on = l->LightIsOn();
   for (DetachTrack& t : detach_)
     if (DetachableObject* d = t.part.Get()) {
-      t.state = d->IsDetached() ? 2 : d->IsLoose() ? 1 : 0;
+      t.state = t.shown = d->IsDetached() ? 2 : d->IsLoose() ? 1 : 0;
       t.health = d->LooseHealth();
     }
 }

@@ -20,15 +20,18 @@ struct BodySample {
   BodyState state;
 };
 
-/// A part of a vehicle that moves without a body of its own (wheel views, movable and
-/// detachable parts): its local pose (put back exactly) and its world pose (shown when the
-/// part has left the vehicle since).
-struct ViewSample {
-  uint32_t track = 0;
+/// A part of a vehicle that moves without a body of its own (wheel views and what turns on
+/// them, movable and attached detachable parts), when the step moved it: its local pose before
+/// and after, and whether it was then under the parent it was tracked under (a part that has
+/// left the vehicle since is shown where that parent put it).
+struct ViewPose {
   Vec3 position;
   Quat rotation;
-  Vec3 worldPosition;
-  Quat worldRotation;
+  bool attached = true;
+};
+struct ViewChange {
+  uint32_t track = 0;
+  ViewPose before, after;
 };
 
 struct VertexChange {
@@ -75,7 +78,7 @@ struct StepRecord {
   /// The engine's random numbers after the step.
   Random random;
   std::vector<BodySample> bodies;
-  std::vector<ViewSample> views;
+  std::vector<ViewChange> views;
   std::vector<VertexChange> vertices;
   std::vector<MeshChange> meshes;
   std::vector<HealthChange> health;

@@ -73,7 +73,8 @@ size_t WorldRecorder::BytesUsed() const {
            VecBytes(meshes_) + VecBytes(vehicles_) + VecBytes(pendingVertices_) + VecBytes(pendingMeshes_) +
            VecBytes(pendingImpacts_);
   // Hash and tree nodes: a pointer pair and the value each, roughly.
-  bytes += known_.size() * (sizeof(void*) * 2 + sizeof(uint32_t) + sizeof(void*));
+  for (const auto& k : known_) bytes += k.size() * (sizeof(void*) * 2 + sizeof(uint32_t) + sizeof(void*));
+  bytes += VecBytes(damage_) + knownRoots_.size() * (sizeof(void*) * 3 + sizeof(Ref<Object>));
   bytes += meshIndex_.size() * (sizeof(void*) * 4 + sizeof(size_t) + sizeof(uint32_t));
   return bytes;
 }
@@ -104,7 +105,9 @@ void WorldRecorder::Clear() {
   detach_.clear();
   meshes_.clear();
   vehicles_.clear();
-  known_.clear();
+  for (auto& k : known_) k.clear();
+  damage_.clear();
+  knownRoots_.clear();
   meshIndex_.clear();
   pendingVertices_.clear();
   pendingMeshes_.clear();
@@ -121,26 +124,33 @@ void WorldRecorder::OnSceneUnloading(Scene&) { Clear(); }
 // --- finding what to track -----------------------------------------------------------------
 
 uint32_t WorldRecorder::TrackBody(RigidBody& body) {
-  auto it = known_.find(&body);
-  if (it != known_.end() && bodies_[it->second].body.Get() == &body) return it->second;
+  auto& known = known_[kBodies];
+  auto it = known.find(&body);
+  if (it != known.end() && bodies_[it->second].body.Get() == &body) return it->second;
   const uint32_t id = static_cast<uint32_t>(bodies_.size());
   bodies_.push_back({Ref<RigidBody>(&body), true});
-  known_[&body] = id;
+  known[&body] = id;
   return id;
 }
 
 void WorldRecorder::TrackView(Object& object) {
-  auto it = known_.find(&object);
-  if (it != known_.end() && views_[it->second].Get() == &object) return;
-  known_[&object] = static_cast<uint32_t>(views_.size());
-  views_.emplace_back(&object);
+  auto& known = known_[kViews];
+  auto it = known.find(&object);
+  if (it != known.end() && views_[it->second].object.Get() == &object) return;
+  known[&object] = static_cast<uint32_t>(views_.size());
+  ViewTrack t;
+  t.object = &object;
+  if (Transform* p = object.transform().Parent()) t.parent = &p->object();
+  t.pose = {object.transform().LocalPosition(), object.transform().LocalRotation(), true};
+  views_.push_back(t);
 }
 
 void WorldRecorder::TrackVehicle(VehicleController& vehicle) {
-  auto it = known_.find(&vehicle);
-  if (it != known_.end() && vehicles_[it->second].vehicle.Get() == &vehicle) return;
+  auto& known = known_[kVehicles];
+  auto it = known.find(&vehicle);
+  if (it != known.end() && vehicles_[it->second].vehicle.Get() == &vehicle) return;
   const uint32_t id = static_cast<uint32_t>(vehicles_.size());
-  known_[&vehicle] = id;
+  known[&vehicle] = id;
   vehicles_.push_back({Ref<VehicleController>(&vehicle)});
   // The views follow the wheels; their children turn askew as a wheel is hurt.
   for (const Ref<Wheel>& w : vehicle.Wheels)
@@ -156,8 +166,11 @@ void WorldRecorder::TrackVehicle(VehicleController& vehicle) {
 }
 
 void WorldRecorder::TrackDamage(VehicleDamageController& controller) {
-  if (known_.count(&controller)) return;
-  known_[&controller] = 0;
+  // Keyed with a reference: a controller made where a destroyed one was is a new one.
+  auto& known = known_[kDamage];
+  if (auto it = known.find(&controller); it != known.end() && damage_[it->second].Get() == &controller) return;
+  known[&controller] = static_cast<uint32_t>(damage_.size());
+  damage_.emplace_back(&controller);
   std::weak_ptr<bool> alive = alive_;
   controller.OnMeshRebuilding.Add([this, alive, c = &controller](const DamageMeshData& r) {
     if (alive.expired() || !*alive.lock() || walking_ || !recording_) return;
@@ -167,44 +180,73 @@ void WorldRecorder::TrackDamage(VehicleDamageController& controller) {
     if (MoveableDO* part = m.Get()) TrackView(part->object());
 }
 
-void WorldRecorder::Rescan() {
-  stepsSinceScan_ = 0;
-  rescanSoon_ = false;
-  engine_.Scenes().ForEachLoadedScene([&](Scene& s) {
-    s.ForEachObject([&](Object& o) {
-      if (o.IsDestroying() || !o.ActiveInHierarchy()) return;
-      for (const auto& comp : o.Components()) {
-        Component* c = comp.get();
-        if (auto* body = dynamic_cast<RigidBody*>(c)) {
-          if (body->Enabled()) TrackBody(*body);
-        } else if (auto* vehicle = dynamic_cast<VehicleController*>(c)) {
-          TrackVehicle(*vehicle);
-        } else if (auto* damage = dynamic_cast<VehicleDamageController*>(c)) {
-          TrackDamage(*damage);
-        } else if (auto* part = dynamic_cast<DamageableObject*>(c)) {
-          auto it = known_.find(part);
-          if (it == known_.end() || health_[it->second].part.Get() != part) {
-            known_[part] = static_cast<uint32_t>(health_.size());
-            health_.push_back({Ref<DamageableObject>(part), part->Health, dynamic_cast<Wheel*>(part) != nullptr});
-          }
-          if (auto* lamp = dynamic_cast<LightObject*>(part)) {
-            auto lt = known_.find(&lamp->object());
-            // Lamps are keyed by their object (their component is keyed as a part).
-            if (lt == known_.end() || lamps_[lt->second].lamp.Get() != lamp) {
-              known_[&lamp->object()] = static_cast<uint32_t>(lamps_.size());
-              lamps_.push_back({Ref<LightObject>(lamp), lamp->LightIsOn()});
-            }
-          }
-        } else if (auto* detachable = dynamic_cast<DetachableObject*>(c)) {
-          auto it = known_.find(detachable);
-          if (it == known_.end() || detach_[it->second].part.Get() != detachable) {
-            known_[detachable] = static_cast<uint32_t>(detach_.size());
-            detach_.push_back({Ref<DetachableObject>(detachable), DetachState(*detachable), detachable->LooseHealth()});
-            TrackView(detachable->object());
-          }
+void WorldRecorder::TrackComponents(Object& o) {
+  if (o.IsDestroying() || !o.ActiveInHierarchy()) return;
+  for (const auto& comp : o.Components()) {
+    Component* c = comp.get();
+    if (auto* body = dynamic_cast<RigidBody*>(c)) {
+      if (body->Enabled()) TrackBody(*body);
+    } else if (auto* vehicle = dynamic_cast<VehicleController*>(c)) {
+      TrackVehicle(*vehicle);
+    } else if (auto* damage = dynamic_cast<VehicleDamageController*>(c)) {
+      TrackDamage(*damage);
+    } else if (auto* part = dynamic_cast<DamageableObject*>(c)) {
+      auto& parts = known_[kParts];
+      auto it = parts.find(part);
+      if (it == parts.end() || health_[it->second].part.Get() != part) {
+        parts[part] = static_cast<uint32_t>(health_.size());
+        health_.push_back({Ref<DamageableObject>(part), part->Health, dynamic_cast<Wheel*>(part) != nullptr});
+      }
+      if (auto* lamp = dynamic_cast<LightObject*>(part)) {
+        auto& lamps = known_[kLamps];
+        auto lt = lamps.find(lamp);
+        if (lt == lamps.end() || lamps_[lt->second].lamp.Get() != lamp) {
+          lamps[lamp] = static_cast<uint32_t>(lamps_.size());
+          lamps_.push_back({Ref<LightObject>(lamp), lamp->LightIsOn()});
         }
       }
-    });
+    } else if (auto* detachable = dynamic_cast<DetachableObject*>(c)) {
+      auto& known = known_[kDetach];
+      auto it = known.find(detachable);
+      if (it == known.end() || detach_[it->second].part.Get() != detachable) {
+        known[detachable] = static_cast<uint32_t>(detach_.size());
+        const uint8_t state = DetachState(*detachable);
+        detach_.push_back({Ref<DetachableObject>(detachable), state, detachable->LooseHealth(), state});
+        TrackView(detachable->object());
+        if (detachable->IsLoose()) views_[known_[kViews][&detachable->object()]].onBody = true;
+      }
+    }
+  }
+}
+
+void WorldRecorder::TrackTree(Object& root) {
+  std::vector<Object*> stack{&root};
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    TrackComponents(*o);
+    for (Transform* child : o->transform().Children()) stack.push_back(&child->object());
+  }
+}
+
+void WorldRecorder::Rescan(bool full) {
+  stepsSinceScan_ = 0;
+  rescanSoon_ = false;
+  ++scans_;
+  rootsAtScan_ = 0;
+  engine_.Scenes().ForEachLoadedScene([&](Scene& s) {
+    rootsAtScan_ += s.Roots().size();
+    if (full) {
+      s.ForEachObject([&](Object& o) { TrackComponents(o); });
+      return;
+    }
+    // Vehicles and props are roots: a root not seen before is looked through once.
+    for (Object* root : s.Roots()) {
+      auto it = knownRoots_.find(root);
+      if (it != knownRoots_.end() && it->second.Get() == root) continue;
+      knownRoots_[root] = Ref<Object>(root);
+      TrackTree(*root);
+    }
   });
 }
 
@@ -242,7 +284,10 @@ void WorldRecorder::OnMeshRebuilding(VehicleDamageController& controller, const 
 
 void WorldRecorder::AfterFixedStep() {
   if (!recording_) return;
-  if (rescanSoon_ || ++stepsSinceScan_ >= kRescanSteps) Rescan();
+  size_t roots = 0;
+  engine_.Scenes().ForEachLoadedScene([&](Scene& s) { roots += s.Roots().size(); });
+  if (rescanSoon_ || ++stepsSinceScan_ >= kRescanSteps) Rescan(true);
+  else if (roots != rootsAtScan_) Rescan(false);
   StepRecord& rec = PushStep();
   rec.time = engine_.GetTime().FixedTime();
   rec.random = engine_.Rand();
@@ -261,9 +306,11 @@ void WorldRecorder::Capture(StepRecord& rec) {
     if (state == t.state && health == t.health) continue;
     rec.detach.push_back({i, t.state, state, t.health, health});
     if (state == 2 && t.state != 2) rec.irreversible = true;
-    if (state == 1 && t.state == 0)
+    if (state == 1 && t.state == 0) {
       if (RigidBody* rb = part->RB()) TrackBody(*rb);
-    t.state = state;
+      if (auto v = known_[kViews].find(&part->object()); v != known_[kViews].end()) views_[v->second].onBody = true;
+    }
+    t.state = t.shown = state;
     t.health = health;
   }
   for (uint32_t i = 0; i < health_.size(); ++i) {
@@ -307,12 +354,17 @@ void WorldRecorder::Capture(StepRecord& rec) {
     s.track = i;
     if (body->IsActiveAndEnabled() && CaptureBodyState(*body, s.state)) rec.bodies.push_back(s);
   }
-  rec.views.reserve(views_.size());
   for (uint32_t i = 0; i < views_.size(); ++i) {
-    Object* o = views_[i].Get();
-    if (!o) continue;
+    ViewTrack& v = views_[i];
+    Object* o = v.object.Get();
+    if (!o || v.onBody) continue;
     const Transform& t = o->transform();
-    rec.views.push_back({i, t.LocalPosition(), t.LocalRotation(), t.Position(), t.Rotation()});
+    const Transform* parent = t.Parent();
+    const Object* tracked = v.parent.Get();
+    const ViewPose now{t.LocalPosition(), t.LocalRotation(), tracked ? parent == &tracked->transform() : !parent};
+    if (now.position == v.pose.position && now.rotation == v.pose.rotation && now.attached == v.pose.attached) continue;
+    rec.views.push_back({i, v.pose, now});
+    v.pose = now;
   }
 }
 

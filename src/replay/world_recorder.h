@@ -14,8 +14,7 @@
 // recorded step, undoing or redoing the changes in between; RestoreStep does so for good and
 // forgets the steps after it, so that play goes on from there.
 //
-// What is tracked is found by a pass over the scene every kRescanSteps steps and at once when
-// a part comes loose or dies; a vehicle spawned between passes is recorded from the next one.
+// What is tracked is found by a pass over the scene (see kRescanSteps).
 #pragma once
 
 #include <cstddef>
@@ -43,7 +42,10 @@ struct DamageMeshData;
 
 class WorldRecorder : public Subsystem {
  public:
-  static constexpr int kRescanSteps = 25;
+  /// A pass over the whole scene every kRescanSteps steps (bodies added to objects already
+  /// there) and when a part comes loose or a wheel comes off; a look under the new roots
+  /// whenever the number of roots changes (a vehicle spawned).
+  static constexpr int kRescanSteps = 250;
 
   /// Keeps `seconds` of game time at the engine's physics step.
   explicit WorldRecorder(Engine& engine, float seconds = 20.0f);
@@ -76,6 +78,9 @@ class WorldRecorder : public Subsystem {
   /// Tracked bodies, parts, meshes (for tests and the developer's figures).
   size_t TrackedBodies() const { return bodies_.size(); }
   size_t TrackedMeshes() const { return meshes_.size(); }
+  size_t TrackedViews() const { return views_.size(); }
+  /// Passes over the scene so far.
+  uint64_t Scans() const { return scans_; }
 
   /// The step the world shows: the newest while recording, the one walked to otherwise.
   uint64_t ShownStep() const { return shown_; }
@@ -96,8 +101,8 @@ class WorldRecorder : public Subsystem {
   void AfterFixedStep() override;
   void OnSceneUnloading(Scene& scene) override;
 
-  /// Finds what to track now (normally every kRescanSteps steps).
-  void Rescan();
+  /// Finds what to track now: in the whole scene, or under roots not seen before.
+  void Rescan(bool full = true);
 
  private:
   struct BodyTrack {
@@ -117,6 +122,8 @@ class WorldRecorder : public Subsystem {
     Ref<DetachableObject> part;
     uint8_t state = 0;
     float health = 0.0f;
+    /// The state at the step shown (walking leaves loose parts loose).
+    uint8_t shown = 0;
   };
   struct MeshTrack {
     Ref<VehicleDamageController> controller;
@@ -128,6 +135,8 @@ class WorldRecorder : public Subsystem {
 
   StepRecord& PushStep();
   StepRecord* Mutable(uint64_t step);
+  void TrackComponents(Object& object);
+  void TrackTree(Object& root);
   uint32_t TrackBody(RigidBody& body);
   void TrackView(Object& object);
   void TrackVehicle(VehicleController& vehicle);
@@ -142,6 +151,7 @@ class WorldRecorder : public Subsystem {
   void Redo(const StepRecord& rec);
   void WriteVertices(const StepRecord& rec, bool forward);
   void ShowPoses(const StepRecord& rec);
+  void WriteViews();
   bool WheelCameOff(const HealthChange& h) const;
   void RebuildTouchedMeshes();
   /// The tracks' last known values from the world as it is now.
@@ -153,6 +163,9 @@ class WorldRecorder : public Subsystem {
   bool recording_ = true;
   bool rescanSoon_ = true;
   int stepsSinceScan_ = 0;
+  size_t rootsAtScan_ = 0;
+  std::unordered_map<const Object*, Ref<Object>> knownRoots_;
+  uint64_t scans_ = 0;
 
   std::vector<StepRecord> ring_;
   size_t head_ = 0, count_ = 0;
@@ -160,13 +173,27 @@ class WorldRecorder : public Subsystem {
   uint64_t shown_ = 0;
 
   std::vector<BodyTrack> bodies_;
-  std::vector<Ref<Object>> views_;
+  struct ViewTrack {
+    Ref<Object> object;
+    /// The parent it was tracked under (none for a root).
+    Ref<Object> parent;
+    /// The pose last recorded, or walked to.
+    ViewPose pose;
+    /// It moves on a body of its own now (a loose part): the body's record holds its pose.
+    bool onBody = false;
+    /// Walked to since the transforms were last written.
+    bool dirty = false;
+  };
+  std::vector<ViewTrack> views_;
   std::vector<HealthTrack> health_;
   std::vector<LampTrack> lamps_;
   std::vector<DetachTrack> detach_;
   std::vector<MeshTrack> meshes_;
   std::vector<VehicleTrack> vehicles_;
-  std::unordered_map<const void*, uint32_t> known_;  ///< tracked component or object -> track
+  /// Tracked component or object -> its track, per kind of track.
+  enum Kind { kBodies, kViews, kParts, kLamps, kDetach, kVehicles, kDamage, kKinds };
+  std::unordered_map<const void*, uint32_t> known_[kKinds];
+  std::vector<Ref<VehicleDamageController>> damage_;
   std::map<std::pair<const VehicleDamageController*, size_t>, uint32_t> meshIndex_;
 
   /// Gathered from callbacks during a step, moved into its record.

@@ -67,10 +67,9 @@ struct WorldShot {
 };
 
 bool SameBits(const BodyState& a, const BodyState& b) {
-  return std::memcmp(a.basis, b.basis, sizeof a.basis) == 0 && a.origin == b.origin &&
-         std::memcmp(a.prevBasis, b.prevBasis, sizeof a.prevBasis) == 0 && a.prevOrigin == b.prevOrigin &&
-         a.linear == b.linear && a.angular == b.angular && a.stillTime == b.stillTime && a.activation == b.activation &&
-         a.outOfLevel == b.outOfLevel && a.objectPosition == b.objectPosition && a.objectRotation == b.objectRotation;
+  return std::memcmp(a.basis, b.basis, sizeof a.basis) == 0 && a.origin == b.origin && a.linear == b.linear &&
+         a.angular == b.angular && a.stillTime == b.stillTime && a.activation == b.activation &&
+         a.outOfLevel == b.outOfLevel && a.localPosition == b.localPosition && a.localRotation == b.localRotation;
 }
 
 /// What differs between two shots (empty: the same world), one line per difference.

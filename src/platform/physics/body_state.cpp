@@ -31,15 +31,11 @@ bool CaptureBodyState(const RigidBody& body, BodyState& out) {
   const btRigidBody& rb = *s->rb;
   PutBasis(rb.getWorldTransform().getBasis(), out.basis);
   out.origin = FromBt(rb.getWorldTransform().getOrigin());
-  PutBasis(s->prevPose.getBasis(), out.prevBasis);
-  out.prevOrigin = FromBt(s->prevPose.getOrigin());
   out.linear = FromBt(rb.getLinearVelocity());
   out.angular = FromBt(rb.getAngularVelocity());
   out.stillTime = rb.getDeactivationTime();
-  out.activation = rb.getActivationState();
+  out.activation = static_cast<int16_t>(rb.getActivationState());
   out.outOfLevel = s->outOfLevel;
-  out.objectPosition = body.transform().Position();
-  out.objectRotation = body.transform().Rotation();
   out.localPosition = body.transform().LocalPosition();
   out.localRotation = body.transform().LocalRotation();
   return true;
@@ -64,7 +60,7 @@ bool RestoreBodyState(RigidBody& body, const BodyState& st) {
   rb.clearForces();
   rb.forceActivationState(st.activation);
   rb.setDeactivationTime(st.stillTime);
-  s->prevPose = Frame(st.prevBasis, st.prevOrigin);
+  s->prevPose = pose;
   s->outOfLevel = st.outOfLevel;
   s->hasMovePos = s->hasMoveRot = false;
   if (s->inWorld) s->world->Bullet().updateSingleAabb(&rb);

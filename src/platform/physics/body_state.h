@@ -1,13 +1,17 @@
 // A rigid body's motion as the physics library holds it, taken and put back bit for bit: the
 // pose of its centre of mass, its velocities, whether it sleeps (and how long it has been
-// still), the pose before the last step (display interpolation) and its object's pose as the
-// transform shows it. Rewinding time puts recorded states back; nothing else should need it.
+// still) and its object's local pose as the transform shows it. Rewinding time puts recorded
+// states back; nothing else should need it. (The pose before the last step, which only the
+// display interpolates from until the next step sets it again, is put back as the pose
+// itself.)
 //
 // What it does not hold: the library's contact caches (the points of each touching pair and
 // their impulses of the last step, which warm-start the next solve). A restored body keeps
 // the caches it has, so the steps after a restore can differ from the steps that followed
 // the same state the first time, by the rounding of the first solves.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/math/quat.h"
 #include "platform/math/vec.h"
@@ -20,19 +24,13 @@ struct BodyState {
   /// Centre-of-mass frame: rotation rows and origin, world space.
   float basis[9] = {};
   Vec3 origin;
-  /// The same before the last step.
-  float prevBasis[9] = {};
-  Vec3 prevOrigin;
   /// m/s and rad/s, world space.
   Vec3 linear, angular;
   /// Seconds the body has been still (it falls asleep after a while).
   float stillTime = 0.0f;
-  int activation = 0;
+  int16_t activation = 0;
   bool outOfLevel = false;
-  /// The object's pose as its transform shows it, in the world and in its parent (put back,
-  /// so that a body on a child object keeps its place in the parent bit for bit).
-  Vec3 objectPosition;
-  Quat objectRotation;
+  /// The object's pose in its parent (the world for a root), as its transform shows it.
   Vec3 localPosition;
   Quat localRotation;
 };
