@@ -32,7 +32,7 @@ bool ParseInt(const std::string& s, long long& out) {
 std::string UsageText() {
   return "usage: wreckfield [--level NAME|INDEX] [--car N] [--mobile] [--headless] [--scene FILE]\n"
          "                  [--frames N | --seconds S] [--fixed-delta S] [--seed N] [--content DIR]\n"
-         "                  [--input-script FILE] [--telemetry FILE] [--screenshot FILE --at S]\n"
+         "                  [--input-script FILE] [--telemetry FILE] [--screenshot FILE --at S_OF_THE_RUN]\n"
          "                  [--audio-out FILE.wav] [--log-level debug|info|warning|error|off]\n"
          "                  [--prefs-dir DIR] [--record FILE (with --level)]\n"
          "       wreckfield --replay FILE [--headless] [--telemetry FILE] [--screenshot FILE --at S]\n"

@@ -21,9 +21,12 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/setup/platform.h"
+#include "vehicle/car_controller.h"
+#include "replay/replay_director.h"
 #include "replay/session_file.h"
 #include "replay/session_player.h"
 #include "replay/session_recorder.h"
+#include "replay/world_recorder.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -168,6 +171,14 @@ int Run(const CommandLine& cl) {
     return RunCrashTest(*engine, crash);
   }
 
+  // The last seconds of play, for instant replays, rewinding and photos of the player's car.
+  WorldRecorder& worldRecorder = engine->AddSubsystem<WorldRecorder>(*engine, 20.0f);
+  ReplayDirector& director = engine->AddSubsystem<ReplayDirector>(*engine, worldRecorder);
+  director.SetPlayerVehicle([]() -> VehicleController* {
+    GameController* gc = GameController::Instance();
+    return gc && gc->PlayerCar ? gc->PlayerCar.Get() : nullptr;
+  });
+
   // The player's input gives way to the recording before the level sees any device.
   std::unique_ptr<SessionPlayer> player;
   if (replaying) player = std::make_unique<SessionPlayer>(*engine, std::move(session));
@@ -252,7 +263,8 @@ int Run(const CommandLine& cl) {
     if (frames >= 0 && i >= frames) break;
     if (player && player->Finished()) break;
     if (seconds >= 0.0f && engine->GetTime().TimeD() >= seconds - 1e-6) break;
-    if (wantsShot && engine->GetTime().TimeD() >= cl.screenshotAt - 1e-6) {
+    // Seconds of the run, which go on while a replay or a photo stops game time.
+    if (wantsShot && engine->GetTime().UnscaledTime() >= cl.screenshotAt - 1e-6) {
       // The next rendered frame is the one at the asked time.
       render->RequestScreenshot(cl.screenshot);
       if (player) engine->RunFrame(player->NextFrameLength());
@@ -279,7 +291,7 @@ int Run(const CommandLine& cl) {
     if (!cl.headless && cl.fixedDelta <= 0.0f) PaceFrame(next);
   }
   if (wantsShot) {
-    log::Error("The run ended before game time {0} s: no screenshot", cl.screenshotAt);
+    log::Error("The run ended before {0} s: no screenshot", cl.screenshotAt);
     return 1;
   }
   return 0;

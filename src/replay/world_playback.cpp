@@ -35,6 +35,28 @@ void WorldRecorder::RestoreStep(uint64_t step) {
   SyncTracks();
 }
 
+void WorldRecorder::ShowBetween(uint64_t step, float t) {
+  const StepRecord* a = At(step);
+  const StepRecord* b = At(step + 1);
+  if (!a || !b || !(t > 0.0f)) return;
+  // Both lists are in track order.
+  size_t j = 0;
+  for (const BodySample& s : a->bodies) {
+    while (j < b->bodies.size() && b->bodies[j].track < s.track) ++j;
+    if (j >= b->bodies.size()) break;
+    if (b->bodies[j].track != s.track) continue;
+    RigidBody* body = bodies_[s.track].body.Get();
+    if (!body || body->transform().Parent()) continue;
+    const BodyState& next = b->bodies[j].state;
+    body->transform().SetPositionAndRotation(Vec3::Lerp(s.state.localPosition, next.localPosition, t),
+                                             Quat::Slerp(s.state.localRotation, next.localRotation, t));
+  }
+}
+
+VehicleController* WorldRecorder::VehicleOf(uint32_t track) const {
+  return track < vehicles_.size() ? vehicles_[track].vehicle.Get() : nullptr;
+}
+
 void WorldRecorder::Walk(uint64_t step, bool restoring) {
   if (Empty()) return;
   step = std::clamp(step, OldestStep(), NewestStep());

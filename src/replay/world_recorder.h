@@ -82,6 +82,8 @@ class WorldRecorder : public Subsystem {
   /// Passes over the scene so far.
   uint64_t Scans() const { return scans_; }
 
+  /// The vehicle of an impact's track; nullptr once it is gone.
+  VehicleController* VehicleOf(uint32_t track) const;
   /// The step the world shows: the newest while recording, the one walked to otherwise.
   uint64_t ShownStep() const { return shown_; }
 
@@ -91,6 +93,10 @@ class WorldRecorder : public Subsystem {
   /// body's motion, part poses, dents, health of glass, lamps and wheels, lamps, loose parts
   /// (put back on while they were attached). Time stays stopped; the record is kept.
   void ShowStep(uint64_t step);
+  /// After ShowStep(step): shows the bodies at the root of the scene a fraction `t` (0..1) of
+  /// the way to the next step (smooth slow motion). Transforms only: the next ShowStep puts
+  /// the bodies back exactly.
+  void ShowBetween(uint64_t step, float t);
   /// ShowStep and then play goes on from there: the record after `step` is dropped and the
   /// engine's random numbers are as they were then. `step` is first clamped to
   /// [RewindFloor, NewestStep].
