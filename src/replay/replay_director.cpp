@@ -78,9 +78,10 @@ void ReplayDirector::HandleKeys() {
   const float dt = engine_.GetTime().UnscaledDeltaTime();
   switch (mode_) {
     case ReplayMode::Live:
-      if (AnyPressed(*this, &ReplayDirector::Pressed, kReplayKeys)) StartReplayOfLast(kKeyReplaySeconds);
-      else if (AnyPressed(*this, &ReplayDirector::Held, kRewindKeys)) BeginRewind();
-      else if (AnyPressed(*this, &ReplayDirector::Pressed, kPhotoKeys)) EnterPhoto();
+      // Started after this frame's physics steps (see LateFrame).
+      if (AnyPressed(*this, &ReplayDirector::Pressed, kReplayKeys)) wanted_ = ReplayMode::Replaying;
+      else if (AnyPressed(*this, &ReplayDirector::Held, kRewindKeys)) wanted_ = ReplayMode::Rewinding;
+      else if (AnyPressed(*this, &ReplayDirector::Pressed, kPhotoKeys)) wanted_ = ReplayMode::Photo;
       break;
     case ReplayMode::Replaying:
       if (AnyPressed(*this, &ReplayDirector::Pressed, kLeaveReplayKeys)) {
@@ -516,11 +517,6 @@ void ReplayDirector::PlacePhotoCamera() {
 void ReplayDirector::BeginFrame() {
   WatchPlayer();
   HandleKeys();
-  if (mode_ == ReplayMode::Live && crashReplayAt_ >= 0.0 && engine_.GetTime().TimeD() >= crashReplayAt_) {
-    crashReplayAt_ = -1.0;
-    const uint64_t lead = static_cast<uint64_t>(kCrashReplayLead / engine_.GetTime().FixedDeltaTime());
-    StartReplay(crashStep_ > lead ? crashStep_ - lead : 0, crashStep_);
-  }
   if (mode_ == ReplayMode::Rewinding) {
     // Back at the speed it was lived, before the frame's updates see the car (the follow
     // camera, the lamps), never past what cannot be undone.
@@ -532,6 +528,24 @@ void ReplayDirector::BeginFrame() {
 
 void ReplayDirector::LateFrame() {
   const float dt = engine_.GetTime().UnscaledDeltaTime();
+  if (mode_ == ReplayMode::Live) {
+    // Modes start here, after the frame's physics steps: game time had already moved on when
+    // the frame began, and a step over a world shown as it was would tear it apart.
+    const ReplayMode wanted = wanted_;
+    wanted_ = ReplayMode::Live;
+    if (wanted == ReplayMode::Replaying) {
+      StartReplayOfLast(kKeyReplaySeconds);
+    } else if (wanted == ReplayMode::Rewinding) {
+      BeginRewind();
+    } else if (wanted == ReplayMode::Photo) {
+      EnterPhoto();
+    } else if (crashReplayAt_ >= 0.0 && engine_.GetTime().TimeD() >= crashReplayAt_) {
+      crashReplayAt_ = -1.0;
+      const uint64_t lead = static_cast<uint64_t>(kCrashReplayLead / engine_.GetTime().FixedDeltaTime());
+      StartReplay(crashStep_ > lead ? crashStep_ - lead : 0, crashStep_);
+    }
+    return;
+  }
   if (mode_ == ReplayMode::Replaying) {
     const double fixedDt = engine_.GetTime().FixedDeltaTime();
     float played = 0.0f;

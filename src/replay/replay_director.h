@@ -74,6 +74,8 @@ class ReplayDirector : public Subsystem {
   void SetPhotoFolder(std::string folder) { photoFolder_ = std::move(folder); }
 
   ReplayMode Mode() const { return mode_; }
+  // The calls below act at once; between frames is the time to make them (the keys wait for
+  // the end of the frame's physics steps).
 
   // --- replay ----------------------------------------------------------------------------
   /// Plays the record from `fromStep` (clamped) to its newest step; the impact, when given,
@@ -144,6 +146,8 @@ class ReplayDirector : public Subsystem {
   bool crashReplays_ = true;
   std::string photoFolder_;
   ReplayMode mode_ = ReplayMode::Live;
+  /// Asked for by a key this frame, started at its end.
+  ReplayMode wanted_ = ReplayMode::Live;
   float timeScaleBefore_ = 1.0f;
 
   // The player's car and its last hard crash.

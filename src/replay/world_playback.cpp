@@ -167,8 +167,12 @@ void WorldRecorder::RebuildTouchedMeshes() {
 }
 
 void WorldRecorder::ShowPoses(const StepRecord& rec) {
+  sampled_.assign(bodies_.size(), false);
   for (const BodySample& b : rec.bodies)
-    if (RigidBody* body = bodies_[b.track].body.Get(); body && body->IsActiveAndEnabled()) RestoreBodyState(*body, b.state);
+    if (RigidBody* body = bodies_[b.track].body.Get(); body && body->IsActiveAndEnabled()) {
+      RestoreBodyState(*body, b.state);
+      sampled_[b.track] = true;
+    }
   // A part loose now that was on the vehicle then is shown in its place there.
   for (const DetachTrack& d : detach_)
     if (DetachableObject* part = d.part.Get(); part && part->IsLoose() && d.shown == 0)
@@ -176,6 +180,17 @@ void WorldRecorder::ShowPoses(const StepRecord& rec) {
   // After the bodies: a part that has left the vehicle since is placed by where its old
   // parent is shown.
   WriteViews();
+  // A body that had none then (a part loose now, on the vehicle then) is moved to where its
+  // object is shown: the physics world shows its bodies' own poses each frame, and parts
+  // judge from them whether they have torn off.
+  for (uint32_t i = 0; i < bodies_.size(); ++i) {
+    RigidBody* body = bodies_[i].body.Get();
+    if (sampled_[i] || !body || !body->IsActiveAndEnabled()) continue;
+    const Vec3 p = body->transform().Position();
+    const Quat q = body->transform().Rotation();
+    body->SetPosition(p);
+    body->SetRotation(q);
+  }
 }
 
 void WorldRecorder::WriteViews() {

@@ -208,6 +208,8 @@ class WorldRecorder : public Subsystem {
   std::vector<ImpactEvent> pendingImpacts_;
   /// Walking: meshes whose vertices were written, to rebuild once at the end.
   std::vector<uint32_t> touchedMeshes_;
+  /// Walking: bodies the step shown has a record of.
+  std::vector<bool> sampled_;
   bool walking_ = false;
 };
 
