@@ -10,6 +10,7 @@
 #include "platform/input/input_context.h"
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
+#include "platform/physics/physics.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
 #include "platform/render/particle_system.h"
@@ -415,9 +416,24 @@ void ReplayDirector::PlaceReplayCamera() {
   in.impactPoint = crashPoint_;
   in.impactDirection = crashDirection_;
   in.time = replayTime_;
-  const ShotPose pose = ShotFor(shot_, in);
+  ShotPose pose = ShotFor(shot_, in);
+  if (shot_ != ReplayShot::Bumper) pose.position = InFrontOfObstacles(in.carPosition + Vec3::Up() * 0.8f, pose.position);
   cam->transform().SetPositionAndRotation(pose.position, pose.rotation);
   cam->fieldOfView = pose.fieldOfView;
+}
+
+Vec3 ReplayDirector::InFrontOfObstacles(const Vec3& target, const Vec3& camera) const {
+  const Vec3 d = camera - target;
+  const float length = d.Magnitude();
+  if (length < 1e-3f) return camera;
+  const Vec3 dir = d / length;
+  // Walls and the ground block the view; cars and loose parts (anything with a body) do not.
+  for (const RaycastHit& hit : Physics::RaycastAll(target, dir, length)) {
+    const Object* o = hit.object();
+    if (!o || o->GetComponentInParent<RigidBody>() || o->GetComponentInParent<VehicleController>()) continue;
+    return hit.point - dir * std::fmin(0.3f, hit.distance);
+  }
+  return camera;
 }
 
 // --- rewind ----------------------------------------------------------------------------------

@@ -136,6 +136,8 @@ class ReplayDirector : public Subsystem {
   void RaiseImpacts(uint64_t fromExclusive, uint64_t toInclusive);
   void RunParticles(float dt);
   void PlaceReplayCamera();
+  /// Where the camera must be, coming from `target`, to have no wall between them.
+  Vec3 InFrontOfObstacles(const Vec3& target, const Vec3& camera) const;
   void PlacePhotoCamera();
   void UpdateBanner();
 

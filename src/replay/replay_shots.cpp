@@ -54,10 +54,13 @@ ShotPose ShotFor(ReplayShot shot, const ShotInput& in) {
       break;
     }
     case ReplayShot::Orbit: {
-      // A slow circle round the impact, 25 degrees a second of replay time.
-      const float a = in.time * 25.0f * 3.14159265f / 180.0f;
+      // A slow half circle round the impact, 25 degrees a second of replay time, on the side
+      // the car came from (beyond the impact is what it hit), there and back.
+      float deg = std::fmod(in.time * 25.0f, 360.0f);
+      if (deg > 180.0f) deg = 360.0f - deg;
+      const float a = deg * 3.14159265f / 180.0f;
       const Vec3 side = Across(in.impactDirection);
-      const Vec3 radial = side * std::cos(a) + in.impactDirection * std::sin(a);
+      const Vec3 radial = side * std::cos(a) - in.impactDirection * std::sin(a);
       p.position = in.impactPoint + radial * 7.5f + up * 2.8f;
       p.rotation = Looking(p.position, (in.impactPoint + target) * 0.5f);
       break;

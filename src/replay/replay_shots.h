@@ -4,7 +4,8 @@
 //
 //   chase      behind and above the car, looking at it
 //   trackside  a fixed point beside the car's path near the impact, turning to follow it
-//   orbit      circling the impact point while the wreck comes to rest
+//   orbit      circling the impact point on the side the car came from, while the wreck
+//              comes to rest
 //   bumper     on the car's nose, looking ahead (the last metres before the hit)
 #pragma once
 

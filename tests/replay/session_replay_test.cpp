@@ -15,6 +15,7 @@
 #include "platform/scene/template.h"
 #include "replay/session_player.h"
 #include "replay/session_recorder.h"
+#include "replay/world_recorder.h"
 #include "support/test_engine.h"
 #include "vehicle/car_controller.h"
 
@@ -93,6 +94,29 @@ TEST(SessionReplayTest, ReplayWritesTheRecordedTelemetryByteForByte) {
   ASSERT_FALSE(recorded.empty());
   EXPECT_EQ(recorded.size(), replayed.size());
   EXPECT_TRUE(recorded == replayed);
+}
+
+// Recording the world for replays only reads it: the same drive with and without the
+// recorder (and a rewind's worth of records taken) writes the same telemetry.
+TEST(SessionReplayTest, TheWorldRecorderDoesNotChangeTheDrive) {
+  TempDir dir;
+  std::string telemetry[2];
+  for (int withRecorder = 0; withRecorder < 2; ++withRecorder) {
+    const std::string path = dir.Path() + "/drive" + std::to_string(withRecorder) + ".jsonl";
+    {
+      auto engine = LevelEngine(dir, 5, path);
+      if (withRecorder) engine->AddSubsystem<WorldRecorder>(*engine, 20.0f);
+      ASSERT_EQ(InputSystem::Current()->LoadScriptText(kScript), "");
+      ASSERT_TRUE(engine->Scenes().LoadSceneNow("test_track"));
+      for (int i = 0; i < 200; ++i) engine->RunFrame(FrameLength(i));
+      if (withRecorder) {
+        EXPECT_GT(WorldRecorder::Of(*engine)->StepCount(), 150u);
+      }
+    }
+    telemetry[withRecorder] = ReadAll(path);
+  }
+  ASSERT_FALSE(telemetry[0].empty());
+  EXPECT_TRUE(telemetry[0] == telemetry[1]);
 }
 
 }  // namespace
