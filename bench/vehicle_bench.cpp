@@ -6,13 +6,13 @@
 #include <ctime>
 #include <string>
 
-#include "core/game_types.h"
+#include "session/game_types.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/setup/platform.h"
-#include "core/game_controller.h"
+#include "session/game_controller.h"
 #include "platform/math/quat.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/asset_store.h"

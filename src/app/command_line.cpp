@@ -38,7 +38,9 @@ std::string UsageText() {
          "       wreckfield --replay FILE [--headless] [--telemetry FILE] [--screenshot FILE --at S]\n"
          "       wreckfield [--headless] --crash-test wall|pole|car --speed KMH [--car N] [--report FILE.json]\n"
          "                  [--screenshot FILE --at S_AFTER_IMPACT]\n"
-         "       wreckfield --audition EVENT_PATH [--param NAME=V[:V2]]... --seconds S --audio-out FILE.wav\n";
+         "       wreckfield [--headless] --level arena --derby N [--derby-skill 0..1] [--report FILE.json]\n"
+         "       wreckfield --audition EVENT_PATH [--param NAME=V[:V2]]... --seconds S --audio-out FILE.wav\n"
+         "       wreckfield --version\n";
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
@@ -60,6 +62,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       out.mobile = true;
     } else if (a == "--help" || a == "-h") {
       out.help = true;
+    } else if (a == "--version") {
+      out.version = true;
     } else if (a == "--scene" || a == "--level" || a == "--content" || a == "--log-level" ||
                a == "--input-script" || a == "--telemetry" || a == "--screenshot" || a == "--audio-out" ||
                a == "--audition" || a == "--prefs-dir" || a == "--crash-test" || a == "--report" ||
@@ -96,6 +100,22 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         out.seed = static_cast<unsigned long long>(n);
         out.seedSet = true;
       }
+    } else if (a == "--derby") {
+      if (!value(v)) return false;
+      long long n = 0;
+      if (!ParseInt(v, n) || n < 1 || n > 20) {
+        error = "--derby expects a number of opponents from 1 to 20, got '" + v + "'";
+        return false;
+      }
+      out.derbyOpponents = static_cast<int>(n);
+    } else if (a == "--derby-skill") {
+      if (!value(v)) return false;
+      float f = 0;
+      if (!ParseFloat(v, f) || f < 0.0f || f > 1.0f) {
+        error = "--derby-skill expects a number from 0 to 1, got '" + v + "'";
+        return false;
+      }
+      out.derbySkill = f;
     } else if (a == "--speed") {
       if (!value(v)) return false;
       float f = 0;
@@ -146,8 +166,12 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     error = "--frames and --seconds exclude each other";
     return false;
   }
-  if ((out.speedKmh >= 0.0f || !out.report.empty()) && out.crashTest.empty()) {
-    error = "--speed and --report belong to --crash-test";
+  if (out.speedKmh >= 0.0f && out.crashTest.empty()) {
+    error = "--speed belongs to --crash-test";
+    return false;
+  }
+  if (!out.report.empty() && out.crashTest.empty() && out.derbyOpponents == 0) {
+    error = "--report belongs to --crash-test or --derby";
     return false;
   }
   if (!out.record.empty() && (out.level.empty() || !out.scene.empty() || !out.crashTest.empty() || !out.audition.empty())) {

@@ -37,7 +37,10 @@ struct CommandLine {
   std::string report;      ///< --report FILE.json
   std::string record;      ///< --record FILE: the session is written there when the run ends
   std::string replay;      ///< --replay FILE: plays a recorded session again
+  int derbyOpponents = 0;  ///< --derby N
+  float derbySkill = 0.5f; ///< --derby-skill S
   bool help = false;
+  bool version = false;  ///< --version: print the version and stop
 };
 
 /// Parses argv; false with a one-line message in `error` on an unknown flag or bad value.

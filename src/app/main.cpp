@@ -7,14 +7,22 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/crash_test.h"
-#include "core/game_controller.h"
-#include "core/game_types.h"
+#include "app/content_location.h"
+#include "app/version.h"
+#include "app/crash_scenario.h"
+#include "app/derby_run.h"
+#include "session/derby_match.h"
+#include "session/game_controller.h"
+#include "session/game_types.h"
+#include "core/mobile_platform.h"
 #include "core/settings.h"
-#include "core/telemetry.h"
+#include "session/telemetry.h"
 #include "platform/audio/audition.h"
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
+#include "platform/log/log_file.h"
+#include "platform/os/crash_report.h"
+#include "platform/os/user_dirs.h"
 #include "platform/render/quality_settings.h"
 #include "platform/render/render_system.h"
 #include "platform/scene/asset_store.h"
@@ -79,13 +87,16 @@ void BrowserFrame() {
 }
 
 /// Phones and tablets: the browser reports a touch screen.
+// The JavaScript inside EM_JS is not C++: the formatter would break its operators.
+// clang-format off
 EM_JS(int, wf_browser_has_touch_screen, (), {
   return ((typeof navigator !== 'undefined' && navigator.maxTouchPoints > 0) || ('ontouchstart' in window)) ? 1 : 0;
 });
+// clang-format on
 #endif
 
-int Run(const CommandLine& cl) {
-  const std::string contentDir = cl.contentDir.empty() ? std::string(WF_DEFAULT_CONTENT_DIR) : cl.contentDir;
+int Run(const CommandLine& cl, LogFile& logFile) {
+  const std::string contentDir = ChooseContentFolder(cl.contentDir);
   if (!cl.audition.empty()) return Audition(cl, contentDir);
 
   // A recorded session brings its own level, car, seed and step; it is read before anything
@@ -117,6 +128,8 @@ int Run(const CommandLine& cl) {
 #endif
   auto engine = CreateEngine(options, platform);
   RegisterGameTypes(engine->Types());
+  if (const RenderSystem* r = engine->Get<RenderSystem>()) logFile.Note("Renderer: " + r->RendererName());
+  logFile.Note("Content: " + contentDir);
 
   // Every part of the game reads the root settings asset; without it nothing can start.
   std::string settingsError;
@@ -127,20 +140,20 @@ int Run(const CommandLine& cl) {
 
   // Run-only choices the game controller reads when the level starts.
   GameControllerOptions& game = GameController::Options(*engine);
-  game.forceMobile = cl.mobile;
+  MobileOptions(*engine).forceMobile = cl.mobile;
   game.carOverride = cl.car;
   if (replaying) {
-    game.forceMobile = session.header.mobile;
+    MobileOptions(*engine).forceMobile = session.header.mobile;
     game.carOverride = session.header.car;
     engine->GetTime().SetFixedDeltaTime(session.header.fixedStep);
   }
 #ifdef __EMSCRIPTEN__
-  if (wf_browser_has_touch_screen() && !replaying) game.forceMobile = true;
+  if (wf_browser_has_touch_screen() && !replaying) MobileOptions(*engine).forceMobile = true;
   // The page watches the game through window.gameState; the player's car adds its speed.
   engine->AddSubsystem<WebPageState>(*engine).AddProvider([e = engine.get()](PageStateWriter& w) {
     GameController* gc = GameController::Instance();
     CarController* car = gc && gc->PlayerCar ? gc->PlayerCar.Get() : nullptr;
-    w.Flag("mobileRig", GameController::IsMobilePlatform());
+    w.Flag("mobileRig", IsMobilePlatform());
     w.Flag("car", car != nullptr);
     if (car) w.Number("speed", car->CurrentSpeed());
     w.Number("cameraIndex", e->Prefs().GetInt(C::CameraIndex, 0));
@@ -169,6 +182,31 @@ int Run(const CommandLine& cl) {
       crash.screenshotAfter = cl.screenshotAt;
     }
     return RunCrashTest(*engine, crash);
+  }
+
+  if (cl.derbyOpponents > 0 && cl.headless && !wantsShot) {
+    DerbyRunOptions derby;
+    derby.opponents = cl.derbyOpponents;
+    derby.skill = cl.derbySkill;
+    derby.scriptedPlayer = !cl.inputScript.empty();
+    if (!cl.level.empty()) derby.level = cl.level;
+    derby.reportPath = cl.report;
+    if (derby.scriptedPlayer) {
+      InputSystem* input = engine->Get<InputSystem>();
+      const std::string err = input ? input->LoadScript(cl.inputScript) : "no input system";
+      if (!err.empty()) {
+        std::fprintf(stderr, "wreckfield: --input-script: %s\n", err.c_str());
+        return 2;
+      }
+    }
+    return RunHeadlessDerby(*engine, derby);
+  }
+  if (cl.derbyOpponents > 0) {
+    // In a window the derby starts with the level and its results show on the screen.
+    DerbyOptions& derby = DerbyMatch::Options(*engine);
+    derby.opponents = cl.derbyOpponents;
+    derby.skill = cl.derbySkill;
+    derby.autopilotPlayer = wantsShot && cl.inputScript.empty() && cl.headless;
   }
 
   // The last seconds of play, for instant replays, rewinding and photos of the player's car.
@@ -220,7 +258,7 @@ int Run(const CommandLine& cl) {
     header.level = scene->Name();
     header.seed = options.seed;
     header.fixedStep = engine->GetTime().FixedDeltaTime();
-    header.mobile = GameController::IsMobilePlatform();
+    header.mobile = IsMobilePlatform();
     // The car is pinned to the one this run drives, whatever the stored choice is later.
     header.car = cl.car >= 0 ? cl.car : 0;
     if (GameController* gc = GameController::Instance()) header.car = gc->SelectedCarIndex();
@@ -313,6 +351,10 @@ int main(int argc, char** argv) {
     std::fputs(UsageText().c_str(), stdout);
     return 0;
   }
+  if (cl.version) {
+    std::printf("wreckfield %s\n", VersionString());
+    return 0;
+  }
   if (!cl.logLevel.empty()) {
     LogLevel level;
     if (!log::ParseLevel(cl.logLevel, level)) {
@@ -321,5 +363,16 @@ int main(int argc, char** argv) {
     }
     log::SetMinLevel(level);
   }
-  return Run(cl);
+  // Every run keeps its log, and a crash says where it is; a folder that cannot be written
+  // costs the log, not the game.
+  LogFile logFile;
+  std::string logError;
+  if (!logFile.Open(UserStateFolder(), logError)) {
+#ifndef __EMSCRIPTEN__
+    std::fprintf(stderr, "wreckfield: no log file (%s)\n", logError.c_str());
+#endif
+  }
+  InstallCrashReport(logFile.Descriptor(), logFile.Path());
+  logFile.Note(std::string("Wreckfield ") + VersionString());
+  return Run(cl, logFile);
 }

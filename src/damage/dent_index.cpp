@@ -533,25 +533,13 @@ bool DentIndex::Valid(const std::vector<Vec3>& verts) const {
       for (int a = 0; a < 3; ++a)
         if (v[a] < n.mn[a] || v[a] > n.mx[a]) return false;
       // The index's own copy of the position is the caller's, bit for bit.
+      // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the bits are what is compared
       if (!inPlace_ && std::memcmp(&own_[i], &v, sizeof v) != 0) return false;
       if (seen[vi]) return false;
       seen[vi] = true;
     }
   }
   return std::find(seen.begin(), seen.end(), false) == seen.end();
-}
-
-std::vector<Vec3> SphereDirections(int count) {
-  std::vector<Vec3> d;
-  d.reserve(static_cast<size_t>(count));
-  const float golden = kPi * (3.0f - std::sqrt(5.0f));
-  for (int i = 0; i < count; ++i) {
-    const float y = 1.0f - (i + 0.5f) * 2.0f / count;
-    const float r = std::sqrt(std::fmax(0.0f, 1.0f - y * y));
-    const float t = golden * i;
-    d.push_back({std::cos(t) * r, y, std::sin(t) * r});
-  }
-  return d;
 }
 
 }  // namespace wf

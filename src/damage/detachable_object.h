@@ -24,7 +24,7 @@ class Collider;
 class RigidBody;
 class HingeJoint;
 class VehicleDamageController;
-class VehicleController;
+class LoosePartListener;
 
 class DetachableObject : public Component {
  public:
@@ -89,7 +89,8 @@ class DetachableObject : public Component {
   Ref<RigidBody> rb_;
   Ref<RigidBody> parentBody_;
   Ref<VehicleDamageController> controller_;
-  Ref<VehicleController> vehicle_;
+  /// The component beside the damage controller that hears this part's contacts (the vehicle).
+  Ref<Component> vehicle_;
   Ref<HingeJoint> hinge_;
   // What coming loose changed, to put it back (Reattach).
   Ref<Object> startParent_;

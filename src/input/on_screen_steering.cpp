@@ -2,18 +2,20 @@
 
 #include <cmath>
 
-#include "core/game_controller.h"
 #include "platform/input/input_device.h"
 #include "platform/input/input_system.h"
+#include "platform/scene/engine.h"
 #include "platform/ui/event_system.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/player_car.h"
+#include "platform/math/mathf.h"
 
 namespace wf {
 
 CarController* ResolveSteeringCar(const Ref<CarController>& preferred) {
   if (preferred) return preferred.Get();
-  if (GameController* game = GameController::Instance()) return game->PlayerCar.Get();
-  return nullptr;
+  Engine* engine = Engine::Current();
+  return engine ? PlayerCarOf(*engine) : nullptr;
 }
 
 bool IsRollingForwards(const CarController* car) {
@@ -24,7 +26,7 @@ float SignedScreenAngle(float fromX, float fromY, float toX, float toY) {
   const float cross = fromX * toY - fromY * toX;
   const float dot = fromX * toX + fromY * toY;
   if (cross == 0.0f && dot == 0.0f) return 0.0f;
-  return std::atan2(cross, dot) * 57.29577951308232f;
+  return std::atan2(cross, dot) * kRad2Deg;
 }
 
 std::optional<int> PressingTouch(const PointerEventData& e, bool first, std::optional<int> current) {

@@ -20,7 +20,8 @@ Accelerometer* Sensor() {
 }  // namespace
 
 void AccelerometerControl::VisitFields(FieldVisitor& f) {
-  Component::VisitFields(f);
+  // The fields in declaration order, m_ControlPath among them, so not OnScreenControl's.
+  Component::VisitFields(f);  // NOLINT(bugprone-parent-virtual-call)
   f("TargetCar", TargetCar);
   f("DeadZone", DeadZone);
   f("MaxAngle", MaxAngle);

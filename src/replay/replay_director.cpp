@@ -36,7 +36,8 @@ constexpr const char* kLeaveReplayKeys[] = {"<Keyboard>/f5", "<Gamepad>/select",
 constexpr const char* kPauseKeys[] = {"<Keyboard>/space", "<Gamepad>/buttonEast"};
 constexpr const char* kStepKeys[] = {"<Keyboard>/period", "<Gamepad>/dpad/right"};
 constexpr const char* kShotKeys[] = {"<Keyboard>/tab", "<Gamepad>/buttonNorth"};
-constexpr const char* kSpeedKeys[] = {"<Keyboard>/digit1", "<Keyboard>/digit2", "<Keyboard>/digit3", "<Keyboard>/digit4"};
+constexpr const char* kSpeedKeys[] = {"<Keyboard>/digit1", "<Keyboard>/digit2", "<Keyboard>/digit3",
+                                      "<Keyboard>/digit4"};
 
 /// Degrees a second the photo camera turns under the arrow keys, metres a second it flies.
 constexpr float kPhotoTurnRate = 90.0f;
@@ -53,7 +54,8 @@ bool AnyPressed(ReplayDirector& d, bool (ReplayDirector::*test)(const char*), co
 
 }  // namespace
 
-ReplayDirector::ReplayDirector(Engine& engine, WorldRecorder& recorder) : engine_(engine), recorder_(recorder) {}
+ReplayDirector::ReplayDirector(Engine& engine, WorldRecorder& recorder)
+    : engine_(engine), recorder_(recorder) {}
 
 ReplayDirector::~ReplayDirector() { *alive_ = false; }
 
@@ -80,9 +82,12 @@ void ReplayDirector::HandleKeys() {
   switch (mode_) {
     case ReplayMode::Live:
       // Started after this frame's physics steps (see LateFrame).
-      if (AnyPressed(*this, &ReplayDirector::Pressed, kReplayKeys)) wanted_ = ReplayMode::Replaying;
-      else if (AnyPressed(*this, &ReplayDirector::Held, kRewindKeys)) wanted_ = ReplayMode::Rewinding;
-      else if (AnyPressed(*this, &ReplayDirector::Pressed, kPhotoKeys)) wanted_ = ReplayMode::Photo;
+      if (AnyPressed(*this, &ReplayDirector::Pressed, kReplayKeys))
+        wanted_ = ReplayMode::Replaying;
+      else if (AnyPressed(*this, &ReplayDirector::Held, kRewindKeys))
+        wanted_ = ReplayMode::Rewinding;
+      else if (AnyPressed(*this, &ReplayDirector::Pressed, kPhotoKeys))
+        wanted_ = ReplayMode::Photo;
       break;
     case ReplayMode::Replaying:
       if (AnyPressed(*this, &ReplayDirector::Pressed, kLeaveReplayKeys)) {
@@ -175,10 +180,11 @@ void ReplayDirector::OnPlayerContact(VehicleController& car, const Collision& co
   crashPoint_ = contact.ContactCount() > 0 ? contact.GetContact(0).point : car.transform().Position();
   Vec3 dir = rb->Velocity();
   dir.y = 0.0f;
-  crashDirection_ = dir.SqrMagnitude() > 0.01f ? dir.Normalized() : car.transform().Rotation() * Vec3::Forward();
+  crashDirection_ =
+      dir.SqrMagnitude() > 0.01f ? dir.Normalized() : car.transform().Rotation() * Vec3::Forward();
   crashReplayAt_ = engine_.GetTime().TimeD() + kCrashReplayDelay;
-  log::Info("[Replay] Hard crash of {0} at {1} s ({2} m/s in one contact)", car.object().Name(), engine_.GetTime().TimeD(),
-            contact.impulse.Magnitude() / rb->Mass());
+  log::Info("[Replay] Hard crash of {0} at {1} s ({2} m/s in one contact)", car.object().Name(),
+            engine_.GetTime().TimeD(), contact.impulse.Magnitude() / rb->Mass());
 }
 
 // --- shared ----------------------------------------------------------------------------------
@@ -386,7 +392,8 @@ void ReplayDirector::RaiseImpacts(uint64_t fromExclusive, uint64_t toInclusive) 
     const StepRecord* rec = recorder_.At(s);
     if (!rec) continue;
     for (const ImpactEvent& e : rec->impacts)
-      if (VehicleController* v = recorder_.VehicleOf(e.vehicle)) ActionExtentions::SafeInvoke(v->CollisionAction, v, e.contact);
+      if (VehicleController* v = recorder_.VehicleOf(e.vehicle))
+        ActionExtentions::SafeInvoke(v->CollisionAction, v, e.contact);
   }
 }
 
@@ -417,7 +424,8 @@ void ReplayDirector::PlaceReplayCamera() {
   in.impactDirection = crashDirection_;
   in.time = replayTime_;
   ShotPose pose = ShotFor(shot_, in);
-  if (shot_ != ReplayShot::Bumper) pose.position = InFrontOfObstacles(in.carPosition + Vec3::Up() * 0.8f, pose.position);
+  if (shot_ != ReplayShot::Bumper)
+    pose.position = InFrontOfObstacles(in.carPosition + Vec3::Up() * 0.8f, pose.position);
   cam->transform().SetPositionAndRotation(pose.position, pose.rotation);
   cam->fieldOfView = pose.fieldOfView;
 }
@@ -471,7 +479,8 @@ void ReplayDirector::EnterPhoto() {
   const Vec3 off = camPos - photoPivot_;
   photoDistance_ = std::clamp(off.Magnitude(), 1.5f, kPhotoRange);
   photoYaw_ = std::atan2(-off.x, -off.z) * 180.0f / 3.14159265f;
-  photoPitch_ = std::asin(std::clamp(off.y / std::max(off.Magnitude(), 1e-3f), -1.0f, 1.0f)) * 180.0f / 3.14159265f;
+  photoPitch_ =
+      std::asin(std::clamp(off.y / std::max(off.Magnitude(), 1e-3f), -1.0f, 1.0f)) * 180.0f / 3.14159265f;
   PlacePhotoCamera();
 }
 
@@ -525,7 +534,8 @@ void ReplayDirector::PlacePhotoCamera() {
     photoPosition_.y = std::max(photoPosition_.y, c.y - 0.3f);
   }
   if (Camera* cam = camera_.Get())
-    cam->transform().SetPositionAndRotation(photoPosition_, Quat::LookRotation((photoPivot_ - photoPosition_).Normalized()));
+    cam->transform().SetPositionAndRotation(photoPosition_,
+                                            Quat::LookRotation((photoPivot_ - photoPosition_).Normalized()));
 }
 
 // --- the frame -------------------------------------------------------------------------------

@@ -23,10 +23,14 @@ Quat Looking(const Vec3& from, const Vec3& at) {
 
 const char* ReplayShotName(ReplayShot shot) {
   switch (shot) {
-    case ReplayShot::Chase: return "Chase";
-    case ReplayShot::Trackside: return "Trackside";
-    case ReplayShot::Orbit: return "Orbit";
-    case ReplayShot::Bumper: return "Bumper";
+    case ReplayShot::Chase:
+      return "Chase";
+    case ReplayShot::Trackside:
+      return "Trackside";
+    case ReplayShot::Orbit:
+      return "Orbit";
+    case ReplayShot::Bumper:
+      return "Bumper";
   }
   return "";
 }

@@ -95,7 +95,10 @@ class Reader {
     return s;
   }
   size_t left() const { return b_.size() - pos_; }
-  void Fail() { ok_ = false; pos_ = b_.size(); }
+  void Fail() {
+    ok_ = false;
+    pos_ = b_.size();
+  }
 
  private:
   std::string_view b_;
@@ -107,8 +110,11 @@ void PutInput(Writer& w, const SessionInput& e) {
   w.U8(static_cast<uint8_t>(e.kind));
   w.U32(e.device);
   switch (e.kind) {
-    case SessionInput::Kind::AddDevice: w.U8(static_cast<uint8_t>(e.deviceKind)); break;
-    case SessionInput::Kind::RemoveDevice: break;
+    case SessionInput::Kind::AddDevice:
+      w.U8(static_cast<uint8_t>(e.deviceKind));
+      break;
+    case SessionInput::Kind::RemoveDevice:
+      break;
     case SessionInput::Kind::Write:
       w.Str(e.control);
       w.F32(e.value);
@@ -116,13 +122,17 @@ void PutInput(Writer& w, const SessionInput& e) {
     case SessionInput::Kind::MouseMove:
       w.F32(e.a.x), w.F32(e.a.y), w.F32(e.b.x), w.F32(e.b.y);
       break;
-    case SessionInput::Kind::MouseScroll: w.F32(e.a.x), w.F32(e.a.y); break;
+    case SessionInput::Kind::MouseScroll:
+      w.F32(e.a.x), w.F32(e.a.y);
+      break;
     case SessionInput::Kind::Touch:
       w.U64(static_cast<uint64_t>(e.finger));
       w.U8(static_cast<uint8_t>(e.phase));
       w.F32(e.a.x), w.F32(e.a.y);
       break;
-    case SessionInput::Kind::Accelerate: w.F32(e.g.x), w.F32(e.g.y), w.F32(e.g.z); break;
+    case SessionInput::Kind::Accelerate:
+      w.F32(e.g.x), w.F32(e.g.y), w.F32(e.g.z);
+      break;
   }
 }
 
@@ -131,8 +141,8 @@ void PutInput(Writer& w, const SessionInput& e) {
 class InputChecker {
  public:
   InputChecker() {
-    for (DeviceKind k : {DeviceKind::Keyboard, DeviceKind::Mouse, DeviceKind::Gamepad, DeviceKind::Touchscreen,
-                         DeviceKind::Accelerometer}) {
+    for (DeviceKind k : {DeviceKind::Keyboard, DeviceKind::Mouse, DeviceKind::Gamepad,
+                         DeviceKind::Touchscreen, DeviceKind::Accelerometer}) {
       probes_[static_cast<int>(k)] = &probe_.AddDevice(k, "probe");
     }
   }
@@ -145,13 +155,17 @@ class InputChecker {
       return {};
     }
     auto it = kinds_.find(e.device);
-    if (it == kinds_.end()) return fmt::format("an event names device {0}, which is not plugged in", e.device);
+    if (it == kinds_.end())
+      return fmt::format("an event names device {0}, which is not plugged in", e.device);
     const DeviceKind kind = it->second;
     auto needs = [&](DeviceKind k) -> std::string {
-      return kind == k ? std::string() : fmt::format("a {0} event on a {1}", DeviceLayoutName(k), DeviceLayoutName(kind));
+      return kind == k ? std::string()
+                       : fmt::format("a {0} event on a {1}", DeviceLayoutName(k), DeviceLayoutName(kind));
     };
     switch (e.kind) {
-      case K::RemoveDevice: kinds_.erase(it); return {};
+      case K::RemoveDevice:
+        kinds_.erase(it);
+        return {};
       case K::Write: {
         const InputControl* c = probes_[static_cast<int>(kind)]->TryGetControl(e.control);
         if (!c || !c->children().empty() || e.control.empty()) {
@@ -168,15 +182,18 @@ class InputChecker {
         return needs(DeviceKind::Mouse);
       case K::Touch:
         if (!Finite(e.a)) return "a touch position is not finite";
-        if (e.phase != TouchPhase::Began && e.phase != TouchPhase::Moved && e.phase != TouchPhase::Stationary &&
-            e.phase != TouchPhase::Ended && e.phase != TouchPhase::Canceled) {
+        if (e.phase != TouchPhase::Began && e.phase != TouchPhase::Moved &&
+            e.phase != TouchPhase::Stationary && e.phase != TouchPhase::Ended &&
+            e.phase != TouchPhase::Canceled) {
           return "a touch has an unknown phase";
         }
         return needs(DeviceKind::Touchscreen);
       case K::Accelerate:
-        if (!std::isfinite(e.g.x) || !std::isfinite(e.g.y) || !std::isfinite(e.g.z)) return "an acceleration is not finite";
+        if (!std::isfinite(e.g.x) || !std::isfinite(e.g.y) || !std::isfinite(e.g.z))
+          return "an acceleration is not finite";
         return needs(DeviceKind::Accelerometer);
-      case K::AddDevice: break;
+      case K::AddDevice:
+        break;
     }
     return {};
   }
@@ -206,7 +223,8 @@ bool GetInput(Reader& r, SessionInput& e, std::string& why) {
       e.deviceKind = static_cast<DeviceKind>(k);
       break;
     }
-    case SessionInput::Kind::RemoveDevice: break;
+    case SessionInput::Kind::RemoveDevice:
+      break;
     case SessionInput::Kind::Write:
       e.control = r.Str();
       e.value = r.F32();
@@ -214,13 +232,17 @@ bool GetInput(Reader& r, SessionInput& e, std::string& why) {
     case SessionInput::Kind::MouseMove:
       e.a.x = r.F32(), e.a.y = r.F32(), e.b.x = r.F32(), e.b.y = r.F32();
       break;
-    case SessionInput::Kind::MouseScroll: e.a.x = r.F32(), e.a.y = r.F32(); break;
+    case SessionInput::Kind::MouseScroll:
+      e.a.x = r.F32(), e.a.y = r.F32();
+      break;
     case SessionInput::Kind::Touch:
       e.finger = static_cast<int64_t>(r.U64());
       e.phase = static_cast<TouchPhase>(r.U8());
       e.a.x = r.F32(), e.a.y = r.F32();
       break;
-    case SessionInput::Kind::Accelerate: e.g.x = r.F32(), e.g.y = r.F32(), e.g.z = r.F32(); break;
+    case SessionInput::Kind::Accelerate:
+      e.g.x = r.F32(), e.g.y = r.F32(), e.g.z = r.F32();
+      break;
   }
   if (!r.ok()) why = "it ends in the middle of an input event";
   return r.ok();
@@ -231,7 +253,8 @@ bool GetInput(Reader& r, SessionInput& e, std::string& why) {
 bool IsSessionLevelName(std::string_view name) {
   if (name.empty() || name.size() > kMaxName) return false;
   for (char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
     if (!ok) return false;
   }
   return true;
@@ -274,13 +297,15 @@ bool DecodeSession(std::string_view bytes, SessionFile& out, std::string* error)
   const uint32_t length = head.U32();
   if (!head.ok()) return fail("the file is cut short");
   if (version != kSessionFormatVersion) {
-    return fail(fmt::format("recorded by another version of the game (session format {0}, this game reads {1})", version,
-                            kSessionFormatVersion));
+    return fail(
+        fmt::format("recorded by another version of the game (session format {0}, this game reads {1})",
+                    version, kSessionFormatVersion));
   }
   const size_t payloadAt = sizeof kMagic + 8;
   if (bytes.size() != payloadAt + size_t(length) + 4) return fail("the file is cut short or has bytes added");
   Reader tail(bytes.substr(payloadAt + length));
-  if (tail.U32() != Crc32(bytes.substr(0, payloadAt + length))) return fail("the file is damaged (checksum mismatch)");
+  if (tail.U32() != Crc32(bytes.substr(0, payloadAt + length)))
+    return fail("the file is damaged (checksum mismatch)");
 
   Reader r(bytes.substr(payloadAt, length));
   SessionFile s;
@@ -293,7 +318,8 @@ bool DecodeSession(std::string_view bytes, SessionFile& out, std::string* error)
   if (!IsSessionLevelName(s.header.level)) return fail("the level name is not a plain name");
   if (car > 1000) return fail("the car index is out of range");
   s.header.car = static_cast<int>(car);
-  if (!(s.header.fixedStep >= 1e-4f && s.header.fixedStep <= 1.0f)) return fail("the physics step is out of range");
+  if (!(s.header.fixedStep >= 1e-4f && s.header.fixedStep <= 1.0f))
+    return fail("the physics step is out of range");
   if (mobile > 1) return fail("the header is damaged");
   s.header.mobile = mobile == 1;
 
@@ -313,15 +339,18 @@ bool DecodeSession(std::string_view bytes, SessionFile& out, std::string* error)
   }
   const uint32_t frames = r.U32();
   // A frame takes at least 8 bytes, which bounds the count by what is left.
-  if (!r.ok() || frames > kMaxFrames || size_t(frames) * 8 > r.left()) return fail("the frame count is damaged");
+  if (!r.ok() || frames > kMaxFrames || size_t(frames) * 8 > r.left())
+    return fail("the frame count is damaged");
   s.frames.resize(frames);
   for (uint32_t i = 0; i < frames; ++i) {
     SessionFrame& f = s.frames[i];
     f.dt = r.F32();
     const uint32_t n = r.U32();
     if (!r.ok()) return fail(fmt::format("frame {0}: cut short", i));
-    if (!(f.dt >= 0.0f && f.dt <= 10.0f)) return fail(fmt::format("frame {0}: its length is out of range", i));
-    if (n > kMaxInputsPerFrame || size_t(n) * 5 > r.left()) return fail(fmt::format("frame {0}: the event count is damaged", i));
+    if (!(f.dt >= 0.0f && f.dt <= 10.0f))
+      return fail(fmt::format("frame {0}: its length is out of range", i));
+    if (n > kMaxInputsPerFrame || size_t(n) * 5 > r.left())
+      return fail(fmt::format("frame {0}: the event count is damaged", i));
     f.inputs.resize(n);
     for (uint32_t k = 0; k < n; ++k) {
       if (!input(f.inputs[k], "frame", i)) return false;

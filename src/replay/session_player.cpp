@@ -8,7 +8,8 @@
 
 namespace wf {
 
-SessionPlayer::SessionPlayer(Engine& engine, SessionFile session) : engine_(engine), session_(std::move(session)) {
+SessionPlayer::SessionPlayer(Engine& engine, SessionFile session)
+    : engine_(engine), session_(std::move(session)) {
   InputSystem* input = engine.Get<InputSystem>();
   if (!input) return;
   InputContext& ctx = input->context();
@@ -17,12 +18,14 @@ SessionPlayer::SessionPlayer(Engine& engine, SessionFile session) : engine_(engi
     if (d->connected() && !d->isVirtual()) unused.push_back(d);
   }
   for (const SessionInput& rec : session_.devices) {
-    auto it = std::find_if(unused.begin(), unused.end(), [&](InputDevice* d) { return d->kind() == rec.deviceKind; });
+    auto it = std::find_if(unused.begin(), unused.end(),
+                           [&](InputDevice* d) { return d->kind() == rec.deviceKind; });
     if (it != unused.end()) {
       devices_[rec.device] = *it;
       unused.erase(it);
     } else {
-      devices_[rec.device] = &ctx.AddDevice(rec.deviceKind, std::string("Replayed ") + DeviceLayoutName(rec.deviceKind));
+      devices_[rec.device] =
+          &ctx.AddDevice(rec.deviceKind, std::string("Replayed ") + DeviceLayoutName(rec.deviceKind));
     }
   }
   for (InputDevice* d : unused) ctx.RemoveDevice(*d);
@@ -42,7 +45,8 @@ void SessionPlayer::PlayFrame(InputContext& context) {
 void SessionPlayer::Apply(InputContext& ctx, const SessionInput& e) {
   using K = SessionInput::Kind;
   if (e.kind == K::AddDevice) {
-    devices_[e.device] = &ctx.AddDevice(e.deviceKind, std::string("Replayed ") + DeviceLayoutName(e.deviceKind));
+    devices_[e.device] =
+        &ctx.AddDevice(e.deviceKind, std::string("Replayed ") + DeviceLayoutName(e.deviceKind));
     return;
   }
   auto it = devices_.find(e.device);
@@ -50,7 +54,8 @@ void SessionPlayer::Apply(InputContext& ctx, const SessionInput& e) {
   InputDevice& d = *it->second;
   // A sensor delivered values while recording, so it was on then; the game switched it on
   // through a path the recording leaves out (scripts, the tilt control).
-  if (d.kind() == DeviceKind::Accelerometer && !d.enabled() && (e.kind == K::Write || e.kind == K::Accelerate)) {
+  if (d.kind() == DeviceKind::Accelerometer && !d.enabled() &&
+      (e.kind == K::Write || e.kind == K::Accelerate)) {
     ctx.EnableDevice(d);
   }
   switch (e.kind) {
@@ -61,11 +66,20 @@ void SessionPlayer::Apply(InputContext& ctx, const SessionInput& e) {
     case K::Write:
       if (InputControl* c = d.TryGetControl(e.control)) ctx.Write(*c, e.value);
       break;
-    case K::MouseMove: ctx.MoveMouse(static_cast<Mouse&>(d), e.a, e.b); break;
-    case K::MouseScroll: ctx.ScrollMouse(static_cast<Mouse&>(d), e.a); break;
-    case K::Touch: ctx.TouchEvent(static_cast<Touchscreen&>(d), e.finger, e.phase, e.a); break;
-    case K::Accelerate: ctx.SetAcceleration(static_cast<Accelerometer&>(d), e.g); break;
-    case K::AddDevice: break;
+    case K::MouseMove:
+      ctx.MoveMouse(static_cast<Mouse&>(d), e.a, e.b);
+      break;
+    case K::MouseScroll:
+      ctx.ScrollMouse(static_cast<Mouse&>(d), e.a);
+      break;
+    case K::Touch:
+      ctx.TouchEvent(static_cast<Touchscreen&>(d), e.finger, e.phase, e.a);
+      break;
+    case K::Accelerate:
+      ctx.SetAcceleration(static_cast<Accelerometer&>(d), e.g);
+      break;
+    case K::AddDevice:
+      break;
   }
 }
 

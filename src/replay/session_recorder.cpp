@@ -46,7 +46,9 @@ void SessionRecorder::DeviceAdded(const InputDevice& device) {
   Push(SessionInput::Kind::AddDevice, device).deviceKind = device.kind();
 }
 
-void SessionRecorder::DeviceRemoved(const InputDevice& device) { Push(SessionInput::Kind::RemoveDevice, device); }
+void SessionRecorder::DeviceRemoved(const InputDevice& device) {
+  Push(SessionInput::Kind::RemoveDevice, device);
+}
 
 void SessionRecorder::ControlWritten(const InputControl& control, float value) {
   SessionInput& e = Push(SessionInput::Kind::Write, control.device());

@@ -98,10 +98,12 @@ void WorldRecorder::Undo(const StepRecord& rec, bool restoring) {
     if (RigidBody* own = part->RB()) {
       // Its body goes with the hinge: that is the rewind's doing, not a lost body.
       auto& bodies = known_[kBodies];
-      if (auto k = bodies.find(own); k != bodies.end() && bodies_[k->second].body.Get() == own) bodies_[k->second].alive = false;
+      if (auto k = bodies.find(own); k != bodies.end() && bodies_[k->second].body.Get() == own)
+        bodies_[k->second].alive = false;
     }
     part->Reattach(it->healthBefore);
-    if (auto v = known_[kViews].find(&part->object()); v != known_[kViews].end()) views_[v->second].onBody = false;
+    if (auto v = known_[kViews].find(&part->object()); v != known_[kViews].end())
+      views_[v->second].onBody = false;
   }
 }
 
@@ -176,7 +178,8 @@ void WorldRecorder::ShowPoses(const StepRecord& rec) {
   // A part loose now that was on the vehicle then is shown in its place there.
   for (const DetachTrack& d : detach_)
     if (DetachableObject* part = d.part.Get(); part && part->IsLoose() && d.shown == 0)
-      if (auto v = known_[kViews].find(&part->object()); v != known_[kViews].end()) views_[v->second].dirty = true;
+      if (auto v = known_[kViews].find(&part->object()); v != known_[kViews].end())
+        views_[v->second].dirty = true;
   // After the bodies: a part that has left the vehicle since is placed by where its old
   // parent is shown.
   WriteViews();

@@ -8,8 +8,8 @@
 #include "damage/moveable_do.h"
 #include "damage/vehicle_damage_controller.h"
 #include "lights/light_object.h"
+#include "platform/geometry/mesh.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/render/mesh.h"
 #include "platform/scene/object.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_manager.h"
@@ -40,7 +40,9 @@ WorldRecorder::~WorldRecorder() { *alive_ = false; }
 // --- the record ----------------------------------------------------------------------------
 
 uint64_t WorldRecorder::OldestStep() const { return count_ ? ring_[head_].step : 0; }
-uint64_t WorldRecorder::NewestStep() const { return count_ ? ring_[(head_ + count_ - 1) % ring_.size()].step : 0; }
+uint64_t WorldRecorder::NewestStep() const {
+  return count_ ? ring_[(head_ + count_ - 1) % ring_.size()].step : 0;
+}
 
 uint64_t WorldRecorder::RewindFloor() const {
   for (size_t i = count_; i-- > 0;) {
@@ -65,8 +67,8 @@ double WorldRecorder::RecordedSeconds() const {
 size_t WorldRecorder::BytesUsed() const {
   size_t bytes = VecBytes(ring_);
   for (const StepRecord& r : ring_) {
-    bytes += VecBytes(r.bodies) + VecBytes(r.views) + VecBytes(r.vertices) + VecBytes(r.meshes) + VecBytes(r.health) +
-             VecBytes(r.lamps) + VecBytes(r.detach) + VecBytes(r.impacts);
+    bytes += VecBytes(r.bodies) + VecBytes(r.views) + VecBytes(r.vertices) + VecBytes(r.meshes) +
+             VecBytes(r.health) + VecBytes(r.lamps) + VecBytes(r.detach) + VecBytes(r.impacts);
     for (const ImpactEvent& e : r.impacts) bytes += VecBytes(e.contact.contacts);
   }
   bytes += VecBytes(bodies_) + VecBytes(views_) + VecBytes(health_) + VecBytes(lamps_) + VecBytes(detach_) +
@@ -168,7 +170,8 @@ void WorldRecorder::TrackVehicle(VehicleController& vehicle) {
 void WorldRecorder::TrackDamage(VehicleDamageController& controller) {
   // Keyed with a reference: a controller made where a destroyed one was is a new one.
   auto& known = known_[kDamage];
-  if (auto it = known.find(&controller); it != known.end() && damage_[it->second].Get() == &controller) return;
+  if (auto it = known.find(&controller); it != known.end() && damage_[it->second].Get() == &controller)
+    return;
   known[&controller] = static_cast<uint32_t>(damage_.size());
   damage_.emplace_back(&controller);
   std::weak_ptr<bool> alive = alive_;
@@ -286,8 +289,10 @@ void WorldRecorder::AfterFixedStep() {
   if (!recording_) return;
   size_t roots = 0;
   engine_.Scenes().ForEachLoadedScene([&](Scene& s) { roots += s.Roots().size(); });
-  if (rescanSoon_ || ++stepsSinceScan_ >= kRescanSteps) Rescan(true);
-  else if (roots != rootsAtScan_) Rescan(false);
+  if (rescanSoon_ || ++stepsSinceScan_ >= kRescanSteps)
+    Rescan(true);
+  else if (roots != rootsAtScan_)
+    Rescan(false);
   StepRecord& rec = PushStep();
   rec.time = engine_.GetTime().FixedTime();
   rec.random = engine_.Rand();
@@ -308,7 +313,8 @@ void WorldRecorder::Capture(StepRecord& rec) {
     if (state == 2 && t.state != 2) rec.irreversible = true;
     if (state == 1 && t.state == 0) {
       if (RigidBody* rb = part->RB()) TrackBody(*rb);
-      if (auto v = known_[kViews].find(&part->object()); v != known_[kViews].end()) views_[v->second].onBody = true;
+      if (auto v = known_[kViews].find(&part->object()); v != known_[kViews].end())
+        views_[v->second].onBody = true;
     }
     t.state = t.shown = state;
     t.health = health;
@@ -361,8 +367,10 @@ void WorldRecorder::Capture(StepRecord& rec) {
     const Transform& t = o->transform();
     const Transform* parent = t.Parent();
     const Object* tracked = v.parent.Get();
-    const ViewPose now{t.LocalPosition(), t.LocalRotation(), tracked ? parent == &tracked->transform() : !parent};
-    if (now.position == v.pose.position && now.rotation == v.pose.rotation && now.attached == v.pose.attached) continue;
+    const ViewPose now{t.LocalPosition(), t.LocalRotation(),
+                       tracked ? parent == &tracked->transform() : !parent};
+    if (now.position == v.pose.position && now.rotation == v.pose.rotation && now.attached == v.pose.attached)
+      continue;
     rec.views.push_back({i, v.pose, now});
     v.pose = now;
   }

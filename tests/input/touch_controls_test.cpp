@@ -5,8 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "core/mobile_platform.h"
 #include "camera/player_fixture.h"
-#include "core/game_controller.h"
+#include "session/game_controller.h"
 #include "input/mobile_ui.h"
 #include "input/on_screen_button.h"
 #include "input/steering_wheel_control.h"
@@ -19,11 +20,11 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/ui_context.h"
+#include "platform/math/mathf.h"
 
 namespace wf::test {
 namespace {
 
-constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 
 /// A car control whose hand brake the test holds.
 class HeldHandBrake : public ICarControl {
@@ -97,7 +98,7 @@ class WheelTest : public TouchControlsTest {
   }
   /// Point on a circle of 80 px around the wheel's centre, at `deg` counter-clockwise from
   /// the right.
-  Vec2 At(float deg) { return kCenter + Vec2{std::cos(deg * kDegToRad), std::sin(deg * kDegToRad)} * 80.0f; }
+  Vec2 At(float deg) { return kCenter + Vec2{std::cos(deg * kDeg2Rad), std::sin(deg * kDeg2Rad)} * 80.0f; }
   /// Grabs the wheel at `fromDeg` and drags around its centre to `toDeg` in steps of 10°.
   void Drag(float fromDeg, float toDeg, int finger = 0) {
     Touch(finger, TouchPhase::Began, At(fromDeg));
@@ -370,7 +371,7 @@ class LayoutTest : public TouchControlsTest {
  protected:
   void SetUp() override {
     TouchControlsTest::SetUp();
-    GameController::Options(*engine).forceMobile = true;
+    MobileOptions(*engine).forceMobile = true;
     root = CreateObject("Mobile", canvasObject);
     ui = root->AddComponent<MobileUI>();
     next = Element<Button>("Next", {400, 560}, {120, 60}, root);
@@ -414,7 +415,7 @@ TEST_F(LayoutTest, NextCyclesThroughTheLayoutsAndShowsTheActiveName) {
 }
 
 TEST_F(LayoutTest, HiddenOffThePhone) {
-  GameController::Options(*engine).forceMobile = false;
+  MobileOptions(*engine).forceMobile = false;
   Frames(1);
   EXPECT_FALSE(root->ActiveSelf());
 }
@@ -463,7 +464,7 @@ TEST_F(TouchControlsTest, PanelSlidesBetweenItsHeights) {
 // game, where nothing overrides the interface's screen size): its pedals and wheel drive the
 // player input controller through the same actions as a gamepad.
 TEST_F(TouchControlsTest, PhoneRigControlsDriveTheCar) {
-  GameController::Options(*engine).forceMobile = true;
+  MobileOptions(*engine).forceMobile = true;
   const ScreenInfo saved = Screen();
   struct Restore {
     ScreenInfo s;
@@ -523,7 +524,7 @@ TEST_F(TouchControlsTest, PhoneRigControlsDriveTheCar) {
     Touch(wheelFinger, TouchPhase::Began, wheel + Vec2{0, r});
     Frames(1);
     for (int d = 80; d >= 0; d -= 10) {
-      Touch(wheelFinger, TouchPhase::Moved, wheel + Vec2{std::cos(d * kDegToRad), std::sin(d * kDegToRad)} * r);
+      Touch(wheelFinger, TouchPhase::Moved, wheel + Vec2{std::cos(d * kDeg2Rad), std::sin(d * kDeg2Rad)} * r);
       Frames(1);
     }
     Frames(20);
@@ -540,7 +541,7 @@ TEST_F(TouchControlsTest, PhoneRigControlsDriveTheCar) {
 // buttons that steer through the keyboard bindings; the panel opens to show the reset
 // button, which resets the car.
 TEST_F(TouchControlsTest, PhoneRigButtonLayoutAndPanel) {
-  GameController::Options(*engine).forceMobile = true;
+  MobileOptions(*engine).forceMobile = true;
   UiContext::Of(*engine).SetScreenSize({412, 915});
   input->SetScreenSize({412, 915});
   RigTestCar* car = MakeCar("Car");

@@ -38,7 +38,8 @@ class ReplayWatch : public Subsystem {
   /// After the director's frame: the world as a replay that just ended gave it back (before
   /// the next frame's display interpolation moves the transforms).
   void LateFrame() override {
-    if (director_.Mode() == ReplayMode::Live && was_ == ReplayMode::Replaying && replays == 1) givenBack = WorldShot::Take();
+    if (director_.Mode() == ReplayMode::Live && was_ == ReplayMode::Replaying && replays == 1)
+      givenBack = WorldShot::Take();
   }
   int replays = 0;
   bool timeMoved = false;
@@ -66,7 +67,9 @@ class ReplayDirectorTest : public CrashRecordTest {
   void Coast() {
     for (VehicleController* v : FindObjectsOfType<VehicleController>()) v->SetCarControl(nullptr);
   }
-  void Key(const char* path, bool down) { InputSystem::Current()->WriteVirtualControl(path, down ? 1.0f : 0.0f); }
+  void Key(const char* path, bool down) {
+    InputSystem::Current()->WriteVirtualControl(path, down ? 1.0f : 0.0f);
+  }
   ReplayDirector* director = nullptr;
 };
 
@@ -81,7 +84,8 @@ TEST_F(ReplayDirectorTest, AHardCrashReplaysItselfThroughTheCutsAndGivesTheWorld
   ASSERT_TRUE(RunCrashScenario(*engine, o).ok);
   ASSERT_EQ(watch.replays, 1) << "one hard crash, one replay";
   EXPECT_FALSE(watch.timeMoved) << "game time stands still while replaying";
-  EXPECT_EQ(watch.shots, (std::set<ReplayShot>{ReplayShot::Chase, ReplayShot::Bumper, ReplayShot::Trackside, ReplayShot::Orbit}));
+  EXPECT_EQ(watch.shots, (std::set<ReplayShot>{ReplayShot::Chase, ReplayShot::Bumper, ReplayShot::Trackside,
+                                               ReplayShot::Orbit}));
   const std::vector<std::string> left = Differences(watch.atStart, watch.givenBack);
   EXPECT_TRUE(left.empty()) << left.size() << " differences, the first: " << First(left);
   EXPECT_EQ(director->Mode(), ReplayMode::Live);
@@ -167,9 +171,11 @@ TEST_F(ReplayDirectorTest, PhotoModeStopsTimeHidesTheInterfaceAndKeepsNearTheCar
 
   VehicleController* car = FindObjectsOfType<VehicleController>().front();
   director->MovePhotoCamera({500, 80, 0});
-  EXPECT_LE((director->PhotoCameraPosition() - car->transform().Position()).Magnitude(), ReplayDirector::kPhotoRange + 1e-3f);
+  EXPECT_LE((director->PhotoCameraPosition() - car->transform().Position()).Magnitude(),
+            ReplayDirector::kPhotoRange + 1e-3f);
   director->OrbitPhotoCamera(0, -90);
-  EXPECT_GE(director->PhotoCameraPosition().y, car->transform().Position().y - 0.31f) << "not under the ground";
+  EXPECT_GE(director->PhotoCameraPosition().y, car->transform().Position().y - 0.31f)
+      << "not under the ground";
 
   Key("<Keyboard>/f6", true);
   engine->RunFrame(0.02f);

@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "app/crash_test.h"
+#include "app/crash_scenario.h"
 #include "damage/damageable_object.h"
 #include "damage/detachable_object.h"
 #include "damage/vehicle_damage_controller.h"
 #include "lights/light_object.h"
+#include "platform/geometry/mesh.h"
 #include "platform/physics/body_state.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/render/mesh.h"
 #include "platform/render/particle_system.h"
+#include "platform/scene/asset_store.h"
 #include "platform/scene/object.h"
 #include "platform/scene/scene_manager.h"
-#include "platform/scene/asset_store.h"
 #include "platform/scene/transform.h"
 #include "replay/world_recorder.h"
 #include "support/test_engine.h"
@@ -52,7 +52,8 @@ struct WorldShot {
         const Transform* t = stack.back();
         stack.pop_back();
         // Effects' emitters go wherever the last impact was; they are not rewound.
-        if (!t->object().GetComponent<ParticleSystem>()) s.poses[&t->object()] = {t->LocalPosition(), t->LocalRotation()};
+        if (!t->object().GetComponent<ParticleSystem>())
+          s.poses[&t->object()] = {t->LocalPosition(), t->LocalRotation()};
         for (const Transform* ch : t->Children()) stack.push_back(ch);
       }
     }
@@ -67,7 +68,8 @@ struct WorldShot {
 inline bool SameBits(const BodyState& a, const BodyState& b) {
   return std::memcmp(a.basis, b.basis, sizeof a.basis) == 0 && a.origin == b.origin && a.linear == b.linear &&
          a.angular == b.angular && a.stillTime == b.stillTime && a.activation == b.activation &&
-         a.outOfLevel == b.outOfLevel && a.localPosition == b.localPosition && a.localRotation == b.localRotation;
+         a.outOfLevel == b.outOfLevel && a.localPosition == b.localPosition &&
+         a.localRotation == b.localRotation;
 }
 
 /// What differs between two shots (empty: the same world), one line per difference.
@@ -76,22 +78,27 @@ inline std::vector<std::string> Differences(const WorldShot& want, const WorldSh
   auto note = [&](const std::string& s) { out.push_back(s); };
   for (const auto& [body, st] : want.bodies) {
     auto it = got.bodies.find(body);
-    if (it == got.bodies.end()) note("body " + body->object().Name() + " is gone");
+    if (it == got.bodies.end())
+      note("body " + body->object().Name() + " is gone");
     else if (!SameBits(st, it->second))
-      note("body " + body->object().Name() + " moved by " + std::to_string((st.origin - it->second.origin).Magnitude()) +
-           " m, activation " + std::to_string(st.activation) + "/" + std::to_string(it->second.activation));
+      note("body " + body->object().Name() + " moved by " +
+           std::to_string((st.origin - it->second.origin).Magnitude()) + " m, activation " +
+           std::to_string(st.activation) + "/" + std::to_string(it->second.activation));
   }
   for (const auto& [body, st] : got.bodies)
     if (!want.bodies.count(body)) note("body " + body->object().Name() + " was not there");
   for (const auto& [o, pose] : want.poses) {
     auto it = got.poses.find(o);
-    if (it == got.poses.end()) note("object " + o->Name() + " left its vehicle");
+    if (it == got.poses.end())
+      note("object " + o->Name() + " left its vehicle");
     else if (!(pose.first == it->second.first) || !(pose.second == it->second.second))
-      note("object " + o->Name() + " under " + (o->transform().Parent() ? o->transform().Parent()->object().Name() : "-") + " moved");
+      note("object " + o->Name() + " under " +
+           (o->transform().Parent() ? o->transform().Parent()->object().Name() : "-") + " moved");
   }
   for (const auto& [key, verts] : want.vertices) {
     auto it = got.vertices.find(key);
-    if (it == got.vertices.end() || it->second != verts) note("mesh " + std::to_string(key.second) + " of a vehicle differs");
+    if (it == got.vertices.end() || it->second != verts)
+      note("mesh " + std::to_string(key.second) + " of a vehicle differs");
   }
   for (const auto& [part, h] : want.health)
     if (got.health.at(part) != h) note("health of " + part->object().Name());

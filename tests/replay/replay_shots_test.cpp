@@ -20,9 +20,11 @@ TEST(ReplayShotsTest, EachShotSitsWhereItsNameSaysForAnyHeading) {
     const Vec3 fwd = in.carRotation * Vec3::Forward();
 
     const ShotPose chase = ShotFor(ReplayShot::Chase, in);
-    EXPECT_LT(Vec3::Dot(chase.position - in.carPosition, fwd), -3.0f) << "chase behind the car, heading " << heading;
+    EXPECT_LT(Vec3::Dot(chase.position - in.carPosition, fwd), -3.0f)
+        << "chase behind the car, heading " << heading;
     EXPECT_GT(chase.position.y, in.carPosition.y + 1.0f);
-    EXPECT_GT(Vec3::Dot(Ahead(chase), (in.carPosition - chase.position).Normalized()), 0.95f) << "looking at it";
+    EXPECT_GT(Vec3::Dot(Ahead(chase), (in.carPosition - chase.position).Normalized()), 0.95f)
+        << "looking at it";
 
     const ShotPose bumper = ShotFor(ReplayShot::Bumper, in);
     EXPECT_GT(Vec3::Dot(bumper.position - in.carPosition, fwd), in.carHalfLength) << "on the nose";
@@ -54,8 +56,9 @@ TEST(ReplayShotsTest, TheCutSequenceRunsChaseBumperTracksideOrbit) {
     float sinceImpact;
     ReplayShot shot;
   };
-  for (const Case c : {Case{-4.0f, ReplayShot::Chase}, Case{-1.0f, ReplayShot::Bumper}, Case{-0.2f, ReplayShot::Trackside},
-                       Case{0.5f, ReplayShot::Trackside}, Case{1.5f, ReplayShot::Orbit}}) {
+  for (const Case c :
+       {Case{-4.0f, ReplayShot::Chase}, Case{-1.0f, ReplayShot::Bumper}, Case{-0.2f, ReplayShot::Trackside},
+        Case{0.5f, ReplayShot::Trackside}, Case{1.5f, ReplayShot::Orbit}}) {
     EXPECT_EQ(ScheduledShot(c.sinceImpact), c.shot) << c.sinceImpact;
   }
 }

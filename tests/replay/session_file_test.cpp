@@ -38,7 +38,8 @@ SessionFile Sample() {
   s.devices = {Add(1, DeviceKind::Keyboard), Add(2, DeviceKind::Mouse)};
   s.frames.resize(4);
   s.frames[0].dt = 0.02f;
-  s.frames[0].inputs = {WriteOf(1, "w", 1.0f), Add(7, DeviceKind::Gamepad), WriteOf(7, "leftStick/x", -0.25f)};
+  s.frames[0].inputs = {WriteOf(1, "w", 1.0f), Add(7, DeviceKind::Gamepad),
+                        WriteOf(7, "leftStick/x", -0.25f)};
   s.frames[1].dt = 0.0137f;
   SessionInput move;
   move.kind = SessionInput::Kind::MouseMove;
@@ -99,7 +100,8 @@ TEST(SessionFileTest, EveryFieldSurvivesTheRoundTrip) {
   for (size_t f = 0; f < s.frames.size(); ++f) {
     EXPECT_EQ(back.frames[f].dt, s.frames[f].dt);
     ASSERT_EQ(back.frames[f].inputs.size(), s.frames[f].inputs.size());
-    for (size_t i = 0; i < s.frames[f].inputs.size(); ++i) ExpectSameInput(back.frames[f].inputs[i], s.frames[f].inputs[i]);
+    for (size_t i = 0; i < s.frames[f].inputs.size(); ++i)
+      ExpectSameInput(back.frames[f].inputs[i], s.frames[f].inputs[i]);
   }
 }
 
@@ -118,13 +120,19 @@ TEST(SessionFileTest, RefusesContentThatNoRecordingMakes) {
        "no button or axis \"rm -rf\""},
       {"a vector control written whole", [](SessionFile& s) { s.frames[0].inputs[2].control = "leftStick"; },
        "no button or axis"},
-      {"a device never plugged in", [](SessionFile& s) { s.frames[0].inputs[0].device = 42; }, "not plugged in"},
+      {"a device never plugged in", [](SessionFile& s) { s.frames[0].inputs[0].device = 42; },
+       "not plugged in"},
       {"a device used after unplugging",
-       [](SessionFile& s) { s.frames[3].inputs.push_back(WriteOf(7, "buttonSouth", 1.0f)); }, "not plugged in"},
-      {"a device plugged in twice", [](SessionFile& s) { s.frames[0].inputs[1].device = 1; }, "plugged in twice"},
-      {"a touch on a keyboard", [](SessionFile& s) { s.frames[2].inputs[0].device = 1; }, "Touchscreen event on a Keyboard"},
-      {"a value that is not finite", [](SessionFile& s) { s.frames[0].inputs[0].value = std::nanf(""); }, "not finite"},
-      {"a negative frame length", [](SessionFile& s) { s.frames[1].dt = -0.01f; }, "frame 1: its length is out of range"},
+       [](SessionFile& s) { s.frames[3].inputs.push_back(WriteOf(7, "buttonSouth", 1.0f)); },
+       "not plugged in"},
+      {"a device plugged in twice", [](SessionFile& s) { s.frames[0].inputs[1].device = 1; },
+       "plugged in twice"},
+      {"a touch on a keyboard", [](SessionFile& s) { s.frames[2].inputs[0].device = 1; },
+       "Touchscreen event on a Keyboard"},
+      {"a value that is not finite", [](SessionFile& s) { s.frames[0].inputs[0].value = std::nanf(""); },
+       "not finite"},
+      {"a negative frame length", [](SessionFile& s) { s.frames[1].dt = -0.01f; },
+       "frame 1: its length is out of range"},
       {"a physics step of zero", [](SessionFile& s) { s.header.fixedStep = 0.0f; }, "physics step"},
       {"a car index far out of range", [](SessionFile& s) { s.header.car = 1 << 30; }, "car index"},
   };
@@ -147,14 +155,35 @@ TEST(SessionFileTest, RefusesDamagedAndForeignBytes) {
   };
   const std::vector<Case> cases = {
       {"empty", [](std::string) { return std::string(); }, "not a recorded session"},
-      {"another kind of file", [](std::string) { return std::string("[{\"t\": 0.5}]"); }, "not a recorded session"},
+      {"another kind of file", [](std::string) { return std::string("[{\"t\": 0.5}]"); },
+       "not a recorded session"},
       {"cut in the header", [](std::string b) { return b.substr(0, 10); }, "cut short"},
       {"cut short", [](std::string b) { return b.substr(0, b.size() - 9); }, "cut short"},
       {"bytes added", [](std::string b) { return b + "xx"; }, "bytes added"},
-      {"one byte flipped", [](std::string b) { b[b.size() / 2] ^= 0x10; return b; }, "damaged (checksum"},
-      {"the checksum flipped", [](std::string b) { b.back() ^= 1; return b; }, "damaged (checksum"},
-      {"a newer format", [](std::string b) { b[8] = 2; return b; }, "another version of the game (session format 2"},
-      {"a length that claims 4 GB", [](std::string b) { b[12] = b[13] = b[14] = b[15] = '\xff'; return b; }, "cut short"},
+      {"one byte flipped",
+       [](std::string b) {
+         b[b.size() / 2] ^= 0x10;
+         return b;
+       },
+       "damaged (checksum"},
+      {"the checksum flipped",
+       [](std::string b) {
+         b.back() ^= 1;
+         return b;
+       },
+       "damaged (checksum"},
+      {"a newer format",
+       [](std::string b) {
+         b[8] = 2;
+         return b;
+       },
+       "another version of the game (session format 2"},
+      {"a length that claims 4 GB",
+       [](std::string b) {
+         b[12] = b[13] = b[14] = b[15] = '\xff';
+         return b;
+       },
+       "cut short"},
   };
   for (const Case& c : cases) {
     SessionFile out;

@@ -6,9 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/game_controller.h"
 #include "core/settings.h"
-#include "core/telemetry.h"
 #include "platform/input/input_system.h"
 #include "platform/scene/asset_store.h"
 #include "platform/scene/scene_manager.h"
@@ -16,6 +14,8 @@
 #include "replay/session_player.h"
 #include "replay/session_recorder.h"
 #include "replay/world_recorder.h"
+#include "session/game_controller.h"
+#include "session/telemetry.h"
 #include "support/test_engine.h"
 #include "vehicle/car_controller.h"
 

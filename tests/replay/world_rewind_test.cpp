@@ -7,9 +7,9 @@
 
 // The crash-test runner belongs to the program (src/app); the suite compiles it in once
 // (tests/damage/crash_sedan_test.cpp).
-#include "vehicle/vehicle_controller.h"
 #include "replay_fixture.h"
 #include "support/test_engine.h"
+#include "vehicle/vehicle_controller.h"
 
 namespace wf::test {
 namespace {
@@ -30,11 +30,13 @@ TEST_F(WorldRewindTest, RewindPutsTheCrashBackExactlyAsItWasAtTheRecordedStep) {
   ASSERT_LE(recorder->RewindFloor(), taker.beforeStep) << "nothing irreversible happens at 64 km/h";
 
   // Into the middle of the crash (some dents stay), then to before it (none do).
-  for (auto [step, shot] : {std::pair{taker.midStep, &taker.mid}, std::pair{taker.beforeStep, &taker.before}}) {
+  for (auto [step, shot] :
+       {std::pair{taker.midStep, &taker.mid}, std::pair{taker.beforeStep, &taker.before}}) {
     recorder->RestoreStep(step);
     EXPECT_EQ(recorder->NewestStep(), step) << "the steps after the restored one are forgotten";
     const std::vector<std::string> left = Differences(*shot, WorldShot::Take());
-    EXPECT_TRUE(left.empty()) << "step " << step << ": " << left.size() << " differences, the first: " << First(left);
+    EXPECT_TRUE(left.empty()) << "step " << step << ": " << left.size()
+                              << " differences, the first: " << First(left);
   }
 
   // And it drives on from there: the next steps are recorded after it. (The crash run's

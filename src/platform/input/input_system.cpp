@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "platform/input/input_web.h"
-#include "platform/input/sdl_event_hook.h"
+#include "platform/os/sdl_event_hook.h"
 #include "platform/log/log.h"
 
 namespace wf {

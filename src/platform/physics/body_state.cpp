@@ -18,7 +18,9 @@ btMatrix3x3 GetBasis(const float* in) {
   return btMatrix3x3(in[0], in[1], in[2], in[3], in[4], in[5], in[6], in[7], in[8]);
 }
 
-btTransform Frame(const float* basis, const Vec3& origin) { return btTransform(GetBasis(basis), ToBt(origin)); }
+btTransform Frame(const float* basis, const Vec3& origin) {
+  return btTransform(GetBasis(basis), ToBt(origin));
+}
 
 }  // namespace
 

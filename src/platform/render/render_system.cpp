@@ -5,7 +5,7 @@
 
 #include <stb_image_write.h>
 
-#include "platform/input/sdl_event_hook.h"
+#include "platform/os/sdl_event_hook.h"
 #include "platform/log/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/environment.h"
@@ -95,6 +95,8 @@ RenderSystem::RenderSystem(Engine& engine, RenderSystemOptions options) : engine
   }
 }
 
+std::string RenderSystem::RendererName() const { return backend_->Describe(); }
+
 RenderSystem::~RenderSystem() {
   if (eventHook_ >= 0) RemoveSdlEventHook(eventHook_);
   if (window_) window_->MakeCurrent();
@@ -152,7 +154,7 @@ void RenderSystem::BuildFrame(FrameData& f) {
   f.env = w.environments.empty() ? EnvironmentSettings{} : w.environments.front()->settings;
   for (Light* l : w.lights) {
     LightItem li;
-    li.type = static_cast<int>(l->type);
+    li.type = l->type;
     li.position = l->transform().Position();
     li.direction = l->transform().Forward();
     li.color = l->color;
