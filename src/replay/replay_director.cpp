@@ -42,8 +42,11 @@ constexpr const char* kSpeedKeys[] = {"<Keyboard>/digit1", "<Keyboard>/digit2", 
 /// Degrees a second the photo camera turns under the arrow keys, metres a second it flies.
 constexpr float kPhotoTurnRate = 90.0f;
 constexpr float kPhotoFlyRate = 6.0f;
-/// Degrees per pixel of mouse drag.
+/// Degrees per pixel of mouse or finger drag.
 constexpr float kPhotoDragRate = 0.25f;
+/// Pixels a finger may move and still tap; seconds of a press that leaves photo mode.
+constexpr float kTapSlop = 20.0f;
+constexpr double kLongPress = 0.8;
 
 template <size_t N>
 bool AnyPressed(ReplayDirector& d, bool (ReplayDirector::*test)(const char*), const char* const (&paths)[N]) {
@@ -90,7 +93,8 @@ void ReplayDirector::HandleKeys() {
         wanted_ = ReplayMode::Photo;
       break;
     case ReplayMode::Replaying:
-      if (AnyPressed(*this, &ReplayDirector::Pressed, kLeaveReplayKeys)) {
+      // On a phone the interface is hidden with the replay: a tap anywhere leaves it.
+      if (AnyPressed(*this, &ReplayDirector::Pressed, kLeaveReplayKeys) || NewTouch()) {
         LeaveReplay();
         break;
       }
@@ -112,7 +116,15 @@ void ReplayDirector::HandleKeys() {
         LeavePhoto();
         break;
       }
-      if (AnyPressed(*this, &ReplayDirector::Pressed, kSavePhotoKeys)) {
+      // On a phone: a drag turns the view, a tap saves it, a long press leaves.
+      bool tapped = false, longPress = false;
+      Vec2 drag;
+      PhotoTouches(tapped, longPress, drag);
+      if (longPress) {
+        LeavePhoto();
+        break;
+      }
+      if (tapped || AnyPressed(*this, &ReplayDirector::Pressed, kSavePhotoKeys)) {
         const std::string name = fmt::format("wreckfield-photo-{0}.png", ++photoCount_);
         SavePhoto(photoFolder_.empty() ? name : (std::filesystem::path(photoFolder_) / name).string());
       }
@@ -135,6 +147,8 @@ void ReplayDirector::HandleKeys() {
           yaw += pad->rightStick().x * kPhotoTurnRate * dt;
           pitch += pad->rightStick().y * kPhotoTurnRate * dt;
         }
+      yaw += drag.x * kPhotoDragRate;
+      pitch -= drag.y * kPhotoDragRate;
       OrbitPhotoCamera(yaw, pitch);
       const Quat facing = Quat::Euler(0, photoYaw_, 0);
       Vec3 move;
@@ -149,6 +163,41 @@ void ReplayDirector::HandleKeys() {
           move += facing * Vec3(pad->leftStick().x, 0, pad->leftStick().y);
       if (move.SqrMagnitude() > 0) MovePhotoCamera(move * (kPhotoFlyRate * dt));
       break;
+    }
+  }
+}
+
+void ReplayDirector::NoteTouches() {
+  touchFloor_ = 0;
+  InputSystem* input = engine_.Get<InputSystem>();
+  if (Touchscreen* screen = input ? input->touchscreen() : nullptr)
+    for (const Touch* t : screen->touches()) touchFloor_ = std::max(touchFloor_, t->touchId);
+}
+
+bool ReplayDirector::NewTouch() {
+  InputSystem* input = engine_.Get<InputSystem>();
+  Touchscreen* screen = input ? input->touchscreen() : nullptr;
+  if (!screen) return false;
+  for (const Touch* t : screen->touches())
+    if (t->beganThisFrame && t->touchId > touchFloor_) return true;
+  return false;
+}
+
+void ReplayDirector::PhotoTouches(bool& tapped, bool& longPress, Vec2& drag) {
+  InputSystem* input = engine_.Get<InputSystem>();
+  Touchscreen* screen = input ? input->touchscreen() : nullptr;
+  if (!screen) return;
+  const double now = engine_.GetTime().UnscaledTime();
+  for (const Touch* t : screen->touches()) {
+    // The press that opened photo mode is not one of its own.
+    if (t->touchId <= touchFloor_) continue;
+    if (t->beganThisFrame) touchStart_ = now;
+    const float moved = (t->position - t->startPosition).Magnitude();
+    if (moved > kTapSlop) drag += t->delta;
+    if (t->IsInProgress()) {
+      if (moved <= kTapSlop && now - touchStart_ >= kLongPress) longPress = true;
+    } else if (moved <= kTapSlop && now - touchStart_ < kLongPress) {
+      tapped = true;
     }
   }
 }
@@ -329,6 +378,7 @@ bool ReplayDirector::StartReplay(uint64_t fromStep, uint64_t impactStep) {
   StopTime();
   TakeCamera();
   HideInterface(true);
+  NoteTouches();
   mode_ = ReplayMode::Replaying;
   cursor_ = static_cast<double>(fromStep_);
   shownStep_ = liveStep_;
@@ -472,6 +522,7 @@ void ReplayDirector::EnterPhoto() {
   StopTime();
   TakeCamera();
   HideInterface(true);
+  NoteTouches();
   mode_ = ReplayMode::Photo;
   VehicleController* car = watched_.Get();
   const Vec3 camPos = camera_ ? camera_->transform().Position() : Vec3();

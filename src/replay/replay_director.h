@@ -21,6 +21,9 @@
 //   Tab or gamepad north next camera (the cut sequence resumes with Home), F5/select/Enter leave
 //   in photo mode: mouse drag or arrows orbit, W/S/A/D fly, Q/E down and up, wheel zoom,
 //   F6 or right stick press leave
+// On a phone the Replay, Rewind and Photo buttons of the touch panel write those gamepad
+// buttons; with the interface hidden, a tap leaves a replay, and in photo mode a drag turns
+// the view, a tap saves it and a long press leaves.
 //
 // The player's car comes from the program (the session knows it); the director only reads it.
 #pragma once
@@ -125,6 +128,10 @@ class ReplayDirector : public Subsystem {
   void HandleKeys();
   bool Pressed(const char* path);
   bool Held(const char* path);
+  /// Touches before a mode began are not its own.
+  void NoteTouches();
+  bool NewTouch();
+  void PhotoTouches(bool& tapped, bool& longPress, Vec2& drag);
   void WatchPlayer();
   void OnPlayerContact(VehicleController& car, const Collision& contact);
   void StopTime();
@@ -178,6 +185,8 @@ class ReplayDirector : public Subsystem {
   float photoYaw_ = 0.0f, photoPitch_ = 15.0f, photoDistance_ = 7.0f;
   Vec3 photoPosition_;
   int photoCount_ = 0;
+  int touchFloor_ = 0;
+  double touchStart_ = 0.0;
 
   // The camera taken over and the one given back.
   Ref<Object> cameraObject_;

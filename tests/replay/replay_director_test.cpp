@@ -116,7 +116,11 @@ TEST_F(ReplayDirectorTest, ReplaySpeedsPauseAndStepMoveThroughTheRecordAtTheirRa
   director->StepForward();
   engine->RunFrame(0.02f);
   EXPECT_EQ(director->ShownStep(), at + 1) << "one step";
-  director->LeaveReplay();
+  // A phone has no keys: a tap anywhere leaves.
+  InputContext& ctx = InputSystem::Current()->context();
+  auto& screen = static_cast<Touchscreen&>(ctx.PrimaryDevice(DeviceKind::Touchscreen));
+  ctx.QueueEvent([&] { ctx.TouchEvent(screen, 7, TouchPhase::Began, {300, 300}); });
+  engine->RunFrame(0.02f);
   EXPECT_EQ(director->Mode(), ReplayMode::Live);
   EXPECT_EQ(director->ViewCamera(), nullptr);
 }
