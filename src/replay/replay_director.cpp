@@ -605,6 +605,12 @@ void ReplayDirector::BeginFrame() {
 
 void ReplayDirector::LateFrame() {
   const float dt = engine_.GetTime().UnscaledDeltaTime();
+  // The game speed keys may have set a speed during the frame: it is the one to go back to,
+  // and time stays stopped until then.
+  if (mode_ != ReplayMode::Live && engine_.GetTime().TimeScale() != 0.0f) {
+    timeScaleBefore_ = engine_.GetTime().TimeScale();
+    engine_.GetTime().SetTimeScale(0.0f);
+  }
   if (mode_ == ReplayMode::Live) {
     // Modes start here, after the frame's physics steps: game time had already moved on when
     // the frame began, and a step over a world shown as it was would tear it apart.
