@@ -32,7 +32,8 @@ bool ParseInt(const std::string& s, long long& out) {
 std::string UsageText() {
   return "usage: wreckfield [--level NAME|INDEX] [--car N] [--mobile] [--headless] [--scene FILE]\n"
          "                  [--frames N | --seconds S] [--fixed-delta S] [--seed N] [--content DIR]\n"
-         "                  [--input-script FILE] [--telemetry FILE] [--screenshot FILE --at S_OF_THE_RUN]\n"
+         "                  [--input-script FILE] [--telemetry FILE] [--telemetry-udp PORT]\n"
+         "                  [--screenshot FILE --at S]\n"
          "                  [--audio-out FILE.wav] [--log-level debug|info|warning|error|off]\n"
          "                  [--prefs-dir DIR] [--record FILE (with --level)]\n"
          "       wreckfield --replay FILE [--headless] [--telemetry FILE] [--screenshot FILE --at S]\n"
@@ -100,6 +101,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         out.seed = static_cast<unsigned long long>(n);
         out.seedSet = true;
       }
+    } else if (a == "--telemetry-udp") {
+      if (!value(v)) return false;
+      long long n = 0;
+      if (!ParseInt(v, n) || n < 1 || n > 65535) {
+        error = "--telemetry-udp expects a port from 1 to 65535, got '" + v + "'";
+        return false;
+      }
+      out.telemetryUdpPort = static_cast<int>(n);
     } else if (a == "--derby") {
       if (!value(v)) return false;
       long long n = 0;

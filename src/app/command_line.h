@@ -24,6 +24,7 @@ struct CommandLine {
   std::string logLevel;
   std::string inputScript;
   std::string telemetry;
+  int telemetryUdpPort = 0;  ///< --telemetry-udp PORT: the live dashboard feed on 127.0.0.1
   std::string screenshot;
   float screenshotAt = 0.0f;
   std::string audioOut;

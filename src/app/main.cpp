@@ -11,16 +11,19 @@
 #include "app/version.h"
 #include "app/crash_scenario.h"
 #include "app/derby_run.h"
+#include "session/dashboard_feed.h"
 #include "session/derby_match.h"
 #include "session/game_controller.h"
 #include "session/game_types.h"
 #include "core/mobile_platform.h"
 #include "core/settings.h"
+#include "frontend/player_settings.h"
 #include "session/telemetry.h"
 #include "platform/audio/audition.h"
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
 #include "platform/log/log_file.h"
+#include "platform/store/prefs_store.h"
 #include "platform/os/crash_report.h"
 #include "platform/os/user_dirs.h"
 #include "platform/render/quality_settings.h"
@@ -35,13 +38,13 @@
 #include "replay/session_player.h"
 #include "replay/session_recorder.h"
 #include "replay/world_recorder.h"
+#include "platform/store/prefs_store.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
 #include "core/constants.h"
 #include "platform/setup/web_page_state.h"
-#include "platform/store/prefs_store.h"
 #include "vehicle/car_controller.h"
 #endif
 
@@ -147,6 +150,12 @@ int Run(const CommandLine& cl, LogFile& logFile) {
     game.carOverride = session.header.car;
     engine->GetTime().SetFixedDeltaTime(session.header.fixedStep);
   }
+
+  // The player's own controller mappings, before the first update opens any controller.
+  if (InputSystem* input = engine->Get<InputSystem>())
+    input->LoadControllerMappings((std::filesystem::path(engine->Prefs().Folder()) / "gamecontrollerdb.txt").string());
+  // The window, sound and quality as the player left them.
+  PlayerSettings::Load(*engine).Apply(*engine);
 #ifdef __EMSCRIPTEN__
   if (wf_browser_has_touch_screen() && !replaying) MobileOptions(*engine).forceMobile = true;
   // The page watches the game through window.gameState; the player's car adds its speed.
@@ -166,6 +175,10 @@ int Run(const CommandLine& cl, LogFile& logFile) {
       return 2;
     }
   }
+
+  // The live dashboard feed: the command line's port, else the player's setting (0 = off).
+  const int udpPort = cl.telemetryUdpPort > 0 ? cl.telemetryUdpPort : engine->Prefs().GetInt("TelemetryUdpPort", 0);
+  if (!StartDashboardFeed(*engine, udpPort) && cl.telemetryUdpPort > 0) return 2;
 
   if (!cl.crashTest.empty()) {
     CrashTestOptions crash;
@@ -300,9 +313,8 @@ int Run(const CommandLine& cl, LogFile& logFile) {
   for (int i = 0; !engine->QuitRequested(); ++i) {
     if (frames >= 0 && i >= frames) break;
     if (player && player->Finished()) break;
-    if (seconds >= 0.0f && engine->GetTime().TimeD() >= seconds - 1e-6) break;
-    // Seconds of the run, which go on while a replay or a photo stops game time.
-    if (wantsShot && engine->GetTime().UnscaledTime() >= cl.screenshotAt - 1e-6) {
+    if (seconds >= 0.0f && engine->GetTime().TimelineD() >= seconds - 1e-6) break;
+    if (wantsShot && engine->GetTime().TimelineD() >= cl.screenshotAt - 1e-6) {
       // The next rendered frame is the one at the asked time.
       render->RequestScreenshot(cl.screenshot);
       if (player) engine->RunFrame(player->NextFrameLength());

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
+#include <ctime>
 
 #include "core/action_extentions.h"
 #include "platform/input/input_context.h"
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
+#include "platform/os/picture_path.h"
+#include "platform/os/user_dirs.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
@@ -31,7 +33,8 @@ namespace {
 constexpr const char* kReplayKeys[] = {"<Keyboard>/f5", "<Gamepad>/select"};
 constexpr const char* kRewindKeys[] = {"<Keyboard>/backspace", "<Gamepad>/buttonSouth"};
 constexpr const char* kPhotoKeys[] = {"<Keyboard>/f6", "<Gamepad>/rightStickPress"};
-constexpr const char* kSavePhotoKeys[] = {"<Keyboard>/f9", "<Gamepad>/buttonSouth"};
+// F12 is the game's screenshot key everywhere (the menus take it); the pad and a tap save here.
+constexpr const char* kSavePhotoKeys[] = {"<Gamepad>/buttonSouth"};
 constexpr const char* kLeaveReplayKeys[] = {"<Keyboard>/f5", "<Gamepad>/select", "<Keyboard>/enter"};
 constexpr const char* kPauseKeys[] = {"<Keyboard>/space", "<Gamepad>/buttonEast"};
 constexpr const char* kStepKeys[] = {"<Keyboard>/period", "<Gamepad>/dpad/right"};
@@ -125,8 +128,12 @@ void ReplayDirector::HandleKeys() {
         break;
       }
       if (tapped || AnyPressed(*this, &ReplayDirector::Pressed, kSavePhotoKeys)) {
-        const std::string name = fmt::format("wreckfield-photo-{0}.png", ++photoCount_);
-        SavePhoto(photoFolder_.empty() ? name : (std::filesystem::path(photoFolder_) / name).string());
+        const std::string folder = photoFolder_.empty() ? UserPicturesFolder() : photoFolder_;
+        const std::string path = NewPicturePath(folder, std::time(nullptr));
+        if (path.empty())
+          log::Error("[Photo] No pictures folder to save the photo in");
+        else
+          SavePhoto(path);
       }
       float yaw = 0, pitch = 0;
       if (Held("<Keyboard>/leftArrow")) yaw -= kPhotoTurnRate * dt;
@@ -239,13 +246,15 @@ void ReplayDirector::OnPlayerContact(VehicleController& car, const Collision& co
 // --- shared ----------------------------------------------------------------------------------
 
 void ReplayDirector::StopTime() {
-  timeScaleBefore_ = engine_.GetTime().TimeScale();
-  engine_.GetTime().SetTimeScale(0.0f);
+  // The game's own pause: game time and physics stand still, unscaled time and the input
+  // scripts' timeline run on, the game speed is kept.
+  pausedBefore_ = engine_.GetTime().Paused();
+  engine_.GetTime().SetPaused(true);
   recorder_.SetRecording(false);
 }
 
 void ReplayDirector::RestartTime() {
-  engine_.GetTime().SetTimeScale(timeScaleBefore_);
+  engine_.GetTime().SetPaused(pausedBefore_);
   recorder_.SetRecording(true);
 }
 
@@ -347,7 +356,7 @@ void ReplayDirector::UpdateBanner() {
 
 void ReplayDirector::OnSceneUnloading(Scene&) {
   // The level goes; so does whatever was being shown of it.
-  if (mode_ != ReplayMode::Live) engine_.GetTime().SetTimeScale(timeScaleBefore_);
+  if (mode_ != ReplayMode::Live) engine_.GetTime().SetPaused(pausedBefore_);
   mode_ = ReplayMode::Live;
   recorder_.SetRecording(true);
   disabledCameras_.clear();
@@ -605,12 +614,8 @@ void ReplayDirector::BeginFrame() {
 
 void ReplayDirector::LateFrame() {
   const float dt = engine_.GetTime().UnscaledDeltaTime();
-  // The game speed keys may have set a speed during the frame: it is the one to go back to,
-  // and time stays stopped until then.
-  if (mode_ != ReplayMode::Live && engine_.GetTime().TimeScale() != 0.0f) {
-    timeScaleBefore_ = engine_.GetTime().TimeScale();
-    engine_.GetTime().SetTimeScale(0.0f);
-  }
+  // The pause menu's Resume does not end a replay or a photo: time stays stopped until then.
+  if (mode_ != ReplayMode::Live && !engine_.GetTime().Paused()) engine_.GetTime().SetPaused(true);
   if (mode_ == ReplayMode::Live) {
     // Modes start here, after the frame's physics steps: game time had already moved on when
     // the frame began, and a step over a world shown as it was would tear it apart.

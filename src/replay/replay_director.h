@@ -2,7 +2,8 @@
 //
 //   live       the game plays and is recorded. A hard crash of the player's car (or the replay
 //              key) starts a replay; holding the rewind key rewinds; the photo key pauses.
-//   replaying  time is stopped; the recorded seconds play at 1x, 0.5x, 0.25x or 0.1x, paused
+//   replaying  time is stopped (the game's pause); the recorded seconds play at 1x, 0.5x, 0.25x or 0.1x,
+//   paused
 //              or a step at a time, through the cut cameras (replay_shots.h). Contacts that
 //              began on vehicles raise their sound and effects again as the replay passes them,
 //              and particles run on replay time. Leaving (or the end) puts the world back as it
@@ -16,7 +17,8 @@
 // Keys (any device of the layout, so the phone's on-screen buttons, which write the virtual
 // gamepad, work too):
 //   replay   F5, gamepad select          rewind (hold)  Backspace, gamepad south button
-//   photo    F6, right stick press       save photo     F9, gamepad south button (in photo)
+//   photo    F6, right stick press       save photo     F12 (the game's screenshot key, taken by
+//                                        the menus), gamepad south button (in photo)
 //   in a replay: 1-4 speed, Space or gamepad east pause, Period or dpad right one step,
 //   Tab or gamepad north next camera (the cut sequence resumes with Home), F5/select/Enter leave
 //   in photo mode: mouse drag or arrows orbit, W/S/A/D fly, Q/E down and up, wheel zoom,
@@ -73,7 +75,7 @@ class ReplayDirector : public Subsystem {
   void SetPlayerVehicle(std::function<VehicleController*()> source) { playerSource_ = std::move(source); }
   /// Replays start by themselves after hard crashes (on by default).
   void SetCrashReplays(bool on) { crashReplays_ = on; }
-  /// Folder photos are saved in (default: the working folder).
+  /// Folder photos are saved in (default: the user's pictures folder, as screenshots).
   void SetPhotoFolder(std::string folder) { photoFolder_ = std::move(folder); }
 
   ReplayMode Mode() const { return mode_; }
@@ -157,7 +159,7 @@ class ReplayDirector : public Subsystem {
   ReplayMode mode_ = ReplayMode::Live;
   /// Asked for by a key this frame, started at its end.
   ReplayMode wanted_ = ReplayMode::Live;
-  float timeScaleBefore_ = 1.0f;
+  bool pausedBefore_ = false;
 
   // The player's car and its last hard crash.
   Ref<VehicleController> watched_;
@@ -184,7 +186,6 @@ class ReplayDirector : public Subsystem {
   Vec3 photoPivot_;
   float photoYaw_ = 0.0f, photoPitch_ = 15.0f, photoDistance_ = 7.0f;
   Vec3 photoPosition_;
-  int photoCount_ = 0;
   int touchFloor_ = 0;
   double touchStart_ = 0.0;
 

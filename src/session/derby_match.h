@@ -46,8 +46,9 @@ struct DerbyEntrant {
 
 class DerbyMatch : public Singleton<DerbyMatch> {
  public:
-  /// At most this many opponents, whatever the options ask.
-  static constexpr int kMaxOpponents = 20;
+  /// At most this many opponents, whatever the options ask (the command line and the front
+  /// end offer up to 20; benchmarks fill the ring further).
+  static constexpr int kMaxOpponents = 40;
   /// Game seconds after which the match is decided on damage.
   static constexpr float kTimeLimit = 300.0f;
 

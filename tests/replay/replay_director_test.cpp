@@ -31,7 +31,7 @@ class ReplayWatch : public Subsystem {
     }
     if (mode == ReplayMode::Replaying) {
       shots.insert(director_.Shot());
-      if (engine_.GetTime().TimeScale() != 0.0f || engine_.GetTime().TimeD() != timeAtStart) timeMoved = true;
+      if (!engine_.GetTime().Paused() || engine_.GetTime().TimeD() != timeAtStart) timeMoved = true;
     }
     was_ = mode;
   }
@@ -89,7 +89,7 @@ TEST_F(ReplayDirectorTest, AHardCrashReplaysItselfThroughTheCutsAndGivesTheWorld
   const std::vector<std::string> left = Differences(watch.atStart, watch.givenBack);
   EXPECT_TRUE(left.empty()) << left.size() << " differences, the first: " << First(left);
   EXPECT_EQ(director->Mode(), ReplayMode::Live);
-  EXPECT_EQ(engine->GetTime().TimeScale(), 1.0f);
+  EXPECT_FALSE(engine->GetTime().Paused());
 }
 
 TEST_F(ReplayDirectorTest, ReplaySpeedsPauseAndStepMoveThroughTheRecordAtTheirRates) {
@@ -140,13 +140,13 @@ TEST_F(ReplayDirectorTest, HoldingTheRewindKeyUndoesTheCrashAndPlayGoesOn) {
   Key("<Keyboard>/backspace", true);
   for (int i = 0; i < 60; ++i) engine->RunFrame(0.02f);
   EXPECT_EQ(director->Mode(), ReplayMode::Rewinding);
-  EXPECT_EQ(engine->GetTime().TimeScale(), 0.0f);
+  EXPECT_TRUE(engine->GetTime().Paused());
   // Held far enough back to be before the crash (as far as the record reaches).
   for (int i = 0; i < 400; ++i) engine->RunFrame(0.02f);
   Key("<Keyboard>/backspace", false);
   engine->RunFrame(0.02f);
   EXPECT_EQ(director->Mode(), ReplayMode::Live);
-  EXPECT_EQ(engine->GetTime().TimeScale(), 1.0f);
+  EXPECT_FALSE(engine->GetTime().Paused());
   EXPECT_LT(recorder->NewestStep(), newest - 100);
   for (DamageableObject* d : broken) EXPECT_FALSE(d->IsDead()) << d->object().Name() << " is whole again";
   // Play goes on, recorded from where the rewind stopped.
@@ -187,7 +187,7 @@ TEST_F(ReplayDirectorTest, PhotoModeStopsTimeHidesTheInterfaceAndKeepsNearTheCar
   EXPECT_EQ(director->Mode(), ReplayMode::Live);
   EXPECT_TRUE(hud->Enabled());
   EXPECT_TRUE(before->Enabled());
-  EXPECT_EQ(engine->GetTime().TimeScale(), 1.0f);
+  EXPECT_FALSE(engine->GetTime().Paused());
 }
 
 }  // namespace
