@@ -35,7 +35,8 @@ std::string UsageText() {
          "                  [--input-script FILE] [--telemetry FILE] [--telemetry-udp PORT]\n"
          "                  [--screenshot FILE --at S]\n"
          "                  [--audio-out FILE.wav] [--log-level debug|info|warning|error|off]\n"
-         "                  [--prefs-dir DIR]\n"
+         "                  [--prefs-dir DIR] [--record FILE (with --level)]\n"
+         "       wreckfield --replay FILE [--headless] [--telemetry FILE] [--screenshot FILE --at S]\n"
          "       wreckfield [--headless] --crash-test wall|pole|car --speed KMH [--car N] [--report FILE.json]\n"
          "                  [--screenshot FILE --at S_AFTER_IMPACT]\n"
          "       wreckfield [--headless] --level arena --derby N [--derby-skill 0..1] [--report FILE.json]\n"
@@ -66,7 +67,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       out.version = true;
     } else if (a == "--scene" || a == "--level" || a == "--content" || a == "--log-level" ||
                a == "--input-script" || a == "--telemetry" || a == "--screenshot" || a == "--audio-out" ||
-               a == "--audition" || a == "--prefs-dir" || a == "--crash-test" || a == "--report") {
+               a == "--audition" || a == "--prefs-dir" || a == "--crash-test" || a == "--report" ||
+               a == "--record" || a == "--replay") {
       if (!value(v)) return false;
       if (v.empty()) {
         error = a + " needs a non-empty value";
@@ -83,6 +85,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       else if (a == "--audition") out.audition = v;
       else if (a == "--crash-test") out.crashTest = v;
       else if (a == "--report") out.report = v;
+      else if (a == "--record") out.record = v;
+      else if (a == "--replay") out.replay = v;
       else out.prefsDir = v;
     } else if (a == "--frames" || a == "--car" || a == "--seed") {
       if (!value(v)) return false;
@@ -177,6 +181,16 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
   }
   if (!out.report.empty() && out.crashTest.empty() && out.derbyOpponents == 0) {
     error = "--report belongs to --crash-test or --derby";
+    return false;
+  }
+  if (!out.record.empty() && (out.level.empty() || !out.scene.empty() || !out.crashTest.empty() || !out.audition.empty())) {
+    error = "--record records a level: it needs --level NAME and takes no --scene, --crash-test or --audition";
+    return false;
+  }
+  if (!out.replay.empty() && (!out.level.empty() || out.car >= 0 || out.seedSet || out.mobile || !out.scene.empty() ||
+                              !out.inputScript.empty() || !out.record.empty() || out.fixedDelta > 0.0f ||
+                              !out.crashTest.empty() || !out.audition.empty())) {
+    error = "--replay takes the level, car, seed, input and frame lengths from its file: give it none of them";
     return false;
   }
   if (!out.screenshot.empty() && !sawAt) {

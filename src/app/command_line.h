@@ -36,6 +36,8 @@ struct CommandLine {
   std::string crashTest;   ///< --crash-test wall|pole|car
   float speedKmh = -1.0f;  ///< --speed KMH
   std::string report;      ///< --report FILE.json
+  std::string record;      ///< --record FILE: the session is written there when the run ends
+  std::string replay;      ///< --replay FILE: plays a recorded session again
   int derbyOpponents = 0;  ///< --derby N
   float derbySkill = 0.5f; ///< --derby-skill S
   bool help = false;

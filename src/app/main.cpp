@@ -35,6 +35,12 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/setup/platform.h"
+#include "vehicle/car_controller.h"
+#include "replay/replay_director.h"
+#include "replay/session_file.h"
+#include "replay/session_player.h"
+#include "replay/session_recorder.h"
+#include "replay/world_recorder.h"
 #include "platform/store/prefs_store.h"
 
 #ifdef __EMSCRIPTEN__
@@ -114,11 +120,24 @@ int Run(const CommandLine& cl, LogFile& logFile) {
   const std::string contentDir = ChooseContentFolder(cl.contentDir);
   if (!cl.audition.empty()) return Audition(cl, contentDir);
 
+  // A recorded session brings its own level, car, seed and step; it is read before anything
+  // starts so that a foreign or damaged file costs nothing but its one line.
+  SessionFile session;
+  if (!cl.replay.empty()) {
+    std::string err;
+    if (!LoadSession(cl.replay, session, &err)) {
+      std::fprintf(stderr, "wreckfield: --replay: %s\n", err.c_str());
+      return 2;
+    }
+  }
+  const bool replaying = !cl.replay.empty();
+
   EngineOptions options;
   options.headless = cl.headless;
   options.contentDir = contentDir;
   options.fixedDelta = cl.fixedDelta;
   if (cl.seedSet) options.seed = cl.seed;
+  if (replaying) options.seed = session.header.seed;
   options.prefsDir = cl.prefsDir;
   PlatformOptions platform;
   const bool wantsShot = !cl.screenshot.empty();
@@ -145,6 +164,11 @@ int Run(const CommandLine& cl, LogFile& logFile) {
   GameControllerOptions& game = GameController::Options(*engine);
   MobileOptions(*engine).forceMobile = cl.mobile;
   game.carOverride = cl.car;
+  if (replaying) {
+    MobileOptions(*engine).forceMobile = session.header.mobile;
+    game.carOverride = session.header.car;
+    engine->GetTime().SetFixedDeltaTime(session.header.fixedStep);
+  }
 
   // The player's own controller mappings, before the first update opens any controller.
   if (InputSystem* input = engine->Get<InputSystem>())
@@ -152,7 +176,7 @@ int Run(const CommandLine& cl, LogFile& logFile) {
   // The window, sound and quality as the player left them.
   PlayerSettings::Load(*engine).Apply(*engine);
 #ifdef __EMSCRIPTEN__
-  if (wf_browser_has_touch_screen()) MobileOptions(*engine).forceMobile = true;
+  if (wf_browser_has_touch_screen() && !replaying) MobileOptions(*engine).forceMobile = true;
   // The page watches the game through window.gameState; the player's car adds its speed.
   engine->AddSubsystem<WebPageState>(*engine).AddProvider([e = engine.get()](PageStateWriter& w) {
     GameController* gc = GameController::Instance();
@@ -237,8 +261,28 @@ int Run(const CommandLine& cl, LogFile& logFile) {
     derby.autopilotPlayer = wantsShot && cl.inputScript.empty() && cl.headless;
   }
 
+  // The last seconds of play, for instant replays, rewinding and photos of the player's car.
+  WorldRecorder& worldRecorder = engine->AddSubsystem<WorldRecorder>(*engine, 20.0f);
+  ReplayDirector& director = engine->AddSubsystem<ReplayDirector>(*engine, worldRecorder);
+  director.SetPlayerVehicle([]() -> VehicleController* {
+    GameController* gc = GameController::Instance();
+    return gc && gc->PlayerCar ? gc->PlayerCar.Get() : nullptr;
+  });
+
+  // The player's input gives way to the recording before the level sees any device.
+  std::unique_ptr<SessionPlayer> player;
+  if (replaying) player = std::make_unique<SessionPlayer>(*engine, std::move(session));
+
   Scene* scene = nullptr;
-  if (!cl.scene.empty()) {
+  if (replaying) {
+    const std::string& level = player->Session().header.level;
+    if (engine->Scenes().BuildIndexOf(level) < 0) {
+      std::fprintf(stderr, "wreckfield: --replay: the session's level '%s' is not in this game's build list\n",
+                   level.c_str());
+      return 2;
+    }
+    scene = engine->Scenes().LoadSceneNow(level);
+  } else if (!cl.scene.empty()) {
     // A path that exists from here is taken as it is; otherwise it is under the content folder.
     std::error_code ec;
     const bool exists = std::filesystem::exists(cl.scene, ec);
@@ -260,6 +304,33 @@ int Run(const CommandLine& cl, LogFile& logFile) {
     }
   }
 
+  SessionRecorder* recorder = nullptr;
+  if (!cl.record.empty()) {
+    SessionHeader header;
+    header.level = scene->Name();
+    header.seed = options.seed;
+    header.fixedStep = engine->GetTime().FixedDeltaTime();
+    header.mobile = IsMobilePlatform();
+    // The car is pinned to the one this run drives, whatever the stored choice is later.
+    header.car = cl.car >= 0 ? cl.car : 0;
+    if (GameController* gc = GameController::Instance()) header.car = gc->SelectedCarIndex();
+    game.carOverride = header.car;
+    if (!IsSessionLevelName(header.level) || engine->Scenes().BuildIndexOf(header.level) < 0) {
+      std::fprintf(stderr, "wreckfield: --record: '%s' is not a level of the build list\n", header.level.c_str());
+      return 2;
+    }
+    recorder = &engine->AddSubsystem<SessionRecorder>(*engine, header);
+  }
+  // Written however the loop ends (window closed, frames or seconds run out, screenshot).
+  struct SaveOnExit {
+    SessionRecorder* recorder;
+    const std::string& path;
+    ~SaveOnExit() {
+      std::string err;
+      if (recorder && !recorder->Save(path, &err)) log::Error("--record: {0}", err);
+    }
+  } saveOnExit{recorder, cl.record};
+
   RenderSystem* render = engine->Get<RenderSystem>();
   if (wantsShot && (!render || !render->HasWindow())) {
     log::Error("--screenshot needs a GL context, and none could be created");
@@ -276,26 +347,40 @@ int Run(const CommandLine& cl, LogFile& logFile) {
 
   int frames = cl.frames;
   float seconds = cl.seconds;
-  if (cl.headless && frames < 0 && seconds < 0.0f && !wantsShot) frames = 1;
+  if (cl.headless && !player && frames < 0 && seconds < 0.0f && !wantsShot) frames = 1;
   auto next = std::chrono::steady_clock::now();
   for (int i = 0; !engine->QuitRequested(); ++i) {
     if (frames >= 0 && i >= frames) break;
+    if (player && player->Finished()) break;
     if (seconds >= 0.0f && engine->GetTime().TimelineD() >= seconds - 1e-6) break;
     if (wantsShot && engine->GetTime().TimelineD() >= cl.screenshotAt - 1e-6) {
       // The next rendered frame is the one at the asked time.
       render->RequestScreenshot(cl.screenshot);
-      engine->RunFrame();
+      if (player) engine->RunFrame(player->NextFrameLength());
+      else engine->RunFrame();
       if (!render->LastScreenshotOk()) {
         log::Error("Could not write the screenshot {0}", cl.screenshot);
         return 1;
       }
       return 0;
     }
+    if (player) {
+      // The recorded frame lengths, shown at the pace they were played at.
+      const float dt = player->NextFrameLength();
+      engine->RunFrame(dt);
+      if (!cl.headless) {
+        next += std::chrono::microseconds(static_cast<long long>(dt * 1e6f));
+        const auto now = std::chrono::steady_clock::now();
+        if (next > now) std::this_thread::sleep_until(next);
+        else next = now;
+      }
+      continue;
+    }
     engine->RunFrame();
     if (!cl.headless && cl.fixedDelta <= 0.0f) PaceFrame(next);
   }
   if (wantsShot) {
-    log::Error("The run ended before game time {0} s: no screenshot", cl.screenshotAt);
+    log::Error("The run ended before {0} s: no screenshot", cl.screenshotAt);
     return 1;
   }
   return 0;

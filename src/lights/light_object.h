@@ -79,6 +79,8 @@ class LightObject : public GlassDO {
   void InitDamageObject() override;
   void DoDeath() override;
   bool BreaksWhenCrushed() const override { return false; }
+  /// A whole lamp again, lit as it was before it broke.
+  void Revive() override;
   void VisitFields(FieldVisitor& f) override;
   void Start() override;
 

@@ -261,7 +261,8 @@ void InputSystem::BeginFrame() {
   const double now = engine_.GetTime().TimeD();
   context_.BeginUpdate(now);
   if (sdl_) PumpSdl();
-  if (script_) script_->Play(context_, engine_.GetTime().TimelineD() - scriptStart_);
+  if (feed_) feed_(context_);
+  else if (script_) script_->Play(context_, engine_.GetTime().TimelineD() - scriptStart_);
   context_.EndUpdate();
 }
 
@@ -326,6 +327,10 @@ void InputSystem::PumpSdl() {
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) spaceOf(ev.window.windowID);
         break;
+      default: break;
+    }
+    if (feed_) continue;  // the fed input stands alone
+    switch (ev.type) {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         if (ev.key.repeat) break;

@@ -11,6 +11,7 @@
 //   for (const Touch* t : screen->touches()) if (t->beganThisFrame) ...
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,6 +62,12 @@ class InputSystem : public Subsystem {
   std::string LoadScriptText(std::string_view text);
   bool scriptFinished() const { return !script_ || script_->finished(); }
 
+  /// Plays input from elsewhere (a recorded session): while set, it is called in every input
+  /// update instead of the script, and SDL's events only quit and resize (a player's keys,
+  /// pads and touches do not reach the devices). An empty function ends it.
+  void SetFeed(std::function<void(InputContext&)> feed) { feed_ = std::move(feed); }
+  bool hasFeed() const { return static_cast<bool>(feed_); }
+
   /// On-screen controls: writes `value` into the control at `path` of the shared virtual
   /// device of its layout ("<Gamepad>/leftStick/x", "<Keyboard>/w"); the bindings see it at
   /// the next input update like the real device. Returns false (and logs once per path) when
@@ -89,6 +96,7 @@ class InputSystem : public Subsystem {
   InputSystemOptions options_;
   InputContext context_;
   std::unique_ptr<InputScript> script_;
+  std::function<void(InputContext&)> feed_;
   double scriptStart_ = 0.0;
   Vec2 screenSize_;
   PointerSpace pointerSpace_;
