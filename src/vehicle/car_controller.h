@@ -37,6 +37,8 @@ enum class SteerMode {
   /// the move (the nose turns the way the steering points, also when reversing).
   Skid = 1,
 };
+/// Last member, for authored values (fields.h).
+constexpr int AuthoredEnumLast(SteerMode) { return static_cast<int>(SteerMode::Skid); }
 
 /// Steering settings. Angles in degrees, speeds in m/s.
 struct SteerConfig {
