@@ -141,6 +141,8 @@ class CarController : public VehicleController {
   /// Writing a different gear stores it and raises OnChangeGearAction; the same does nothing.
   void SetCurrentGear(int gear);
   int CurrentGearIndex() const { return currentGear_ + 1; }
+  /// The current gear's ratio from the gear table (reverse, neutral, forward gears).
+  float CurrentGearRatio() const;
   /// Top forward gear n.
   int TopGear() const { return static_cast<int>(AllGearsRatio_.size()) - 2; }
   /// Remaining shift time, seconds; the engine gives no torque while it runs.
