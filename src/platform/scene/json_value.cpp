@@ -23,7 +23,8 @@ const char* KindOf(const json& j) {
 
 namespace {
 
-// The value as written, for numbers; the kind otherwise. Long strings are not echoed.
+// A value of the right kind names the value itself (out of range); one of the wrong kind names
+// its kind. Strings are never echoed: they may be long.
 std::string Found(const json& j) {
   if (j.is_number()) return j.dump();
   return KindOf(j);
@@ -31,6 +32,11 @@ std::string Found(const json& j) {
 
 bool Expected(std::string& why, const std::string& what, const json& j) {
   why = fmt::format("expected {0}, found {1}", what, Found(j));
+  return false;
+}
+
+bool WrongKind(std::string& why, const std::string& what, const json& j) {
+  why = fmt::format("expected {0}, found {1}", what, KindOf(j));
   return false;
 }
 
@@ -49,13 +55,13 @@ std::string IntRange(T lo, T hi) {
 }  // namespace
 
 bool ReadBool(const json& j, bool& out, std::string& why) {
-  if (!j.is_boolean()) return Expected(why, "true or false", j);
+  if (!j.is_boolean()) return WrongKind(why, "true or false", j);
   out = j.get<bool>();
   return true;
 }
 
 bool ReadString(const json& j, std::string& out, std::string& why) {
-  if (!j.is_string()) return Expected(why, "a string", j);
+  if (!j.is_string()) return WrongKind(why, "a string", j);
   out = j.get<std::string>();
   return true;
 }
@@ -94,7 +100,7 @@ bool ReadInt64(const json& j, int64_t& out, std::string& why, int64_t lo, int64_
       return Expected(why, IntRange(lo, hi), j);
     v = static_cast<int64_t>(d);
   } else {
-    return Expected(why, "a whole number", j);
+    return WrongKind(why, "a whole number", j);
   }
   if (v < lo || v > hi) return Expected(why, IntRange(lo, hi), j);
   out = v;
