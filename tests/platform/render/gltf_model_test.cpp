@@ -402,6 +402,11 @@ TEST_F(GltfTest, BadFilesAreRefusedWithAMessageNamingThem) {
       {"file URI", "file:", external("file:///etc/passwd")},
       {"glb with a chunk longer than the file", "models/bad.glb", [](GltfWriter& w) { w.j["glb_cut"] = 30; },
        true},
+      // Bytes past the declared length would be read by nobody; an old container is another format.
+      {"glb with bytes after its declared length", "header gives a length of",
+       [](GltfWriter& w) { w.j["glb_tail"] = 16; }, true},
+      {"glb of container version 1", "binary container version 1", [](GltfWriter& w) { w.j["glb_version"] = 1; },
+       true},
       {"not a model at all", "models/bad.gltf", [](GltfWriter& w) { w.j["garbage"] = true; }},
   };
   for (const Fault& f : faults) {
@@ -413,9 +418,13 @@ TEST_F(GltfTest, BadFilesAreRefusedWithAMessageNamingThem) {
     std::string text;
     if (f.glb) {
       const size_t cut = w.j.value("glb_cut", size_t(0));
-      w.j.erase("glb_cut");
+      const size_t tail = w.j.value("glb_tail", size_t(0));
+      const int version = w.j.value("glb_version", 2);
+      for (const char* key : {"glb_cut", "glb_tail", "glb_version"}) w.j.erase(key);
       text = w.Glb();
       text.resize(text.size() - cut);
+      text.append(tail, ' ');
+      text[4] = static_cast<char>(version);
     } else if (w.j.contains("garbage")) {
       text = "{ \"asset\": { \"version\": \"2.0\" }, \"meshes\": [ oops";
     } else {
