@@ -2,8 +2,8 @@
 // torque), on a bike settled on the test level and rolling through a turn.
 #include <benchmark/benchmark.h>
 
-#include "core/game_controller.h"
-#include "core/game_types.h"
+#include "session/game_controller.h"
+#include "session/game_types.h"
 #include "platform/math/quat.h"
 #include "platform/scene/asset_store.h"
 #include "platform/scene/engine.h"

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "core/game_controller.h"
+#include "session/game_controller.h"
 #include "damage/dent_index.h"
 #include "damage/vehicle_damage_controller.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/render/mesh_generators.h"
+#include "platform/geometry/mesh_generators.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
@@ -259,7 +259,7 @@ void BM_HullRebuild(benchmark::State& state) {
     r.Index->Dent(r.Verts, Hit(0.3f, n++));
     state.ResumeTiming();
     rig.damage->RefreshCollider(r);  // the reduced point set and the collider re-pointed
-    rig.physics->Step(0.02f);        // the physics world rebuilds the shape before stepping
+    rig.physics->FixedStep(0.02f);        // the physics world rebuilds the shape before stepping
   }
   state.counters["hull_points"] = r.HullMesh ? r.HullMesh->VertexCount() : 0;
   state.SetLabel("point set + physics rebuild + one step");
@@ -277,7 +277,7 @@ void BM_HullRebuildFromFullMesh(benchmark::State& state) {
     state.ResumeTiming();
     rig.collider->SetMesh(nullptr);
     rig.collider->SetMesh(r.Mesh);  // the physics world reduces the 20,000 vertices itself
-    rig.physics->Step(0.02f);
+    rig.physics->FixedStep(0.02f);
   }
   state.SetLabel("for comparison: the render mesh handed to the physics world");
 }
@@ -285,7 +285,7 @@ BENCHMARK(BM_HullRebuildFromFullMesh)->Unit(benchmark::kMicrosecond);
 
 void BM_PhysicsStepIdle(benchmark::State& state) {
   Rig rig;
-  for (auto _ : state) rig.physics->Step(0.02f);
+  for (auto _ : state) rig.physics->FixedStep(0.02f);
   state.SetLabel("the same step without a rebuild");
 }
 BENCHMARK(BM_PhysicsStepIdle)->Unit(benchmark::kMicrosecond);

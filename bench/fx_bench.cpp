@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "audio/vehicle_sfx.h"
-#include "core/game_controller.h"
-#include "core/game_types.h"
+#include "session/game_controller.h"
+#include "session/game_types.h"
 #include "effects/vehicle_vfx.h"
 #include "platform/audio/audio_system.h"
 #include "platform/math/quat.h"

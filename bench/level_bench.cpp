@@ -11,11 +11,11 @@
 
 #include <unistd.h>
 
-#include "core/game_controller.h"
-#include "core/game_types.h"
+#include "session/game_controller.h"
+#include "session/game_types.h"
 #include "damage/vehicle_damage_controller.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/render/mesh.h"
+#include "platform/geometry/mesh.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/asset_store.h"
 #include "platform/scene/engine.h"

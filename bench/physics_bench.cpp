@@ -20,8 +20,8 @@
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_generators.h"
+#include "platform/geometry/mesh.h"
+#include "platform/geometry/mesh_generators.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
 
@@ -84,8 +84,8 @@ BenchCar MakeCar(const Vec3& pos, const Quat& rot, std::shared_ptr<Mesh> shellMe
 
 void Settle(PhysicsSystem& physics, int steps) {
   for (int i = 0; i < steps; ++i) {
-    physics.Step(kStep);
-    physics.DeliverReports();
+    physics.FixedStep(kStep);
+    physics.AfterFixedStep();
   }
 }
 
@@ -117,8 +117,8 @@ void CarsStep(benchmark::State& state, bool terrain) {
   }
   Settle(physics, 100);  // settle and get moving before measuring
   for (auto _ : state) {
-    physics.Step(kStep);
-    physics.DeliverReports();
+    physics.FixedStep(kStep);
+    physics.AfterFixedStep();
   }
   Report(state, cars);
 }
@@ -147,8 +147,8 @@ void BM_PhysicsStepCrash(benchmark::State& state) {
   }
   int step = 0;
   for (auto _ : state) {
-    physics.Step(kStep);
-    physics.DeliverReports();
+    physics.FixedStep(kStep);
+    physics.AfterFixedStep();
     if (++step % 300 == 0) {  // a new pile-up every 6 s of simulated time
       state.PauseTiming();
       for (int i = 0; i < cars; ++i) {
@@ -204,8 +204,8 @@ void BM_PhysicsStepRandomInputs(benchmark::State& state) {
       }
       state.ResumeTiming();
     }
-    physics.Step(kStep);
-    physics.DeliverReports();
+    physics.FixedStep(kStep);
+    physics.AfterFixedStep();
   }
   Report(state, cars);
 }
@@ -223,8 +223,8 @@ void BM_PhysicsHullRebuild(benchmark::State& state) {
     for (Vec3& v : verts)
       if (v.z > 1.8f && v.x > 0.5f) v.z -= 0.001f;
     mesh->SetVertices(verts);
-    physics.Step(kStep);
-    physics.DeliverReports();
+    physics.FixedStep(kStep);
+    physics.AfterFixedStep();
   }
   state.counters["vertices"] = static_cast<double>(verts.size());
 }

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/game_types.h"
+#include "session/game_types.h"
 #include "platform/render/render_system.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"

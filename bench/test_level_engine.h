@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/game_controller.h"
-#include "core/game_types.h"
+#include "session/game_controller.h"
+#include "session/game_types.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/setup/platform.h"

@@ -6,13 +6,13 @@
 #include <ctime>
 #include <string>
 
-#include "core/game_types.h"
+#include "session/game_types.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/setup/platform.h"
-#include "core/game_controller.h"
+#include "session/game_controller.h"
 #include "platform/math/quat.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/asset_store.h"
@@ -21,6 +21,7 @@
 #include "vehicle/moto_random.h"
 #include "vehicle/vehicle_controller.h"
 #include "vehicle/wheel.h"
+#include "random_cars.h"
 #include "test_level_engine.h"
 
 namespace {
@@ -48,28 +49,8 @@ void BM_VehicleAndFourWheelsStep(benchmark::State& state) {
 }
 BENCHMARK(BM_VehicleAndFourWheelsStep);
 
-/// A grid of sedans on the skid pad, 10 m apart, each with its own random driver, settled
-/// and under way.
-void PlaceRandomCars(wf::Engine& engine, int cars) {
-  auto sedan = engine.Assets().Load<wf::Template>("templates/vehicles/sedan.json");
-  for (int i = 0; i < cars; ++i) {
-    const wf::Vec3 at{50.0f + 12.0f * static_cast<float>(i % 8), 0.1f, 0.0f + 12.0f * static_cast<float>(i / 8)};
-    wf::Object* car = wf::Instantiate(*sedan, at, wf::Quat::Euler(0, 37.0f * static_cast<float>(i), 0));
-    car->AddComponent<wf::MotoRandom>();
-  }
-  engine.RunFor(2.0f, 0.02f);
-}
-
-/// Drives `cars` sedans at random on the test level for `seconds` simulated seconds after two
-/// to settle; the CPU time of those seconds, or a negative value when the level did not load.
-double DriveRandomCars(benchmark::State& state, int cars, int seconds, uint64_t seed) {
-  auto engine = wf::bench::TestLevelEngine(state, 0.02f, nullptr, seed);
-  if (!engine) return -1;
-  PlaceRandomCars(*engine, cars);
-  const std::clock_t c0 = std::clock();
-  for (int i = 0; i < seconds * 50; ++i) engine->RunFrame(0.02f);
-  return static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
-}
+using wf::bench::DriveRandomCars;
+using wf::bench::PlaceRandomCars;
 
 void ReportRandomCars(benchmark::State& state, int cars, double steps, double cpu) {
   state.counters["veh_s_per_cpu_s"] = steps * 0.02 * cars / cpu;

@@ -64,10 +64,12 @@ set(WF_WEB_FONT_DIR "/usr/share/fonts/truetype/dejavu" CACHE PATH "DejaVu fonts 
 function(wf_web_executable target)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
   # Content is packed at /content; the desktop default points into the source tree.
-  get_target_property(defs ${target} COMPILE_DEFINITIONS)
-  list(FILTER defs EXCLUDE REGEX "^WF_DEFAULT_CONTENT_DIR=")
-  list(APPEND defs "WF_DEFAULT_CONTENT_DIR=\"/content\"")
-  set_target_properties(${target} PROPERTIES COMPILE_DEFINITIONS "${defs}")
+  foreach(t ${target} wf_app)
+    get_target_property(defs ${t} COMPILE_DEFINITIONS)
+    list(FILTER defs EXCLUDE REGEX "^WF_DEFAULT_CONTENT_DIR=")
+    list(APPEND defs "WF_DEFAULT_CONTENT_DIR=\"/content\"")
+    set_target_properties(${t} PROPERTIES COMPILE_DEFINITIONS "${defs}")
+  endforeach()
 
   # A "$" in a link option reaches the linker doubled; a response file keeps it as written.
   # SDL's audio resumes its context on the first gesture through this library function.

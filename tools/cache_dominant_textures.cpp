@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_types.h"
+#include "session/game_types.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"

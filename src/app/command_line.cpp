@@ -57,7 +57,8 @@ std::string UsageText() {
          "                  [--prefs-dir DIR]\n"
          "       wreckfield [--headless] --crash-test wall|pole|car --speed KMH [--car N] [--report FILE.json]\n"
          "                  [--screenshot FILE --at S_AFTER_IMPACT]\n"
-         "       wreckfield --audition EVENT_PATH [--param NAME=V[:V2]]... --seconds S --audio-out FILE.wav\n";
+         "       wreckfield --audition EVENT_PATH [--param NAME=V[:V2]]... --seconds S --audio-out FILE.wav\n"
+         "       wreckfield --version\n";
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
@@ -79,6 +80,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       out.mobile = true;
     } else if (a == "--help" || a == "-h") {
       out.help = true;
+    } else if (a == "--version") {
+      out.version = true;
     } else if (a == "--scene" || a == "--level" || a == "--content" || a == "--log-level" ||
                a == "--input-script" || a == "--telemetry" || a == "--screenshot" || a == "--audio-out" ||
                a == "--audition" || a == "--prefs-dir" || a == "--crash-test" || a == "--report") {

@@ -37,6 +37,7 @@ struct CommandLine {
   float speedKmh = -1.0f;  ///< --speed KMH
   std::string report;      ///< --report FILE.json
   bool help = false;
+  bool version = false;  ///< --version: print the version and stop
 };
 
 // Bounds of numeric flags.

@@ -7,14 +7,20 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/crash_test.h"
-#include "core/game_controller.h"
-#include "core/game_types.h"
+#include "app/content_location.h"
+#include "app/version.h"
+#include "app/crash_scenario.h"
+#include "session/game_controller.h"
+#include "session/game_types.h"
+#include "core/mobile_platform.h"
 #include "core/settings.h"
-#include "core/telemetry.h"
+#include "session/telemetry.h"
 #include "platform/audio/audition.h"
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
+#include "platform/log/log_file.h"
+#include "platform/os/crash_report.h"
+#include "platform/os/user_dirs.h"
 #include "platform/render/quality_settings.h"
 #include "platform/render/render_system.h"
 #include "platform/scene/asset_store.h"
@@ -86,8 +92,8 @@ bool FinishTelemetry(Engine& engine) {
   return false;
 }
 
-int Run(const CommandLine& cl) {
-  const std::string contentDir = cl.contentDir.empty() ? std::string(WF_DEFAULT_CONTENT_DIR) : cl.contentDir;
+int Run(const CommandLine& cl, LogFile& logFile) {
+  const std::string contentDir = ChooseContentFolder(cl.contentDir);
   if (!cl.audition.empty()) return Audition(cl, contentDir);
 
   EngineOptions options;
@@ -106,6 +112,8 @@ int Run(const CommandLine& cl) {
 #endif
   auto engine = CreateEngine(options, platform);
   RegisterGameTypes(engine->Types());
+  if (const RenderSystem* r = engine->Get<RenderSystem>()) logFile.Note("Renderer: " + r->RendererName());
+  logFile.Note("Content: " + contentDir);
 
   // Every part of the game reads the root settings asset; without it nothing can start.
   std::string settingsError;
@@ -116,15 +124,15 @@ int Run(const CommandLine& cl) {
 
   // Run-only choices the game controller reads when the level starts.
   GameControllerOptions& game = GameController::Options(*engine);
-  game.forceMobile = cl.mobile;
+  MobileOptions(*engine).forceMobile = cl.mobile;
   game.carOverride = cl.car;
 #ifdef __EMSCRIPTEN__
-  if (wf_browser_has_touch_screen()) game.forceMobile = true;
+  if (wf_browser_has_touch_screen()) MobileOptions(*engine).forceMobile = true;
   // The page watches the game through window.gameState; the player's car adds its speed.
   engine->AddSubsystem<WebPageState>(*engine).AddProvider([e = engine.get()](PageStateWriter& w) {
     GameController* gc = GameController::Instance();
     CarController* car = gc && gc->PlayerCar ? gc->PlayerCar.Get() : nullptr;
-    w.Flag("mobileRig", GameController::IsMobilePlatform());
+    w.Flag("mobileRig", IsMobilePlatform());
     w.Flag("car", car != nullptr);
     if (car) w.Number("speed", car->CurrentSpeed());
     w.Number("cameraIndex", e->Prefs().GetInt(C::CameraIndex, 0));
@@ -239,6 +247,10 @@ int main(int argc, char** argv) {
     std::fputs(UsageText().c_str(), stdout);
     return 0;
   }
+  if (cl.version) {
+    std::printf("wreckfield %s\n", VersionString());
+    return 0;
+  }
   if (!cl.logLevel.empty()) {
     LogLevel level;
     if (!log::ParseLevel(cl.logLevel, level)) {
@@ -247,5 +259,16 @@ int main(int argc, char** argv) {
     }
     log::SetMinLevel(level);
   }
-  return Run(cl);
+  // Every run keeps its log, and a crash says where it is; a folder that cannot be written
+  // costs the log, not the game.
+  LogFile logFile;
+  std::string logError;
+  if (!logFile.Open(UserStateFolder(), logError)) {
+#ifndef __EMSCRIPTEN__
+    std::fprintf(stderr, "wreckfield: no log file (%s)\n", logError.c_str());
+#endif
+  }
+  InstallCrashReport(logFile.Descriptor(), logFile.Path());
+  logFile.Note(std::string("Wreckfield ") + VersionString());
+  return Run(cl, logFile);
 }

@@ -1,4 +1,5 @@
-// Registers the vehicle sound components by name.
+#include "audio/audio_game_types.h"
+
 #include "audio/vehicle_sfx.h"
 #include "platform/scene/registry.h"
 

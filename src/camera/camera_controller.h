@@ -16,7 +16,7 @@
 
 #include "camera/camera_preset.h"
 #include "core/action_extentions.h"
-#include "core/initialize_player.h"
+#include "vehicle/initialize_player.h"
 #include "platform/math/quat.h"
 #include "platform/math/vec.h"
 #include "platform/physics/physics_types.h"

@@ -1,4 +1,5 @@
-// Registers the follow camera by name for authored rigs.
+#include "camera/camera_types.h"
+
 #include "camera/camera_controller.h"
 #include "platform/scene/registry.h"
 

@@ -1,3 +1,5 @@
+#include "damage/damage_types.h"
+
 #include "damage/damageable_object.h"
 #include "damage/glass_do.h"
 #include "damage/moveable_do.h"

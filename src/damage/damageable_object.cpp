@@ -1,6 +1,6 @@
 #include "damage/damageable_object.h"
 
-#include "platform/render/mesh.h"
+#include "platform/geometry/mesh.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/object.h"

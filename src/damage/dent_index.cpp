@@ -541,17 +541,4 @@ bool DentIndex::Valid(const std::vector<Vec3>& verts) const {
   return std::find(seen.begin(), seen.end(), false) == seen.end();
 }
 
-std::vector<Vec3> SphereDirections(int count) {
-  std::vector<Vec3> d;
-  d.reserve(static_cast<size_t>(count));
-  const float golden = kPi * (3.0f - std::sqrt(5.0f));
-  for (int i = 0; i < count; ++i) {
-    const float y = 1.0f - (i + 0.5f) * 2.0f / count;
-    const float r = std::sqrt(std::fmax(0.0f, 1.0f - y * y));
-    const float t = golden * i;
-    d.push_back({std::cos(t) * r, y, std::sin(t) * r});
-  }
-  return d;
-}
-
 }  // namespace wf

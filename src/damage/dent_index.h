@@ -155,7 +155,4 @@ class DentIndex {
   size_t lastVisited_ = 0;
 };
 
-/// Unit directions spread evenly over the sphere (a Fibonacci lattice), `count` of them.
-std::vector<Vec3> SphereDirections(int count);
-
 }  // namespace wf

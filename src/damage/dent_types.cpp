@@ -1,3 +1,5 @@
+#include "damage/dent_types.h"
+
 // Registration of the body deformation and detachable part components by name.
 #include "damage/detachable_object.h"
 #include "damage/vehicle_damage_controller.h"

@@ -4,6 +4,7 @@
 
 #include "core/transform_extensions.h"
 #include "damage/damageable_object.h"
+#include "damage/loose_part_listener.h"
 #include "damage/vehicle_damage_controller.h"
 #include "platform/math/random.h"
 #include "platform/physics/collider.h"
@@ -12,7 +13,6 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/object.h"
-#include "vehicle/vehicle_controller.h"
 
 namespace wf {
 
@@ -40,7 +40,12 @@ void DetachableObject::Start() {
   for (Collider* c : object().GetComponentsInChildren<Collider>()) colliders_.emplace_back(c);
   parentBody_ = TransformExtensions::GetTopmostParentComponent<RigidBody>(transform());
   controller_ = object().GetComponentInParent<VehicleDamageController>();
-  if (controller_) vehicle_ = controller_->GetComponent<VehicleController>();
+  if (controller_)
+    for (const auto& c : controller_->object().Components())
+      if (dynamic_cast<LoosePartListener*>(c.get())) {
+        vehicle_ = c.get();
+        break;
+      }
   initialPos_ = transform().LocalPosition();
   looseHealth_ = LooseForce;
   if (LooseForce == 0.0f) SetAsLoose();
@@ -136,7 +141,7 @@ void DetachableObject::OnJointBreak(float) { Detach(); }
 void DetachableObject::OnCollisionEnter(const Collision& collision) {
   if (isDetached_ || !isLoose_) return;
   if (VehicleDamageController* c = controller_.Get()) c->HandleContact(collision);
-  if (VehicleController* v = vehicle_.Get()) v->OnCollisionEnter(collision);
+  if (auto* v = dynamic_cast<LoosePartListener*>(vehicle_.Get())) v->OnLoosePartCollision(collision);
 }
 
 }  // namespace wf

@@ -23,7 +23,7 @@ class Collider;
 class RigidBody;
 class HingeJoint;
 class VehicleDamageController;
-class VehicleController;
+class LoosePartListener;
 
 class DetachableObject : public Component {
  public:
@@ -83,7 +83,8 @@ class DetachableObject : public Component {
   Ref<RigidBody> rb_;
   Ref<RigidBody> parentBody_;
   Ref<VehicleDamageController> controller_;
-  Ref<VehicleController> vehicle_;
+  /// The component beside the damage controller that hears this part's contacts (the vehicle).
+  Ref<Component> vehicle_;
   Ref<HingeJoint> hinge_;
   Vec3 onStartJointPos_;
   Vec3 initialPos_;

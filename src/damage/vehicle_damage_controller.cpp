@@ -4,7 +4,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "core/game_controller.h"
+#include "core/driving_level.h"
 #include "core/transform_extensions.h"
 #include "damage/detachable_object.h"
 #include "damage/moveable_do.h"
@@ -12,8 +12,9 @@
 #include "platform/math/mathf.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_types.h"
+#include "platform/geometry/hull_points.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/render/mesh.h"
+#include "platform/geometry/mesh.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/fields.h"
@@ -22,11 +23,6 @@
 namespace wf {
 
 namespace {
-
-const std::vector<Vec3>& HullDirections() {
-  static const std::vector<Vec3> dirs = SphereDirections(MeshCollider::kMaxHullPoints);
-  return dirs;
-}
 
 /// A record's vertex tree, made (empty) when it has none.
 DentIndex& TreeOf(DamageMeshData& r) {
@@ -75,7 +71,7 @@ Vec3 VehicleDamageController::CenterPoint() const { return transform().Transform
 
 void VehicleDamageController::Start() {
   // Outside a driving level (the showroom) the vehicle takes no damage.
-  if (!GameController::Instance()) {
+  if (!IsDrivingLevel(engine())) {
     SetEnabled(false);
     return;
   }
@@ -174,7 +170,7 @@ void VehicleDamageController::PutInTreeOrder(const std::shared_ptr<Mesh>& mesh) 
 
 void VehicleDamageController::PrepareHull(DamageMeshData& record) {
   MeshCollider* mc = record.MeshCollider.Get();
-  if (!mc || record.Mesh->Vertices().size() <= static_cast<size_t>(MeshCollider::kMaxHullPoints)) return;
+  if (!mc || record.Mesh->Vertices().size() <= static_cast<size_t>(kMaxHullPoints)) return;
   // The physics world makes a convex hull of a mesh collider that is convex or belongs to a
   // moving body (a detachable part gets one when it comes loose); only static colliders keep
   // the triangles.

@@ -1,4 +1,5 @@
-// Registers the vehicle effects components by name.
+#include "effects/effects_types.h"
+
 #include "effects/vehicle_vfx.h"
 #include "platform/scene/registry.h"
 

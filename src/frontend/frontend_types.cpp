@@ -1,3 +1,5 @@
+#include "frontend/frontend_types.h"
+
 #include "frontend/back.h"
 #include "frontend/button_call.h"
 #include "frontend/go_to_link.h"

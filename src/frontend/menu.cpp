@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/game_controller.h"
+#include "core/mobile_platform.h"
 #include "frontend/back.h"
 #include "platform/input/input_system.h"
 #include "platform/scene/engine.h"
@@ -36,7 +36,7 @@ void Menu::Awake() {
         [e, scene] { e->Scenes().LoadScene(scene, LoadSceneMode::Single); });
     bound_.push_back({entry.Btn, id});
   }
-  if (GameController::IsMobilePlatform() && HelpUIParent) HelpUIParent->SetActive(false);
+  if (IsMobilePlatform() && HelpUIParent) HelpUIParent->SetActive(false);
 }
 
 void Menu::OnDestroy() {

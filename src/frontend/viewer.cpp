@@ -1,6 +1,5 @@
 #include "frontend/viewer.h"
 
-#include "core/game_controller.h"
 #include "frontend/load_level.h"
 #include "frontend/return_reminder.h"
 #include "frontend/scene_loader_additive.h"
@@ -15,6 +14,7 @@
 #include "platform/store/prefs_store.h"
 #include "platform/ui/graphic.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/player_car.h"
 
 namespace wf {
 
@@ -96,8 +96,13 @@ void Viewer::Start() {
     return;
   }
 
-  GameController* gc = GetComponent<GameController>();
-  if (gc && gc->PlayerCar) activeObjectName = gc->PlayerCar->object().Name();
+  // The level's controller beside the viewer says which car the player drives.
+  for (const auto& c : object().Components()) {
+    const auto* provider = dynamic_cast<const PlayerCarProvider*>(c.get());
+    if (!provider) continue;
+    if (CarController* car = provider->CurrentPlayerCar()) activeObjectName = car->object().Name();
+    break;
+  }
   PrefsStore& prefs = engine().Prefs();
   const int car = prefs.GetInt("car", -1);
   const int rim = prefs.GetInt("rim", -1);

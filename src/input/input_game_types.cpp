@@ -1,4 +1,5 @@
-// Registers the game's input components by name for authored rigs and scenes.
+#include "input/input_game_types.h"
+
 #include "input/user_input.h"
 #include "platform/scene/registry.h"
 

@@ -1,6 +1,6 @@
 #include "input/mobile_ui.h"
 
-#include "core/game_controller.h"
+#include "core/mobile_platform.h"
 #include "platform/math/mathf.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/fields.h"
@@ -19,7 +19,7 @@ void MobileUI::VisitFields(FieldVisitor& f) {
 }
 
 void MobileUI::Start() {
-  object().SetActive(GameController::IsMobilePlatform());
+  object().SetActive(IsMobilePlatform());
   if (!object().ActiveInHierarchy()) return;
   if (Button* next = SelectNextControl.Get())
     listener_ = next->OnClick().AddListener([this] { OnSelectNextControl(); });

@@ -2,18 +2,19 @@
 
 #include <cmath>
 
-#include "core/game_controller.h"
 #include "platform/input/input_device.h"
 #include "platform/input/input_system.h"
+#include "platform/scene/engine.h"
 #include "platform/ui/event_system.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/player_car.h"
 
 namespace wf {
 
 CarController* ResolveSteeringCar(const Ref<CarController>& preferred) {
   if (preferred) return preferred.Get();
-  if (GameController* game = GameController::Instance()) return game->PlayerCar.Get();
-  return nullptr;
+  Engine* engine = Engine::Current();
+  return engine ? PlayerCarOf(*engine) : nullptr;
 }
 
 bool IsRollingForwards(const CarController* car) {

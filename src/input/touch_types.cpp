@@ -1,4 +1,5 @@
-// Registers the phone's on-screen controls by name for authored rigs and scenes.
+#include "input/touch_types.h"
+
 #include "input/mobile_ui.h"
 #include "input/on_screen_button.h"
 #include "input/steering_wheel_control.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/action_extentions.h"
-#include "core/initialize_player.h"
+#include "vehicle/initialize_player.h"
 #include "input/user_input_lighting.h"
 #include "platform/input/input_action.h"
 #include "platform/math/vec.h"

@@ -1,4 +1,5 @@
-// Registers the vehicle lights' component types by name.
+#include "lights/light_types.h"
+
 #include "lights/car_lighting.h"
 #include "lights/headlamps_after_dark.h"
 #include "lights/light_object.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/initialize_player.h"
+#include "vehicle/initialize_player.h"
 #include "platform/math/color.h"
 #include "platform/scene/ref.h"
 #include "platform/time/frame_task.h"

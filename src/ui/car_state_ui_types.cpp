@@ -1,4 +1,5 @@
-// Registers the dashboard's component type by name.
+#include "ui/car_state_ui_types.h"
+
 #include "platform/scene/registry.h"
 #include "ui/car_state_ui.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/game_controller.h"
+#include "core/driving_level.h"
 #include "damage/detachable_object.h"
 #include "platform/log/log.h"
 #include "platform/math/mathf.h"
@@ -59,7 +59,7 @@ float BikeBalance::LeanOf(const Quat& rotation) {
 
 void BikeBalance::Awake() {
   // Outside a driving level (the showroom) the bike is on display, not ridden.
-  if (!GameController::Instance()) {
+  if (!IsDrivingLevel(engine())) {
     SetEnabled(false);
     return;
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/action_extentions.h"
+#include "damage/loose_part_listener.h"
 #include "platform/math/bounds.h"
 #include "platform/scene/component.h"
 #include "vehicle/i_car_control.h"
@@ -22,7 +23,7 @@ class RigidBody;
 class Renderer;
 struct Collision;
 
-class VehicleController : public Component {
+class VehicleController : public Component, public LoosePartListener {
  public:
   // Authored.
   /// Editor-only drawing of the measured box; no run-time effect.
@@ -93,6 +94,7 @@ class VehicleController : public Component {
   void FixedUpdate() override;
   /// Contact begin: raises CollisionAction. Public: a loose part forwards its contacts here.
   void OnCollisionEnter(const Collision& collision) override;
+  void OnLoosePartCollision(const Collision& collision) override { OnCollisionEnter(collision); }
   /// While in contact: raises CollisionStayAction.
   void OnCollisionStay(const Collision& collision) override;
   void OnTriggerEnter(Collider& other) override {}

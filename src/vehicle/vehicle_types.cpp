@@ -1,3 +1,5 @@
+#include "vehicle/vehicle_types.h"
+
 #include "platform/scene/registry.h"
 #include "vehicle/bike_balance.h"
 #include "vehicle/car_controller.h"

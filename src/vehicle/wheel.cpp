@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/game_controller.h"
+#include "core/driving_level.h"
 #include "platform/log/log.h"
 #include "platform/math/mathf.h"
 #include "platform/physics/collider.h"
@@ -39,7 +39,7 @@ void Wheel::VisitFields(FieldVisitor& f) {
 
 void Wheel::Awake() {
   // 1. Outside a driving level (the showroom) the wheel stays passive.
-  if (!GameController::Instance()) {
+  if (!IsDrivingLevel(engine())) {
     SetEnabled(false);
     return;
   }

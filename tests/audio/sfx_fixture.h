@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "core/game_controller.h"
+#include "session/game_controller.h"
 #include "platform/audio/audio_emitter.h"
 #include "platform/audio/audio_system.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
-#include "platform/render/mesh_generators.h"
+#include "platform/geometry/mesh_generators.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/object.h"
 #include "support/test_engine.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "camera/player_fixture.h"
-#include "core/player_controller.h"
+#include "session/player_controller.h"
 #include "input/user_input.h"
 #include "platform/physics/collider.h"
 #include "platform/render/camera.h"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/crash_test.h"
-#include "core/game_types.h"
+#include "app/crash_scenario.h"
+#include "session/game_types.h"
 #include "platform/scene/asset_store.h"
 #include "platform/setup/platform.h"
 #include "support/test_engine.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 // The crash-test runner belongs to the program (src/app); its one file is compiled in here.
-#include "app/crash_test.cpp"
+#include "app/crash_scenario.h"
 #include "platform/scene/asset_store.h"
 #include "support/test_engine.h"
 

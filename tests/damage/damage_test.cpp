@@ -11,7 +11,7 @@
 #include "damage/glass_do.h"
 #include "damage/moveable_do.h"
 #include "platform/render/material.h"
-#include "platform/render/mesh_generators.h"
+#include "platform/geometry/mesh_generators.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/engine.h"

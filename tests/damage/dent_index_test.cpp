@@ -1,11 +1,13 @@
 // The vertex tree gives exactly the plain loop's dents, hit after hit, and stays valid.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "damage/dent_index.h"
 #include "damage/vehicle_damage_fixture.h"
 #include "platform/math/random.h"
-#include "platform/render/mesh_generators.h"
+#include "platform/geometry/hull_points.h"
+#include "platform/geometry/mesh_generators.h"
 
 namespace wf::test {
 namespace {
@@ -96,6 +98,21 @@ TEST(DentIndexTest, TreeEqualsPlainLoopBitForBitOverRandomHits) {
   }
 }
 
+// Body deformation keeps a moving body's hull points with the tree; physics builds the hull
+// of a larger mesh with the reduced point search. Both must pick the same vertices, or a
+// dented body's collider and its first hull would disagree.
+TEST(DentIndexTest, SupportVerticesGiveThePhysicsReducedHullPointSet) {
+  Random rnd(11);
+  const std::vector<Vec3> v = BodyLikeCloud(rnd, 4000);
+  DentIndex index;
+  index.Build(v);
+  std::vector<uint32_t> picks;
+  index.SupportVertices(v, HullDirections(), picks);
+  std::sort(picks.begin(), picks.end());
+  picks.erase(std::unique(picks.begin(), picks.end()), picks.end());
+  EXPECT_EQ(picks, ReducedHullPoints(v, Vec3{1, 1, 1}));
+}
+
 TEST(DentIndexTest, SupportVerticesAreTheExtremesWithTheLowestIndexOnTies) {
   // Over the array as given, and renumbered by the tree kept from finding the order (which
   // must know each renumbered vertex's leaf to search only what moved).
@@ -112,7 +129,7 @@ TEST(DentIndexTest, SupportVerticesAreTheExtremesWithTheLowestIndexOnTies) {
     } else {
       index.Build(v);
     }
-    const std::vector<Vec3> dirs = SphereDirections(128);
+    const std::vector<Vec3> dirs = SphereDirections(kMaxHullPoints);
     const Curve falloff = Curve::Linear(0, 1, 1, 0);
     std::vector<uint32_t> picks;
     // The first answer searches the tree; later ones only what the dents in between moved.

@@ -7,7 +7,8 @@
 #include "damage/moveable_do.h"
 #include "platform/log/log.h"
 #include "platform/math/random.h"
-#include "platform/render/mesh_generators.h"
+#include "platform/geometry/hull_points.h"
+#include "platform/geometry/mesh_generators.h"
 #include "damage/vehicle_damage_fixture.h"
 
 namespace wf::test {
@@ -474,8 +475,8 @@ TEST_F(DeformTest, HullOfALargeMeshIsItsExtremeVertices) {
   EXPECT_LT(frontZ(), before - 0.05f) << "the collider follows the dent";
   EXPECT_EQ(collider->SharedMesh().get(), r.HullMesh.get());
   const auto& hull = r.HullMesh->Vertices();
-  EXPECT_LE(hull.size(), static_cast<size_t>(MeshCollider::kMaxHullPoints));
-  for (const Vec3& d : SphereDirections(MeshCollider::kMaxHullPoints)) {
+  EXPECT_LE(hull.size(), static_cast<size_t>(kMaxHullPoints));
+  for (const Vec3& d : SphereDirections(kMaxHullPoints)) {
     float best = -1e30f, bestHull = -1e30f;
     for (const Vec3& v : r.Verts) best = std::fmax(best, Vec3::Dot(v, d));
     for (const Vec3& v : hull) bestHull = std::fmax(bestHull, Vec3::Dot(v, d));
@@ -507,7 +508,7 @@ TEST_F(DeformTest, AnOffCollidersHullCatchesUpWithTheDentsWhenSwitchedOn) {
   // Whether the collider's points are the extreme vertices of the record's current ones.
   auto hullFollows = [&](Object* o) {
     const auto& hull = o->GetComponent<MeshCollider>()->SharedMesh()->Vertices();
-    for (const Vec3& d : SphereDirections(MeshCollider::kMaxHullPoints)) {
+    for (const Vec3& d : SphereDirections(kMaxHullPoints)) {
       float best = -1e30f, bestHull = -1e30f;
       for (const Vec3& v : record(o).Vertices()) best = std::fmax(best, Vec3::Dot(v, d));
       for (const Vec3& v : hull) bestHull = std::fmax(bestHull, Vec3::Dot(v, d));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_controller.h"
+#include "session/game_controller.h"
 #include "damage/damageable_object.h"
 #include "damage/detachable_object.h"
 #include "damage/vehicle_damage_controller.h"
@@ -17,7 +17,7 @@
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_types.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/render/mesh.h"
+#include "platform/geometry/mesh.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"

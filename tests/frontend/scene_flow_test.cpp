@@ -4,7 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/game_controller.h"
+#include "core/mobile_platform.h"
+#include "session/game_controller.h"
 #include "frontend/back.h"
 #include "frontend/button_call.h"
 #include "frontend/frontend_fixture.h"
@@ -155,7 +156,7 @@ TEST_F(SceneFlowTest, MenuHelpKeyEscapeAndSceneButtons) {
     SCOPED_TRACE(std::string(c.mobile ? "phone" : "desktop") + (c.canHide ? " can hide" : ""));
     TearDown();
     SetUp();
-    GameController::Options(*engine).forceMobile = c.mobile;
+    MobileOptions(*engine).forceMobile = c.mobile;
     UseScenes();
     engine->Scenes().LoadSceneNow(2);
     loads.clear();

@@ -3,7 +3,7 @@
 // Escape back to the showroom.
 #include <gtest/gtest.h>
 
-#include "core/game_controller.h"
+#include "session/game_controller.h"
 #include "frontend/frontend_fixture.h"
 #include "frontend/load_level.h"
 #include "frontend/viewer.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "camera/player_fixture.h"
-#include "core/game_controller.h"
+#include "session/game_controller.h"
 #include "frontend/frontend_fixture.h"
 #include "frontend/load_level.h"
 #include "platform/physics/rigid_body.h"

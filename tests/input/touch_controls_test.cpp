@@ -5,8 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "core/mobile_platform.h"
 #include "camera/player_fixture.h"
-#include "core/game_controller.h"
+#include "session/game_controller.h"
 #include "input/mobile_ui.h"
 #include "input/on_screen_button.h"
 #include "input/steering_wheel_control.h"
@@ -370,7 +371,7 @@ class LayoutTest : public TouchControlsTest {
  protected:
   void SetUp() override {
     TouchControlsTest::SetUp();
-    GameController::Options(*engine).forceMobile = true;
+    MobileOptions(*engine).forceMobile = true;
     root = CreateObject("Mobile", canvasObject);
     ui = root->AddComponent<MobileUI>();
     next = Element<Button>("Next", {400, 560}, {120, 60}, root);
@@ -414,7 +415,7 @@ TEST_F(LayoutTest, NextCyclesThroughTheLayoutsAndShowsTheActiveName) {
 }
 
 TEST_F(LayoutTest, HiddenOffThePhone) {
-  GameController::Options(*engine).forceMobile = false;
+  MobileOptions(*engine).forceMobile = false;
   Frames(1);
   EXPECT_FALSE(root->ActiveSelf());
 }
@@ -463,7 +464,7 @@ TEST_F(TouchControlsTest, PanelSlidesBetweenItsHeights) {
 // game, where nothing overrides the interface's screen size): its pedals and wheel drive the
 // player input controller through the same actions as a gamepad.
 TEST_F(TouchControlsTest, PhoneRigControlsDriveTheCar) {
-  GameController::Options(*engine).forceMobile = true;
+  MobileOptions(*engine).forceMobile = true;
   const ScreenInfo saved = Screen();
   struct Restore {
     ScreenInfo s;
@@ -540,7 +541,7 @@ TEST_F(TouchControlsTest, PhoneRigControlsDriveTheCar) {
 // buttons that steer through the keyboard bindings; the panel opens to show the reset
 // button, which resets the car.
 TEST_F(TouchControlsTest, PhoneRigButtonLayoutAndPanel) {
-  GameController::Options(*engine).forceMobile = true;
+  MobileOptions(*engine).forceMobile = true;
   UiContext::Of(*engine).SetScreenSize({412, 915});
   input->SetScreenSize({412, 915});
   RigTestCar* car = MakeCar("Car");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_controller.h"
+#include "session/game_controller.h"
 #include "platform/log/log.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/object.h"

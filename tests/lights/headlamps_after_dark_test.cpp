@@ -2,7 +2,7 @@
 // a reset makes, and not again once the player has switched them off.
 #include <gtest/gtest.h>
 
-#include "core/game_controller.h"
+#include "session/game_controller.h"
 #include "lights/car_lighting.h"
 #include "lights/light_object.h"
 #include "platform/scene/scene_manager.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <random>
 
-#include "core/game_types.h"
+#include "session/game_types.h"
 #include "platform/scene/registry.h"
 #include "platform/setup/platform.h"
 

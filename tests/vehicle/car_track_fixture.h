@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/game_controller.h"
+#include "session/game_controller.h"
 #include "platform/math/quat.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/asset_store.h"

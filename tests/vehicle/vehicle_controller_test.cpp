@@ -4,14 +4,14 @@
 
 #include <cmath>
 
-#include "core/game_controller.h"
+#include "session/game_controller.h"
 #include "core/settings.h"
 #include "platform/log/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
-#include "platform/render/mesh_generators.h"
+#include "platform/geometry/mesh_generators.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"

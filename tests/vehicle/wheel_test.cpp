@@ -3,12 +3,12 @@
 // wheel's state and the wheel's step is run directly, so every figure is exact.
 #include <gtest/gtest.h>
 
-#include "core/game_controller.h"
+#include "session/game_controller.h"
 #include "platform/log/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/render/mesh_generators.h"
+#include "platform/geometry/mesh_generators.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"

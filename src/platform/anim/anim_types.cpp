@@ -1,4 +1,5 @@
-// Registers the animation module's component types by name.
+#include "platform/anim/anim_types.h"
+
 #include "platform/anim/animator.h"
 #include "platform/scene/registry.h"
 

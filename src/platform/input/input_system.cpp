@@ -8,9 +8,9 @@
 #include <unordered_map>
 
 #include "platform/input/input_web.h"
-#include "platform/input/sdl_event_hook.h"
 #include "platform/log/assert.h"
 #include "platform/log/log.h"
+#include "platform/os/sdl_event_hook.h"
 
 namespace wf {
 

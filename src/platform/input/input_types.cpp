@@ -1,4 +1,5 @@
-// Registers the input module's component and asset types by name.
+#include "platform/input/input_types.h"
+
 #include "platform/scene/registry.h"
 
 namespace wf {

@@ -4,9 +4,9 @@
 
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/render/mesh.h"
-#include "platform/render/renderer.h"
-#include "platform/render/terrain.h"
+#include "platform/geometry/height_field.h"
+#include "platform/geometry/mesh.h"
+#include "platform/geometry/mesh_source.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/object.h"
 
@@ -91,9 +91,13 @@ void MeshCollider::SetMesh(std::shared_ptr<Mesh> mesh) {
 
 bool MeshCollider::AdoptFilterMesh() {
   if (mesh_) return true;
-  MeshFilter* filter = object().GetComponent<MeshFilter>();
-  if (!filter || !filter->SharedMesh()) return false;
-  SetMesh(filter->HasOwnCopy() ? filter->GetMesh() : filter->SharedMesh());
+  const MeshSource* source = nullptr;
+  for (const auto& c : object().Components())
+    if ((source = dynamic_cast<const MeshSource*>(c.get()))) break;
+  if (!source) return false;
+  std::shared_ptr<Mesh> mesh = source->CurrentMesh();
+  if (!mesh) return false;
+  SetMesh(std::move(mesh));
   return true;
 }
 
@@ -119,14 +123,18 @@ bool TerrainCollider::Source(int& nx, int& nz, const std::vector<float>*& height
     size = size_;
     return true;
   }
-  const Terrain* t = object().GetComponent<Terrain>();
-  if (!t) return false;
-  const int r = t->HeightmapResolution();
-  if (r < 2 || static_cast<int>(t->Heights().size()) < r * r) return false;
-  nx = nz = r;
-  heights = &t->Heights();
-  size = t->Size();
-  return true;
+  for (const auto& c : object().Components()) {
+    const auto* source = dynamic_cast<const HeightFieldSource*>(c.get());
+    if (!source) continue;
+    HeightFieldView view;
+    if (!source->HeightField(view)) return false;
+    nx = view.samplesX;
+    nz = view.samplesZ;
+    heights = view.heights;
+    size = view.size;
+    return true;
+  }
+  return false;
 }
 
 float TerrainCollider::SampleHeight(float worldX, float worldZ) const {

@@ -128,8 +128,6 @@ class MeshCollider : public Collider {
   void SetMesh(std::shared_ptr<Mesh> mesh);
   bool Convex() const { return convex_; }
   void SetConvex(bool c) { convex_ = c; ShapeChanged(); }
-  /// Most points a hull keeps (the rest are dropped on a grid, keeping the outline).
-  static constexpr int kMaxHullPoints = 128;
   void VisitFields(FieldVisitor& f) override;
 
   // Used by the world: the mesh version the current shape was built from.

@@ -91,12 +91,10 @@ class PhysicsSystem : public Subsystem {
   int AddLeftLevelHandler(std::function<void(RigidBody&)> handler);
   void RemoveLeftLevelHandler(int id);
 
-  /// One step of dt seconds without delivering reports (tests and tools); FixedStep calls it.
-  void Step(float dt);
-  /// Delivers the reports gathered by the last steps.
-  void DeliverReports();
-
+  /// One step of dt seconds; the reports it gathers wait for AfterFixedStep. Tests and tools
+  /// that step by hand call the same two the frame loop does.
   void FixedStep(float dt) override;
+  /// Delivers the reports gathered by the steps since the last delivery.
   void AfterFixedStep() override;
   /// Interpolating bodies show their pose between the last two steps.
   /// Puts interpolated bodies back on their physics pose before the frame's fixed steps, so

@@ -94,7 +94,6 @@ std::vector<Collider*> PhysicsSystem::OverlapSphere(const Vec3& centre, float ra
   return world_->OverlapSphere(centre, radius, layers.bits);
 }
 
-void PhysicsSystem::Step(float dt) { world_->Step(dt); }
 float PhysicsSystem::KillHeight() const {
   world_->PrepareForQuery();
   return world_->KillHeight();
@@ -103,7 +102,6 @@ int PhysicsSystem::AddLeftLevelHandler(std::function<void(RigidBody&)> handler) 
   return world_->AddLeftLevelHandler(std::move(handler));
 }
 void PhysicsSystem::RemoveLeftLevelHandler(int id) { world_->RemoveLeftLevelHandler(id); }
-void PhysicsSystem::DeliverReports() { world_->Deliver(); }
 void PhysicsSystem::FixedStep(float dt) { world_->Step(dt); }
 void PhysicsSystem::AfterFixedStep() { world_->Deliver(); }
 

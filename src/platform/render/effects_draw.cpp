@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/render/mesh.h"
+#include "platform/geometry/mesh.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/render_backend.h"
 #include "platform/render/render_world.h"

@@ -14,7 +14,7 @@
 #include "platform/render/gl_shaders.h"
 #include "platform/render/gl_texture.h"
 #include "platform/render/material.h"
-#include "platform/render/mesh.h"
+#include "platform/geometry/mesh.h"
 #include "platform/render/render_backend.h"
 #include "platform/render/texture.h"
 
@@ -153,6 +153,14 @@ class GlBackend final : public RenderBackend {
     glDeleteVertexArrays(1, &spriteVao_);
     glDeleteBuffers(1, &spriteVbo_);
     for (Program* p : {&lit_, &terrain_, &depth_, &sky_, &sprite_}) if (p->id) glDeleteProgram(p->id);
+  }
+
+  std::string Describe() const override {
+    auto text = [](GLenum name) {
+      const auto* s = reinterpret_cast<const char*>(glGetString(name));
+      return std::string(s ? s : "?");
+    };
+    return text(GL_RENDERER) + " (" + text(GL_VERSION) + ")";
   }
 
   bool Init() {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/mesh.h"
+#include "platform/geometry/mesh.h"
 
 namespace wf {
 

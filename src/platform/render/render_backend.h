@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/math/bounds.h"
@@ -93,6 +94,8 @@ class RenderBackend {
   virtual void DrawOverlay(OverlayDrawer* drawer, int width, int height) = 0;
   virtual bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) = 0;
   virtual void EndFrame() = 0;
+  /// What draws: the GL renderer and version strings, or "none" for the null backend.
+  virtual std::string Describe() const { return "none"; }
   RenderStats stats;
 };
 

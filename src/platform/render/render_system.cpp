@@ -5,7 +5,7 @@
 
 #include <stb_image_write.h>
 
-#include "platform/input/sdl_event_hook.h"
+#include "platform/os/sdl_event_hook.h"
 #include "platform/log/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/environment.h"
@@ -94,6 +94,8 @@ RenderSystem::RenderSystem(Engine& engine, RenderSystemOptions options) : engine
     });
   }
 }
+
+std::string RenderSystem::RendererName() const { return backend_->Describe(); }
 
 RenderSystem::~RenderSystem() {
   if (eventHook_ >= 0) RemoveSdlEventHook(eventHook_);

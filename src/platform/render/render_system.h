@@ -62,6 +62,8 @@ class RenderSystem : public Subsystem {
   /// True when a window and GL context exist (false for the null backend or on failure).
   bool HasWindow() const;
   Window* GetWindow() const { return window_.get(); }
+  /// The GL renderer and version in use, or "none" headless.
+  std::string RendererName() const;
 
   void LateFrame() override;
   void Render() override;

@@ -7,8 +7,9 @@
 
 #include "platform/math/bounds.h"
 #include "platform/render/material.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_generators.h"
+#include "platform/geometry/mesh.h"
+#include "platform/geometry/mesh_generators.h"
+#include "platform/geometry/mesh_source.h"
 #include "platform/scene/component.h"
 
 namespace wf {
@@ -55,7 +56,7 @@ class Renderer : public Component {
 };
 
 /// Holds the mesh a MeshRenderer on the same object draws.
-class MeshFilter : public Component {
+class MeshFilter : public Component, public MeshSource {
  public:
   /// The shared mesh asset.
   const AssetRef<Mesh>& SharedMesh() const { return mesh_; }
@@ -65,6 +66,7 @@ class MeshFilter : public Component {
   AssetRef<Mesh> GetMesh();
   void SetMesh(AssetRef<Mesh> m) { mesh_ = std::move(m); own_ = true; }
   bool HasOwnCopy() const { return own_; }
+  std::shared_ptr<Mesh> CurrentMesh() const override { return mesh_; }
 
   /// Authored inline description ("Generate": { "generator": "box", ... }); when set and no
   /// "Mesh" asset is named, the filter gets the described mesh when created: built once per

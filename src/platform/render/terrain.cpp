@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/math/noise.h"
-#include "platform/render/mesh.h"
+#include "platform/geometry/mesh.h"
 #include "platform/render/render_world.h"
 #include "platform/render/texture.h"
 #include "platform/scene/fields.h"
@@ -71,6 +71,15 @@ void Terrain::Awake() {
 
 void Terrain::OnEnable() { ListAdd(WorldOf(engine()).terrains, this); }
 void Terrain::OnDisable() { ListRemove(WorldOf(engine()).terrains, this); }
+
+bool Terrain::HeightField(HeightFieldView& out) const {
+  const int r = HeightmapResolution();
+  if (r < 2 || static_cast<int>(heights.size()) < r * r) return false;
+  out.samplesX = out.samplesZ = r;
+  out.heights = &heights;
+  out.size = size;
+  return true;
+}
 
 void Terrain::SetHeights(std::vector<float> h) {
   if (h.size() != static_cast<size_t>(heightmapResolution) * heightmapResolution) return;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/geometry/height_field.h"
 #include "platform/math/color.h"
 #include "platform/math/vec.h"
 #include "platform/scene/component.h"
@@ -23,7 +24,7 @@ struct TerrainLayer {
   void VisitFields(FieldVisitor& f);
 };
 
-class Terrain : public Component {
+class Terrain : public Component, public HeightFieldSource {
  public:
   /// Width (x), maximum height (y) and length (z), metres.
   Vec3 size{200, 10, 200};
@@ -48,6 +49,8 @@ class Terrain : public Component {
   /// Surface normal at a world point.
   Vec3 NormalAt(const Vec3& world) const;
   void SetHeights(std::vector<float> h);
+  /// The grid physics builds from: false until it holds resolution² heights.
+  bool HeightField(HeightFieldView& out) const override;
 
   // Alpha maps (square).
   int AlphamapResolution() const { return alphamapResolution; }

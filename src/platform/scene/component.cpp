@@ -8,7 +8,7 @@
 namespace wf {
 
 Component::~Component() {
-  if (object_ && !tasks_.empty()) StopAllTasks();
+  if (object_ && !OwnedTasks().empty()) StopAllTasks();
 }
 
 Transform& Component::transform() const { return object_->transform(); }
@@ -46,7 +46,7 @@ void Component::StopTask(TaskId id) {
 
 void Component::StopAllTasks() {
   TaskScheduler& s = engine().Tasks();
-  const std::vector<TaskId> ids = tasks_;
+  const std::vector<TaskId> ids = OwnedTasks();
   for (TaskId id : ids) s.Stop(id);
 }
 

@@ -18,6 +18,7 @@
 
 #include "platform/scene/ref.h"
 #include "platform/time/frame_task.h"
+#include "platform/time/task_owner.h"
 
 namespace wf {
 
@@ -31,7 +32,7 @@ class Collider;
 class Component;
 bool ComponentOrderLess(const Component* a, const Component* b);
 
-class Component : public Living {
+class Component : public Living, public TaskOwner {
  public:
   Component() = default;
   ~Component() override;
@@ -80,7 +81,6 @@ class Component : public Living {
  private:
   friend class Object;
   friend class Engine;
-  friend class TaskScheduler;
   friend bool ComponentOrderLess(const Component* a, const Component* b);
   static constexpr uint8_t kHookUpdate = 1, kHookFixedUpdate = 2, kHookLateUpdate = 4;
 
@@ -89,7 +89,6 @@ class Component : public Living {
 
   Object* object_ = nullptr;
   const std::string* typeName_ = nullptr;
-  std::vector<TaskId> tasks_;
   int executionOrder_ = 0;
   uint8_t hooks_ = kHookUpdate | kHookFixedUpdate | kHookLateUpdate;
   bool enabled_ = true;

@@ -1,20 +1,26 @@
 #include "platform/setup/platform.h"
 
+#include "platform/anim/anim_types.h"
 #include "platform/audio/audio_system.h"
+#include "platform/audio/audio_types.h"
 #include "platform/input/input_system.h"
+#include "platform/input/input_types.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render_system.h"
+#include "platform/render/render_types.h"
 #include "platform/scene/registry.h"
+#include "platform/scene/scene_types.h"
+#include "platform/ui/canvas_types.h"
 #include "platform/ui/ui_system.h"
 
 namespace wf {
 
 void RegisterPlatformTypes(TypeRegistry& registry) {
-  RegisterCoreTypes(registry);
+  RegisterSceneTypes(registry);
   RegisterPhysicsTypes(registry);
   RegisterRenderTypes(registry);
-  RegisterUiTypes(registry);
+  RegisterCanvasTypes(registry);
   RegisterInputTypes(registry);
   RegisterAudioTypes(registry);
   RegisterAnimTypes(registry);

@@ -11,14 +11,6 @@ namespace wf {
 
 class TypeRegistry;
 
-void RegisterCoreTypes(TypeRegistry& registry);
-void RegisterPhysicsTypes(TypeRegistry& registry);
-void RegisterRenderTypes(TypeRegistry& registry);
-void RegisterUiTypes(TypeRegistry& registry);
-void RegisterInputTypes(TypeRegistry& registry);
-void RegisterAudioTypes(TypeRegistry& registry);
-void RegisterAnimTypes(TypeRegistry& registry);
-
 /// Registers every platform type into the engine's registry.
 void RegisterPlatformTypes(TypeRegistry& registry);
 

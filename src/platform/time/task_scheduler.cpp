@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/scene/component.h"
+#include "platform/time/task_owner.h"
 
 namespace wf {
 
@@ -30,7 +30,7 @@ TaskScheduler::~TaskScheduler() {
     if (r.root) r.root.destroy();
 }
 
-TaskId TaskScheduler::Start(FrameTask task, Component* owner, double now) {
+TaskId TaskScheduler::Start(FrameTask task, TaskOwner* owner, double now) {
   if (!task.Valid()) return 0;
   now_ = now;
   const TaskId id = nextId_++;
@@ -74,7 +74,7 @@ void TaskScheduler::Finish(TaskId id) {
   auto it = records_.find(id);
   if (it == records_.end()) return;
   FrameTask::Handle root = it->second.root;
-  Component* owner = it->second.owner;
+  TaskOwner* owner = it->second.owner;
   records_.erase(it);
   if (owner) {
     auto& t = owner->tasks_;

@@ -9,7 +9,7 @@
 
 namespace wf {
 
-class Component;
+class TaskOwner;
 
 class TaskScheduler {
  public:
@@ -20,7 +20,7 @@ class TaskScheduler {
 
   /// Starts the task now (it runs up to its first wait); 0 when the task is empty or ended
   /// before its first wait. owner may be null; it is told when the task ends.
-  TaskId Start(FrameTask task, Component* owner, double now);
+  TaskId Start(FrameTask task, TaskOwner* owner, double now);
   /// Ends a task; harmless for ended or unknown ids. A task may stop itself.
   void Stop(TaskId id);
   bool IsRunning(TaskId id) const { return records_.count(id) != 0; }
@@ -42,7 +42,7 @@ class TaskScheduler {
     TaskWait kind = TaskWait::Frame;
     double wakeAt = 0.0;
     std::function<bool()> condition;
-    Component* owner = nullptr;
+    TaskOwner* owner = nullptr;
     bool stopRequested = false;
   };
 

@@ -11,7 +11,7 @@
 #include "input/input_actions.h"
 #include "platform/input/input_system.h"
 #include "platform/input/on_screen_control.h"
-#include "platform/input/sdl_event_hook.h"
+#include "platform/os/sdl_event_hook.h"
 #include "platform/log/log.h"
 #include "platform/scene/object.h"
 #include "support/test_engine.h"

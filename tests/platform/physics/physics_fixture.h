@@ -16,7 +16,7 @@
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/render/mesh.h"
+#include "platform/geometry/mesh.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
 #include "support/test_engine.h"

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "physics_fixture.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_generators.h"
+#include "platform/geometry/mesh.h"
+#include "platform/geometry/mesh_generators.h"
 #include "platform/render/renderer.h"
 #include "platform/render/terrain.h"
 #include "platform/scene/registry.h"
@@ -741,7 +741,7 @@ TEST_F(PhysicsTest, CollidersAndWheelsFollowTheirBodyAcrossHierarchyChanges) {
     else if (what == "its own body being destroyed") Destroy(innerBody);
     else if (what == "its own body disabled") innerBody->SetEnabled(false);
     // One step straight away: a body being destroyed is gone only at the end of the frame.
-    physics->Step(0.02f);
+    physics->FixedStep(0.02f);
     RigidBody* expected = c.expectedOwner ? (std::string(c.expectedOwner) == "A" ? a : b) : nullptr;
     EXPECT_EQ(box->AttachedRigidbody(), expected);
     EXPECT_EQ(wheel->AttachedRigidbody(), expected);

@@ -8,7 +8,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/material.h"
-#include "platform/render/mesh_generators.h"
+#include "platform/geometry/mesh_generators.h"
 #include "platform/render/render_system.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/object.h"

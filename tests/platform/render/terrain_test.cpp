@@ -3,7 +3,7 @@
 #include <cmath>
 #include <functional>
 
-#include "platform/render/mesh.h"
+#include "platform/geometry/mesh.h"
 #include "platform/render/terrain.h"
 #include "platform/scene/object.h"
 #include "platform/scene/transform.h"

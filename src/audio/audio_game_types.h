@@ -1,0 +1,10 @@
+// Registers the vehicle sound components by name.
+#pragma once
+
+namespace wf {
+
+class TypeRegistry;
+
+void RegisterGameAudioTypes(TypeRegistry& registry);
+
+}  // namespace wf

@@ -1,0 +1,10 @@
+// Registers the camera components and presets by name.
+#pragma once
+
+namespace wf {
+
+class TypeRegistry;
+
+void RegisterCameraTypes(TypeRegistry& registry);
+
+}  // namespace wf

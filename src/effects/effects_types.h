@@ -1,0 +1,10 @@
+// Registers the vehicle effects by name.
+#pragma once
+
+namespace wf {
+
+class TypeRegistry;
+
+void RegisterEffectsTypes(TypeRegistry& registry);
+
+}  // namespace wf

@@ -1,0 +1,15 @@
+#include "ui/widget_types.h"
+
+#include "platform/scene/registry.h"
+#include "ui/widgets.h"
+
+namespace wf {
+
+void RegisterWidgetTypes(TypeRegistry& registry) {
+  registry.Component<DisappearingText>("DisappearingText");
+  registry.Component<TargetFrameSwitch>("TargetFrameSwitch");
+  registry.Component<QualitySwitch>("QualitySwitch");
+  registry.Component<FPSCounter>("FPSCounter");
+}
+
+}  // namespace wf
