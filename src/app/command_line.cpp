@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/scene/text_file.h"
+#include "platform/store/text_file.h"
 
 namespace wf {
 

@@ -8,7 +8,7 @@
 
 #include "platform/input/input_action.h"
 #include "platform/input/input_context.h"
-#include "platform/scene/json_value.h"
+#include "platform/store/json_value.h"
 
 namespace wf {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "platform/scene/json_value.h"
-#include "platform/scene/text_file.h"
+#include "platform/store/json_value.h"
+#include "platform/store/text_file.h"
 
 namespace wf {
 

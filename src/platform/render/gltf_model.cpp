@@ -13,7 +13,7 @@
 #include "platform/render/material.h"
 #include "platform/render/texture.h"
 #include "platform/scene/asset_store.h"
-#include "platform/scene/content_path.h"
+#include "platform/store/content_path.h"
 #include "platform/scene/registry.h"
 
 #ifdef WF_HAVE_TINYGLTF

@@ -1,12 +1,12 @@
 #include "platform/scene/asset_store.h"
 
 #include "platform/log/log.h"
-#include "platform/scene/content_path.h"
+#include "platform/store/content_path.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_json.h"
 #include "platform/scene/template.h"
-#include "platform/scene/text_file.h"
+#include "platform/store/text_file.h"
 
 namespace wf {
 

@@ -10,7 +10,7 @@
 #include "platform/scene/component.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/fields.h"
-#include "platform/scene/json_value.h"
+#include "platform/store/json_value.h"
 #include "platform/scene/object.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"

@@ -17,8 +17,8 @@
 #endif
 
 #include "platform/log/log.h"
-#include "platform/scene/json_value.h"
-#include "platform/scene/text_file.h"
+#include "platform/store/json_value.h"
+#include "platform/store/text_file.h"
 #include "platform/store/prefs_web.h"
 
 namespace wf {

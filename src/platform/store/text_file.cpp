@@ -1,4 +1,4 @@
-#include "platform/scene/text_file.h"
+#include "platform/store/text_file.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "platform/scene/json_value.h"
+#include "platform/store/json_value.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "platform/scene/content_path.h"
+#include "platform/store/content_path.h"
 
 #include <filesystem>
 #include <system_error>
