@@ -133,9 +133,34 @@ bool FsWrite(std::string* err, const std::string&, const std::vector<unsigned ch
 
 // ---- images -------------------------------------------------------------------------------
 
+// glTF images are PNG or JPEG. The decoder reads more formats than those, with less checking,
+// and grows its buffer to a PNG chunk's declared length before reading the chunk: a chunk that
+// claims more bytes than the file holds would make it ask for gigabytes. So only the two formats
+// pass, and a PNG only when every chunk lies inside the data up to its end chunk.
+bool IsPng(const unsigned char* b, size_t n) {
+  static const unsigned char kSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  return n >= 8 && std::memcmp(b, kSig, 8) == 0;
+}
+bool IsJpeg(const unsigned char* b, size_t n) { return n >= 3 && b[0] == 0xff && b[1] == 0xd8 && b[2] == 0xff; }
+bool PngChunksInside(const unsigned char* b, size_t n) {
+  size_t pos = 8;
+  while (n - pos >= 12) {
+    const uint32_t length = (uint32_t(b[pos]) << 24) | (uint32_t(b[pos + 1]) << 16) | (uint32_t(b[pos + 2]) << 8) | b[pos + 3];
+    if (length > n - pos - 12) return false;
+    const bool end = std::memcmp(b + pos + 4, "IEND", 4) == 0;
+    pos += 12 + size_t(length);
+    if (end) return true;
+  }
+  return false;
+}
+
 bool DecodeImage(const unsigned char* bytes, size_t size, tg::Image& image, std::string& why) {
   if (size == 0 || size > size_t(std::numeric_limits<int>::max())) {
     why = "has no data";
+    return false;
+  }
+  if (!IsJpeg(bytes, size) && !(IsPng(bytes, size) && PngChunksInside(bytes, size))) {
+    why = "is not an image this game can read (PNG or JPEG)";
     return false;
   }
   int w = 0, h = 0, comp = 0;

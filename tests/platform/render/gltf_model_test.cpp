@@ -387,6 +387,16 @@ TEST_F(GltfTest, BadFilesAreRefusedWithAMessageNamingThem) {
        [](GltfWriter& w) {
          w.j["images"] = {{{"uri", "data:image/png;base64," + Base64("not a png at all")}}};
        }},
+      // The image decoder would grow its buffer to the chunk's claimed 2 GB before reading it.
+      {"PNG with a chunk longer than the image", "is not an image this game can read",
+       [](GltfWriter& w) {
+         std::string png("\x89PNG\r\n\x1a\n", 8);
+         png += std::string("\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff\x61", 25);
+         png += std::string("\x7f\xff\xff\xf0IDATxxxx", 12);
+         w.j["images"] = {{{"uri", "data:image/png;base64," + Base64(png)}}};
+       }},
+      {"image in a format glTF does not allow", "is not an image this game can read",
+       [](GltfWriter& w) { w.j["images"] = {{{"uri", "data:image/png;base64," + Base64("P6\n1 1\n255\n\x01\x02\x03")}}}; }},
       {"truncated data URI buffer", "models/bad.gltf",
        [](GltfWriter& w) { w.j["byteLength_override"] = 48; }},
       {"truncated neighbouring .bin", "models/bad.gltf",
