@@ -1,5 +1,8 @@
 #include "input/input_actions.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "platform/log/log.h"
 
 namespace wf {
@@ -41,11 +44,19 @@ const InputControlScheme& NoScheme() {
 // The action fields in the map's order.
 static std::array<InputAction*, P1Input::kActionCount> Fields(const P1Input& p);
 
-P1Input::P1Input() {
+P1Input::P1Input(const std::string& contentDir) {
+  const std::string path = contentDir.empty() ? kDefinitionPath : contentDir + "/" + kDefinitionPath;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    log::Error("[P1Input] The action definition {0} cannot be read", path);
+    return;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
   std::string error;
-  asset_ = InputActionAsset::FromJson(Definition(), &error);
+  asset_ = InputActionAsset::FromJson(text.str(), &error);
   if (!asset_) {
-    log::Error("[P1Input] The action definition does not load: {0}", error);
+    log::Error("[P1Input] The action definition {0} does not load: {1}", path, error);
     return;
   }
   m_Input = asset_->FindActionMap("Input");

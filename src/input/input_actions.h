@@ -76,15 +76,16 @@ class P1Input {
  public:
   static constexpr int kActionCount = 14;
 
-  /// Builds the asset and finds the map and its actions. With the definition the game
-  /// carries this cannot fail; a broken definition is logged and leaves valid() false.
-  P1Input();
+  /// The action asset's definition, under the content folder.
+  static constexpr const char* kDefinitionPath = "input/P1Input.json";
+
+  /// Builds the asset from the definition in the content folder and finds the map and its
+  /// actions. A missing or broken definition is logged (naming the file) and leaves valid()
+  /// false.
+  explicit P1Input(const std::string& contentDir);
   ~P1Input();
   P1Input(const P1Input&) = delete;
   P1Input& operator=(const P1Input&) = delete;
-
-  /// The JSON text the asset is built from.
-  static const char* Definition();
 
   bool valid() const { return m_Input != nullptr; }
   InputActionAsset* asset() const { return asset_.get(); }

@@ -8,6 +8,7 @@
 #include "platform/ui/event_system.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/player_car.h"
+#include "platform/math/mathf.h"
 
 namespace wf {
 
@@ -25,7 +26,7 @@ float SignedScreenAngle(float fromX, float fromY, float toX, float toY) {
   const float cross = fromX * toY - fromY * toX;
   const float dot = fromX * toX + fromY * toY;
   if (cross == 0.0f && dot == 0.0f) return 0.0f;
-  return std::atan2(cross, dot) * 57.29577951308232f;
+  return std::atan2(cross, dot) * kRad2Deg;
 }
 
 std::optional<int> PressingTouch(const PointerEventData& e, bool first, std::optional<int> current) {

@@ -6,6 +6,7 @@
 #include "platform/input/input_device.h"
 #include "platform/input/input_system.h"
 #include "platform/math/mathf.h"
+#include "platform/scene/asset_store.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/fields.h"
 #include "platform/ui/event_system.h"
@@ -56,7 +57,7 @@ bool UserInput::Initialize(VehicleController* vehicle) {
   // per binding.
   ReleaseActions();
 
-  PlayerInputActions = std::make_unique<P1Input>();
+  PlayerInputActions = std::make_unique<P1Input>(engine().Assets().ContentDir());
   PlayerInputActions->Enable();
   const std::vector<InputAction*>& actions = PlayerInputActions->actions();
   for (const ActionRow& row : kRows) {

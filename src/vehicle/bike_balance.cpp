@@ -17,8 +17,6 @@
 namespace wf {
 
 namespace {
-constexpr float kDegToRad = 0.017453292519943295f;
-constexpr float kRadToDeg = 57.29577951308232f;
 }  // namespace
 
 void BikeBalance::VisitFields(FieldVisitor& f) {
@@ -40,7 +38,7 @@ float BikeBalance::BalancingLean(float speed, float yawRate, float g) {
   if (!(g > 0.0f) || !std::isfinite(speed) || !std::isfinite(yawRate)) return 0.0f;
   // Centripetal acceleration v·ω against gravity: the lean at which their moments about the
   // tyre contacts cancel.
-  return std::atan2(speed * yawRate, g) * kRadToDeg;
+  return std::atan2(speed * yawRate, g) * kRad2Deg;
 }
 
 float BikeBalance::SteerLimit(float speed, float wheelbase, float maxSteerAngle, float lateralAcceleration) {
@@ -48,13 +46,13 @@ float BikeBalance::SteerLimit(float speed, float wheelbase, float maxSteerAngle,
   const float v2 = speed * speed;
   if (!(wheelbase > 0.0f) || !(lateralAcceleration > 0.0f) || !(v2 > 0.0f)) return lock;
   // A turn of radius wheelbase / tan(steer) at speed v asks for v² · tan(steer) / wheelbase.
-  return std::fmin(lock, std::atan(lateralAcceleration * wheelbase / v2) * kRadToDeg);
+  return std::fmin(lock, std::atan(lateralAcceleration * wheelbase / v2) * kRad2Deg);
 }
 
 float BikeBalance::LeanOf(const Quat& rotation) {
   const Vec3 right = rotation * Vec3::Right();
   const Vec3 up = rotation * Vec3::Up();
-  return std::atan2(-right.y, up.y) * kRadToDeg;
+  return std::atan2(-right.y, up.y) * kRad2Deg;
 }
 
 void BikeBalance::Awake() {
@@ -163,7 +161,7 @@ void BikeBalance::FixedUpdate() {
   // leaning right is a negative rate and needs a negative torque.
   const Vec3 forward = rotation * Vec3::Forward();
   const float leanRate = -Vec3::Dot(rb->AngularVelocity(), forward);
-  const float error = (targetLean_ - lean_) * kDegToRad;
+  const float error = (targetLean_ - lean_) * kDeg2Rad;
   const float torque = mathf::Clamp(RollStiffness * error - RollDamping * leanRate, -MaxRollTorque, MaxRollTorque);
   rb->AddTorque(forward * -torque);
 }

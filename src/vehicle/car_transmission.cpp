@@ -51,9 +51,7 @@ float CarController::LimiterShare(float wheelEngineRpm, float targetCutOffRpm, f
 
 float CarController::RoadSpeedEngineRpm(float speed, float velocityAngle, float wheelRadius, float ratio) {
   if (!(wheelRadius > 0.0f)) return 0.0f;
-  constexpr float kDegToRad = 0.017453292519943295f;
-  constexpr float kTwoPi = 6.283185307179586f;
-  const float along = std::fmax(speed * std::cos(velocityAngle * kDegToRad), 0.0f);
+  const float along = std::fmax(speed * std::cos(velocityAngle * kDeg2Rad), 0.0f);
   return along / (kTwoPi * wheelRadius) * 60.0f * std::fabs(ratio);
 }
 
@@ -92,7 +90,7 @@ void CarController::StepTransmission() {
     skidShare_ = mathf::MoveTowards(skidShare_, wanted, kSkidShareRate * dt);
     skidTorque = skidShare_ * Steer.SkidSteerTorque;
   }
-  const float alongSpeed = std::fabs(CurrentSpeed() * std::cos(VelocityAngle() * 0.017453292519943295f));
+  const float alongSpeed = std::fabs(CurrentSpeed() * std::cos(VelocityAngle() * kDeg2Rad));
   const auto skidShare = [&](size_t i, const Wheel& w) {
     if (skidTorque == 0.0f || i >= driveWheelSide_.size()) return 0.0f;
     const float x = driveWheelSide_[i];
@@ -104,7 +102,7 @@ void CarController::StepTransmission() {
     float share = 1.0f;
     if (radius > 0.0f) {
       const float need =
-          (alongSpeed + Steer.SkidTurnRate * std::fabs(x)) / (6.283185307179586f * radius) * 60.0f;
+          (alongSpeed + Steer.SkidTurnRate * std::fabs(x)) / (kTwoPi * radius) * 60.0f;
       share = std::fmax(Governor(torque >= 0.0f ? 2.0f * need : -2.0f * need, w.RPM()), 0.0f);
     }
     return (w.IsGrounded() ? torque : torque * kAirborneTorqueShare) * share;

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "input/input_actions.h"
 #include "platform/input/input_context.h"
 #include "platform/input/input_device.h"
+#include "platform/log/log.h"
 
 namespace wf {
 namespace {
@@ -26,7 +29,7 @@ class P1InputTest : public ::testing::Test {
   void Key(const char* k, bool down) { ctx.Write(*keyboard->TryGetControl(k), down ? 1.0f : 0.0f); }
 
   InputContext ctx;
-  P1Input input;
+  P1Input input{WF_CONTENT_DIR};
   Keyboard* keyboard = nullptr;
   Mouse* mouse = nullptr;
   Gamepad* gamepad = nullptr;
@@ -111,7 +114,7 @@ TEST_F(P1InputTest, EnumerationGivesTheFourteenActionsInOrder) {
   EXPECT_EQ(input.Input().ViewDelta()->expectedControlType(), "Vector2");
   EXPECT_EQ(input.Input().HandBrake()->type(), InputActionType::Button);
   EXPECT_TRUE(input.Contains(input.Input().Steer()));
-  P1Input other;
+  P1Input other{WF_CONTENT_DIR};
   EXPECT_FALSE(input.Contains(other.Input().Steer()));
 }
 
@@ -184,7 +187,7 @@ TEST_F(P1InputTest, SetCallbacksReplacesTheHandlerSetOnAllThreePhases) {
 }
 
 TEST_F(P1InputTest, DisabledUntilEnabledAndEmptyAfterDispose) {
-  P1Input fresh;
+  P1Input fresh{WF_CONTENT_DIR};
   Handlers h;
   fresh.Input().SetCallbacks(&h);
   EXPECT_FALSE(fresh.Input().enabled());
@@ -203,6 +206,31 @@ TEST_F(P1InputTest, DisabledUntilEnabledAndEmptyAfterDispose) {
   Key("w", false);
   Frame();
   EXPECT_EQ(h.calls.size(), 2u);
+}
+
+// The definition is content: a folder without it (or with a broken one) gives an empty
+// collection and one error naming the file, never a crash or a half-built asset.
+TEST(P1InputDefinition, MissingOrBrokenFileLeavesNoActionsAndNamesTheFile) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "wf_p1input_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "input");
+  struct Case {
+    const char* what;
+    const char* text;  // nullptr: no file
+    const char* error;
+  };
+  for (const Case& c : {Case{"missing", nullptr, "cannot be read"}, Case{"broken", "{ \"maps\": [", "does not load"}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir / P1Input::kDefinitionPath);
+    if (c.text) std::ofstream(dir / P1Input::kDefinitionPath) << c.text;
+    LogCapture logs;
+    P1Input input(dir.string());
+    EXPECT_FALSE(input.valid());
+    EXPECT_TRUE(input.actions().empty());
+    EXPECT_EQ(logs.Count(LogLevel::Error, "P1Input.json"), 1);
+    EXPECT_TRUE(logs.Contains(LogLevel::Error, c.error));
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

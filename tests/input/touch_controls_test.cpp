@@ -20,11 +20,11 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/ui_context.h"
+#include "platform/math/mathf.h"
 
 namespace wf::test {
 namespace {
 
-constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 
 /// A car control whose hand brake the test holds.
 class HeldHandBrake : public ICarControl {
@@ -98,7 +98,7 @@ class WheelTest : public TouchControlsTest {
   }
   /// Point on a circle of 80 px around the wheel's centre, at `deg` counter-clockwise from
   /// the right.
-  Vec2 At(float deg) { return kCenter + Vec2{std::cos(deg * kDegToRad), std::sin(deg * kDegToRad)} * 80.0f; }
+  Vec2 At(float deg) { return kCenter + Vec2{std::cos(deg * kDeg2Rad), std::sin(deg * kDeg2Rad)} * 80.0f; }
   /// Grabs the wheel at `fromDeg` and drags around its centre to `toDeg` in steps of 10°.
   void Drag(float fromDeg, float toDeg, int finger = 0) {
     Touch(finger, TouchPhase::Began, At(fromDeg));
@@ -524,7 +524,7 @@ TEST_F(TouchControlsTest, PhoneRigControlsDriveTheCar) {
     Touch(wheelFinger, TouchPhase::Began, wheel + Vec2{0, r});
     Frames(1);
     for (int d = 80; d >= 0; d -= 10) {
-      Touch(wheelFinger, TouchPhase::Moved, wheel + Vec2{std::cos(d * kDegToRad), std::sin(d * kDegToRad)} * r);
+      Touch(wheelFinger, TouchPhase::Moved, wheel + Vec2{std::cos(d * kDeg2Rad), std::sin(d * kDeg2Rad)} * r);
       Frames(1);
     }
     Frames(20);

@@ -5,9 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/math/mathf.h"
+
 namespace wf::dsp {
 
-inline constexpr float kTwoPi = 6.28318530717958647692f;
 
 /// Fast deterministic white noise (xorshift32), -1..1.
 struct Noise {
@@ -42,7 +43,7 @@ struct Svf {
   void Set(float cutoffHz, float q, float sampleRate) {
     const float nyq = 0.49f * sampleRate;
     cutoffHz = cutoffHz < 10.0f ? 10.0f : (cutoffHz > nyq ? nyq : cutoffHz);
-    const float g = std::tan(3.14159265f * cutoffHz / sampleRate);
+    const float g = std::tan(kPi * cutoffHz / sampleRate);
     k = 1.0f / (q > 0.05f ? q : 0.05f);
     a1 = 1.0f / (1.0f + g * (g + k));
     a2 = g * a1;

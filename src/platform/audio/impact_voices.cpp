@@ -75,7 +75,7 @@ class ImpactVoice final : public Voice {
       const float hz = thumpEndHz_ + (thumpHz_ - thumpEndHz_) * sweep_.Next();
       phase_ += hz / sr_;
       if (phase_ >= 1.0f) phase_ -= 1.0f;
-      float y = std::sin(dsp::kTwoPi * phase_) * thump_.Next();
+      float y = std::sin(kTwoPi * phase_) * thump_.Next();
       y += bodyBp_.Band(noise_.Next()) * body_.Next() * 1.2f;
       if (secs < crunchLen_) {
         const float left = 1.0f - secs / crunchLen_;
@@ -194,7 +194,7 @@ class BackfireVoice final : public Voice {
       phase_ += hz / sr_;
       if (phase_ >= 1.0f) phase_ -= 1.0f;
       float y = lp_.Low(noise_.Next()) * burst_.Next() * 1.6f;
-      y += std::sin(dsp::kTwoPi * phase_) * boom_.Next();
+      y += std::sin(kTwoPi * phase_) * boom_.Next();
       const float tail = dsp::Clamp01((length_ - t_) / (0.05f * sr_));
       out[i] = y * tail * gain_ * 0.7f;
     }

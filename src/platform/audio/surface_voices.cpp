@@ -62,10 +62,10 @@ class TyreVoice final : public Voice {
         wander_ += (noise_.Next() - wander_) * 0.0004f;
         lfo_ += 6.5f / sr_;
         if (lfo_ >= 1.0f) lfo_ -= 1.0f;
-        const float f = squealHz * (1.0f + 0.015f * std::sin(dsp::kTwoPi * lfo_) + 0.06f * wander_);
+        const float f = squealHz * (1.0f + 0.015f * std::sin(kTwoPi * lfo_) + 0.06f * wander_);
         phase_ += f / sr_;
         if (phase_ >= 1.0f) phase_ -= 1.0f;
-        const float t = std::sin(dsp::kTwoPi * phase_);
+        const float t = std::sin(kTwoPi * phase_);
         const float tone = t + 0.3f * (2.0f * t * t - 1.0f) + 0.12f * (4.0f * t * t * t - 3.0f * t);
         y += sq * tone * (0.85f + 0.15f * wander_) * 0.22f;
       }

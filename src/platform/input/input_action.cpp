@@ -321,13 +321,13 @@ void InputAction::Resolve(InputContext& ctx) {
       std::string_view name;
       std::vector<std::pair<std::string_view, std::string_view>> params;
       ParseCall(b.path, name, params);
-      r.composite = EqualsNoCase(name, "2DVector") ? 2 : 1;
+      r.composite = EqualsNoCase(name, "2DVector") ? CompositeKind::Vector2D : CompositeKind::Axis1D;
       for (auto& [k, v] : params) {
         float f = 0.0f;
         if (!ParseNumber(v, f)) continue;
         if (EqualsNoCase(k, "minValue")) r.minValue = f;
         else if (EqualsNoCase(k, "maxValue")) r.maxValue = f;
-        else if (EqualsNoCase(k, "whichSideWins")) r.whichSideWins = int(f);
+        else if (EqualsNoCase(k, "whichSideWins")) r.whichSideWins = static_cast<WhichSideWins>(int(f));
         else if (EqualsNoCase(k, "mode")) r.normalize = int(f) != 1;  // 1 = analog, unnormalised
       }
       bool anyLive = false;
@@ -395,7 +395,7 @@ void InputAction::Evaluate(InputContext& ctx, uint64_t dirtySerial) {
       for (const InputProcessor& p : r.processors) v = p.Apply(v);
       return v;
     };
-    if (r.composite == 1) {
+    if (r.composite == CompositeKind::Axis1D) {
       PartValue neg, pos;
       for (const Part& p : r.parts) {
         const PartValue v = ReadPart(p.controls);
@@ -407,8 +407,8 @@ void InputAction::Evaluate(InputContext& ctx, uint64_t dirtySerial) {
       const InputControl* src = nullptr;
       const bool n = neg.value > 0.0f, p = pos.value > 0.0f;
       if (n && p) {
-        if (r.whichSideWins == 1) { value = mid + (r.maxValue - mid) * pos.value; src = pos.control; }
-        else if (r.whichSideWins == 2) { value = mid + (r.minValue - mid) * neg.value; src = neg.control; }
+        if (r.whichSideWins == WhichSideWins::Positive) { value = mid + (r.maxValue - mid) * pos.value; src = pos.control; }
+        else if (r.whichSideWins == WhichSideWins::Negative) { value = mid + (r.minValue - mid) * neg.value; src = neg.control; }
       } else if (n) {
         value = mid + (r.minValue - mid) * neg.value;
         src = neg.control;
@@ -417,7 +417,7 @@ void InputAction::Evaluate(InputContext& ctx, uint64_t dirtySerial) {
         src = pos.control;
       }
       offer(process({value, 0.0f}), src);
-    } else if (r.composite == 2) {
+    } else if (r.composite == CompositeKind::Vector2D) {
       float dir[4] = {0, 0, 0, 0};  // up, down, left, right
       const InputControl* src = nullptr;
       float srcValue = 0.0f;

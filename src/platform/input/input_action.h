@@ -191,11 +191,14 @@ class InputAction {
     std::string name;
     std::vector<InputControl*> controls;
   };
+  enum class CompositeKind { None, Axis1D, Vector2D };
+  /// Which part of a one-dimensional axis wins while both are pressed (authored as 0, 1, 2).
+  enum class WhichSideWins { Neither = 0, Positive = 1, Negative = 2 };
   struct Resolved {
     const InputBinding* binding = nullptr;
-    int composite = 0;  // 0 none, 1 one-dimensional axis, 2 two-dimensional vector
+    CompositeKind composite = CompositeKind::None;
     float minValue = -1.0f, maxValue = 1.0f;
-    int whichSideWins = 0;  // 0 neither, 1 positive, 2 negative
+    WhichSideWins whichSideWins = WhichSideWins::Neither;
     bool normalize = true;
     std::vector<InputControl*> controls;  // simple binding
     std::vector<Part> parts;              // composite

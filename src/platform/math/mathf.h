@@ -8,6 +8,8 @@
 namespace wf {
 
 inline constexpr float kPi = 3.14159265358979323846f;
+inline constexpr float kTwoPi = 2.0f * kPi;
+inline constexpr float kHalfPi = 0.5f * kPi;
 inline constexpr float kDeg2Rad = kPi / 180.0f;
 inline constexpr float kRad2Deg = 180.0f / kPi;
 /// Smallest positive (denormal) float.

@@ -209,7 +209,7 @@ void PhysicsWorld::GatherContacts() {
       }
       continue;
     }
-    const int kind = isNew ? 0 : 1;
+    const ContactReport kind = isNew ? ContactReport::Enter : ContactReport::Stay;
     const btVector3 at = points[0].posA;
     Collision& ca = AddPendingCollision(kind, g.a, ba);
     btVector3 impulse(0, 0, 0);
@@ -259,13 +259,13 @@ void PhysicsWorld::GatherContacts() {
         pendingTriggers_.push_back({false, a, ba, b});
         pendingTriggers_.push_back({false, b, bb, a});
       } else {
-        Collision& ca = AddPendingCollision(2, a, ba);
+        Collision& ca = AddPendingCollision(ContactReport::Exit, a, ba);
         ca.collider = b;
         ca.rigidbody = bb;
         ca.object = &b->object();
         ca.layer = b->object().Layer();
         ca.thisCollider = a;
-        Collision& cb = AddPendingCollision(2, b, bb);
+        Collision& cb = AddPendingCollision(ContactReport::Exit, b, bb);
         cb.collider = a;
         cb.rigidbody = ba;
         cb.object = &a->object();
@@ -277,7 +277,7 @@ void PhysicsWorld::GatherContacts() {
   }
 }
 
-Collision& PhysicsWorld::AddPendingCollision(int kind, Collider* self, RigidBody* selfBody) {
+Collision& PhysicsWorld::AddPendingCollision(ContactReport kind, Collider* self, RigidBody* selfBody) {
   // The record returned lives in a list that grows here: a reference to an earlier one is
   // invalid after the next call.
   if (pendingCount_ == pendingCollisions_.size()) pendingCollisions_.emplace_back();
@@ -316,8 +316,8 @@ void PhysicsWorld::Deliver() {
     for (Object* o : {first, second}) {
       if (!o) continue;
       ForEachHookTarget(*o, [&](Component& c) {
-        if (pc.kind == 0) c.OnCollisionEnter(pc.data);
-        else if (pc.kind == 1) c.OnCollisionStay(pc.data);
+        if (pc.kind == ContactReport::Enter) c.OnCollisionEnter(pc.data);
+        else if (pc.kind == ContactReport::Stay) c.OnCollisionStay(pc.data);
         else c.OnCollisionExit(pc.data);
       });
     }

@@ -8,6 +8,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/object.h"
+#include "platform/math/mathf.h"
 
 namespace wf {
 
@@ -97,7 +98,7 @@ inline float SlipAngle(float y, float d) {
   const float ay = std::fabs(y);
   float base, t;
   if (ay > 2.414213562373095f * d) {  // tan(3π/8)
-    base = 1.5707963267948966f;
+    base = kHalfPi;
     t = -d / ay;
   } else if (ay > 0.4142135623730950f * d) {  // tan(π/8)
     base = 0.7853981633974483f;

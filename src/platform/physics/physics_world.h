@@ -212,7 +212,9 @@ class PhysicsWorld {
   void DestroyJointConstraint(JointSlot& j);
   void CheckJoints(float dt);
   void GatherContacts();
-  Collision& AddPendingCollision(int kind, Collider* self, RigidBody* selfBody);
+  /// Which contact report a pending collision becomes.
+  enum class ContactReport { Enter, Stay, Exit };
+  Collision& AddPendingCollision(ContactReport kind, Collider* self, RigidBody* selfBody);
   void WriteBack();
   void SolveWheels(BodySlot& b, float dt);
   void TakeOutFallenBodies();
@@ -244,7 +246,7 @@ class PhysicsWorld {
 
   std::unordered_map<uint64_t, PairState> pairs_;
   struct PendingCollision {
-    int kind;  // 0 enter, 1 stay, 2 exit
+    ContactReport kind = ContactReport::Enter;
     Ref<Collider> self;
     Ref<RigidBody> selfBody;
     Collision data;

@@ -58,8 +58,8 @@ void BuildEffectSprites(Engine& engine, const FrameData&, ViewData& v) {
   for (ParticleSystem* ps : w.particles) {
     if (ps->Particles().empty() || !((v.cullingMask >> (ps->object().Layer() & 31)) & 1u)) continue;
     Pending p;
-    p.batch.blend = ps->blend == BlendMode::Additive ? 2 : 1;
-    p.batch.shape = 0;
+    p.batch.blend = ps->blend == BlendMode::Additive ? BlendMode::Additive : BlendMode::Transparent;
+    p.batch.shape = SpriteShape::Round;
     // Back to front inside the system.
     std::vector<std::pair<float, const Particle*>> order;
     for (const Particle& q : ps->Particles())
@@ -84,8 +84,8 @@ void BuildEffectSprites(Engine& engine, const FrameData&, ViewData& v) {
     const auto& pts = tr->Points();
     if (pts.size() < 2 || !((v.cullingMask >> (tr->object().Layer() & 31)) & 1u)) continue;
     Pending p;
-    p.batch.blend = tr->blend == BlendMode::Additive ? 2 : 1;
-    p.batch.shape = 1;
+    p.batch.blend = tr->blend == BlendMode::Additive ? BlendMode::Additive : BlendMode::Transparent;
+    p.batch.shape = SpriteShape::Ribbon;
     auto side = [&](size_t i) {
       const Vec3 dir = (pts[std::min(i + 1, pts.size() - 1)].position - pts[i ? i - 1 : 0].position).Normalized();
       Vec3 s = tr->alignment == TrailAlignment::Ground ? Vec3::Cross(Vec3::Up(), dir)

@@ -575,7 +575,7 @@ class GlBackend final : public RenderBackend {
       const LightItem& l = f.lights[i];
       const float sq = d.bounds.SqrDistance(l.position);
       if (sq >= l.range * l.range) continue;
-      if (l.type == 0) {
+      if (l.type == LightType::Spot) {
         // Cull spot lights whose cone misses the box's bounding sphere.
         const Vec3 toC = d.bounds.center - l.position;
         const float r = d.bounds.extents.Magnitude();
@@ -597,8 +597,8 @@ class GlBackend final : public RenderBackend {
       const LightItem& l = f.lights[picks[k].index];
       const Vec3 c = Lin(l.color) * l.intensity;
       pos[k * 4 + 0] = l.position.x; pos[k * 4 + 1] = l.position.y; pos[k * 4 + 2] = l.position.z; pos[k * 4 + 3] = std::max(l.range, 0.01f);
-      const float outer = l.type == 0 ? std::cos(l.spotAngle * 0.5f * kDeg2Rad) : -2.0f;
-      const float inner = l.type == 0 ? std::cos(l.spotAngle * 0.5f * mathf::Clamp(l.innerSpotRatio, 0.0f, 0.99f) * kDeg2Rad) : 1.0f;
+      const float outer = l.type == LightType::Spot ? std::cos(l.spotAngle * 0.5f * kDeg2Rad) : -2.0f;
+      const float inner = l.type == LightType::Spot ? std::cos(l.spotAngle * 0.5f * mathf::Clamp(l.innerSpotRatio, 0.0f, 0.99f) * kDeg2Rad) : 1.0f;
       col[k * 4 + 0] = c.x; col[k * 4 + 1] = c.y; col[k * 4 + 2] = c.z; col[k * 4 + 3] = outer;
       const Vec3 dd = l.direction.Normalized();
       dir[k * 4 + 0] = dd.x; dir[k * 4 + 1] = dd.y; dir[k * 4 + 2] = dd.z; dir[k * 4 + 3] = inner;
@@ -652,10 +652,10 @@ class GlBackend final : public RenderBackend {
     glDisable(GL_CULL_FACE);
     for (const SpriteBatch& b : v.batches) {
       if (b.count == 0) continue;
-      if (b.blend == 2) glBlendFunc(GL_ONE, GL_ONE);
+      if (b.blend == BlendMode::Additive) glBlendFunc(GL_ONE, GL_ONE);
       else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      glUniform1i(sprite_.U("uShape"), b.shape);
-      glUniform1i(sprite_.U("uAdditive"), b.blend == 2 ? 1 : 0);
+      glUniform1i(sprite_.U("uShape"), static_cast<int>(b.shape));
+      glUniform1i(sprite_.U("uAdditive"), b.blend == BlendMode::Additive ? 1 : 0);
       glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
       ++stats.drawCalls;
       stats.triangles += static_cast<int>(b.count / 3);

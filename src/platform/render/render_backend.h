@@ -10,6 +10,8 @@
 #include "platform/math/color.h"
 #include "platform/math/mat4.h"
 #include "platform/render/environment.h"
+#include "platform/render/light.h"
+#include "platform/render/material.h"
 #include "platform/render/quality_settings.h"
 #include "platform/render/render_system.h"
 
@@ -40,7 +42,7 @@ struct DrawItem {
 };
 
 struct LightItem {
-  int type = 2;  ///< LightType
+  LightType type = LightType::Point;
   Vec3 position;
   Vec3 direction{0, 0, 1};
   Color color = Color::White();
@@ -57,9 +59,13 @@ struct SpriteVertex {
   Color color;
 };
 
+/// What a sprite batch draws; the sprite shader's uShape takes these values.
+enum class SpriteShape { Round = 0, Ribbon = 1 };  ///< soft round sprites; ribbons (trails)
+
 struct SpriteBatch {
-  int blend = 1;  ///< BlendMode: 1 alpha, 2 additive
-  int shape = 0;  ///< 0 soft round sprite, 1 ribbon
+  /// Transparent (alpha) or Additive.
+  BlendMode blend = BlendMode::Transparent;
+  SpriteShape shape = SpriteShape::Round;
   uint32_t first = 0, count = 0;  ///< vertices (triangles: count / 3)
   float sortDistance = 0;
 };

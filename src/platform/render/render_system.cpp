@@ -154,7 +154,7 @@ void RenderSystem::BuildFrame(FrameData& f) {
   f.env = w.environments.empty() ? EnvironmentSettings{} : w.environments.front()->settings;
   for (Light* l : w.lights) {
     LightItem li;
-    li.type = static_cast<int>(l->type);
+    li.type = l->type;
     li.position = l->transform().Position();
     li.direction = l->transform().Forward();
     li.color = l->color;

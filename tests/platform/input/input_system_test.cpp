@@ -55,7 +55,7 @@ class InputSystemTest : public test::EngineTest {
   }
 
   InputSystem* input = nullptr;
-  P1Input actions;
+  P1Input actions{WF_CONTENT_DIR};
 };
 
 TEST_F(InputSystemTest, KeysFromSdlByNameWithThisFrameFlags) {
@@ -255,7 +255,7 @@ std::vector<std::string> RunScripted(const std::string& script, int frames) {
   InputSystem* input = engine->Get<InputSystem>();
   if (!input) input = &engine->AddSubsystem<InputSystem>(*engine, InputSystemOptions{true, true, false, {1280, 720}});
   EXPECT_EQ(input->LoadScriptText(script), "");
-  P1Input actions;
+  P1Input actions{WF_CONTENT_DIR};
   actions.Enable();
   std::vector<std::string> log;
   for (InputAction* a : actions) {

@@ -135,7 +135,7 @@ TEST_F(Trails, GroundTrailsLieFlatAndViewTrailsFaceTheViewer) {
     t->alignment = c.alignment;
     const ViewData v = Ribbons(eye);
     ASSERT_EQ(v.batches.size(), 1u);
-    EXPECT_EQ(v.batches[0].shape, 1);
+    EXPECT_EQ(v.batches[0].shape, SpriteShape::Ribbon);
     ASSERT_EQ(v.sprites.size(), 4u * 6u);  // one quad between each pair of points
     for (int k = 0; k < 4; ++k) {
       const Vec3 a0 = v.sprites[k * 6 + 0].position, a1 = v.sprites[k * 6 + 5].position;
