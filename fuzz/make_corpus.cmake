@@ -1,6 +1,6 @@
 # Fills the fuzzers' seed folders from the shipped content and the seeds kept here (text only).
 # cmake -DCONTENT=... -DSEEDS=... -DOUT=... -P make_corpus.cmake
-file(REMOVE_RECURSE ${OUT}/scene ${OUT}/prefs ${OUT}/gltf)
+file(REMOVE_RECURSE ${OUT}/scene ${OUT}/input ${OUT}/prefs ${OUT}/gltf)
 file(MAKE_DIRECTORY ${OUT}/scene ${OUT}/input ${OUT}/prefs ${OUT}/gltf)
 
 # Scenes, templates and assets small enough to mutate quickly (the big levels take seconds).
@@ -13,7 +13,7 @@ foreach(rel ${content_json})
   endif()
 endforeach()
 
-file(GLOB input_seeds ${SEEDS}/input/*)
+file(GLOB input_seeds ${SEEDS}/input/* ${CONTENT}/input/*.json)
 file(COPY ${input_seeds} DESTINATION ${OUT}/input)
 file(GLOB prefs_seeds ${SEEDS}/prefs/*)
 file(COPY ${prefs_seeds} DESTINATION ${OUT}/prefs)

@@ -1,13 +1,11 @@
-// Writes seeds the fuzzers start from, made from what the game ships (so the tree keeps text
-// only): `seed_tool definition OUT` writes the built-in action definition, `seed_tool glb IN OUT`
-// wraps a .gltf with embedded buffers into a binary container holding one JSON chunk.
+// Writes a binary seed the model fuzzer starts from, made from the shipped model (so the tree
+// keeps text only): `seed_tool glb IN OUT` wraps a .gltf with embedded buffers into a binary
+// container holding one JSON chunk.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include "input/input_actions.h"
 
 namespace {
 
@@ -21,10 +19,7 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   std::string bytes;
   const char* out = nullptr;
-  if (mode == "definition" && argc == 3) {
-    bytes = wf::P1Input::Definition();
-    out = argv[2];
-  } else if (mode == "glb" && argc == 4) {
+  if (mode == "glb" && argc == 4) {
     std::ifstream in(argv[2], std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -38,7 +33,7 @@ int main(int argc, char** argv) {
     bytes += json;
     out = argv[3];
   } else {
-    std::fprintf(stderr, "usage: seed_tool definition OUT | seed_tool glb IN.gltf OUT.glb\n");
+    std::fprintf(stderr, "usage: seed_tool glb IN.gltf OUT.glb\n");
     return 2;
   }
   std::ofstream o(out, std::ios::binary | std::ios::trunc);
