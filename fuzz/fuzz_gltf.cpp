@@ -9,7 +9,8 @@
 #include "platform/render/gltf_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dir = (wf::fuzz::QuietLogs(), wf::fuzz::MakeDir(wf::fuzz::ScratchDir() + "/model"));
+  static const std::string dir =
+      (wf::fuzz::QuietLogs(), wf::fuzz::MakeDir(wf::fuzz::ScratchDir() + "/model"));
   const std::string path = dir + "/fuzz.gltf";
   wf::fuzz::WriteFile(path, data, size);
   std::string error;

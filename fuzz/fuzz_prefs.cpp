@@ -8,7 +8,8 @@
 #include "platform/store/prefs_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dir = (wf::fuzz::QuietLogs(), wf::fuzz::MakeDir(wf::fuzz::ScratchDir() + "/prefs"));
+  static const std::string dir =
+      (wf::fuzz::QuietLogs(), wf::fuzz::MakeDir(wf::fuzz::ScratchDir() + "/prefs"));
   wf::fuzz::WriteFile(dir + "/prefs.json", data, size);
   wf::PrefsStore store(dir);
   const int camera = store.GetInt("CameraIndex", 0);

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
 #include <unistd.h>
 
 #include "platform/log/log.h"
@@ -14,7 +13,9 @@ namespace wf::fuzz {
 const std::string& ScratchDir() {
   static const std::string dir = [] {
     std::error_code ec;
-    const std::string base = std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::temp_directory_path().string();
+    const std::string base = std::filesystem::is_directory("/dev/shm", ec)
+                                 ? "/dev/shm"
+                                 : std::filesystem::temp_directory_path().string();
     std::string d = base + "/wf-fuzz-" + std::to_string(static_cast<long>(::getpid()));
     std::filesystem::remove_all(d, ec);
     std::filesystem::create_directories(d, ec);
@@ -36,7 +37,9 @@ void WriteFile(const std::string& path, const unsigned char* data, size_t size) 
 
 void CopyTree(const std::string& from, const std::string& to) {
   std::error_code ec;
-  std::filesystem::copy(from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
+  std::filesystem::copy(
+      from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+      ec);
   if (ec) {
     std::fprintf(stderr, "fuzz: cannot copy %s to %s: %s\n", from.c_str(), to.c_str(), ec.message().c_str());
     std::abort();

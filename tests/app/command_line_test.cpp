@@ -1,9 +1,9 @@
+#include "app/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "app/command_line.h"
 
 namespace wf {
 namespace {
@@ -73,7 +73,8 @@ TEST(CommandLine, NumbersOutOfRangeOrNotWhollyNumbersAreRefused) {
   }
   CommandLine cl;
   std::string error;
-  ASSERT_TRUE(ParseCommandLine(Split("--level 7 --frames 2147483647 --seed 18446744073709551615"), cl, error));
+  ASSERT_TRUE(
+      ParseCommandLine(Split("--level 7 --frames 2147483647 --seed 18446744073709551615"), cl, error));
   EXPECT_EQ(cl.levelIndex, 7);
   EXPECT_EQ(cl.frames, 2147483647);
   EXPECT_EQ(cl.seed, 18446744073709551615ull);

@@ -26,14 +26,15 @@ using AssertHandler = void (*)(const char* condition, const char* file, int line
 AssertHandler SetAssertHandler(AssertHandler handler);
 
 namespace detail {
-[[gnu::cold]] void AssertFailed(const char* condition, const char* file, int line, const std::string& message);
+[[gnu::cold]] void AssertFailed(const char* condition, const char* file, int line,
+                                const std::string& message);
 }  // namespace detail
 
 }  // namespace wf
 
 #if WF_ASSERTS
-#define WF_ASSERT(condition, ...)                                                               \
-  ((condition) ? static_cast<void>(0)                                                           \
+#define WF_ASSERT(condition, ...)     \
+  ((condition) ? static_cast<void>(0) \
                : ::wf::detail::AssertFailed(#condition, __FILE__, __LINE__, ::fmt::format(__VA_ARGS__)))
 #else
 #define WF_ASSERT(condition, ...) static_cast<void>(sizeof(!(condition)))

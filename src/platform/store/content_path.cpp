@@ -21,7 +21,8 @@ bool IsInsideRelativePath(std::string_view path) {
 bool ResolvesInside(const std::string& folder, const std::string& full) {
   // Absolute first: a relative path with no existing part would stay relative.
   std::error_code ec;
-  const auto base = std::filesystem::weakly_canonical(std::filesystem::absolute(folder.empty() ? "." : folder, ec), ec);
+  const auto base =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(folder.empty() ? "." : folder, ec), ec);
   if (ec) return false;
   const auto target = std::filesystem::weakly_canonical(std::filesystem::absolute(full, ec), ec);
   if (ec) return false;

@@ -22,11 +22,14 @@ const char* KindOf(const nlohmann::json& j);
 bool ReadBool(const nlohmann::json& j, bool& out, std::string& why);
 bool ReadString(const nlohmann::json& j, std::string& out, std::string& why);
 /// A finite number in [lo, hi]; a float target also needs the value to fit a float.
-bool ReadFloat(const nlohmann::json& j, float& out, std::string& why, float lo = -FLT_MAX, float hi = FLT_MAX);
-bool ReadDouble(const nlohmann::json& j, double& out, std::string& why, double lo = -DBL_MAX, double hi = DBL_MAX);
+bool ReadFloat(const nlohmann::json& j, float& out, std::string& why, float lo = -FLT_MAX,
+               float hi = FLT_MAX);
+bool ReadDouble(const nlohmann::json& j, double& out, std::string& why, double lo = -DBL_MAX,
+                double hi = DBL_MAX);
 /// A whole number (1 and 1.0 alike) in [lo, hi].
 bool ReadInt(const nlohmann::json& j, int& out, std::string& why, int lo = INT_MIN, int hi = INT_MAX);
-bool ReadInt64(const nlohmann::json& j, int64_t& out, std::string& why, int64_t lo = INT64_MIN, int64_t hi = INT64_MAX);
+bool ReadInt64(const nlohmann::json& j, int64_t& out, std::string& why, int64_t lo = INT64_MIN,
+               int64_t hi = INT64_MAX);
 /// An index into a table of `size` entries.
 bool ReadIndex(const nlohmann::json& j, size_t& out, size_t size, std::string& why);
 /// A list of exactly `count` finite float numbers.

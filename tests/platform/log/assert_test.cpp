@@ -1,8 +1,8 @@
+#include "platform/log/assert.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/log/assert.h"
 
 namespace wf {
 namespace {
@@ -11,7 +11,9 @@ struct AssertHit {
   std::string condition, message;
 };
 
-void Throw(const char* condition, const char*, int, const std::string& message) { throw AssertHit{condition, message}; }
+void Throw(const char* condition, const char*, int, const std::string& message) {
+  throw AssertHit{condition, message};
+}
 
 // Tests and CI run with invariant checks on; a build that silently dropped them would let the
 // checks below pass vacuously, so the first case insists they are there.

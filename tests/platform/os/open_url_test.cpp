@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/os/open_url.h"
+
+#include <gtest/gtest.h>
 
 namespace wf {
 namespace {
@@ -21,9 +21,9 @@ TEST(WebAddress, AcceptsPlainLinksAndRefusesWhatCouldBeReadTwoWays) {
       {"http://192.168.0.1/", true},
       {"http://[2001:db8::1]:443/", true},
       {"https://play.example/store/apps/details?id=com.example.game", true},
-      {"https://host\\@evil", false},         // some readers see host "evil"
+      {"https://host\\@evil", false},  // some readers see host "evil"
       {"https://host\\evil.org/", false},
-      {"https://-oProxyCommand=x", false},    // an option to a launcher, not a host
+      {"https://-oProxyCommand=x", false},  // an option to a launcher, not a host
       {"https://-host.org", false},
       {"https://host-.org", false},
       {"https://a@b@evil.org", false},
@@ -32,7 +32,7 @@ TEST(WebAddress, AcceptsPlainLinksAndRefusesWhatCouldBeReadTwoWays) {
       {"https://example.org/a b", false},
       {"https://example.org/\n--flag", false},
       {"https://example.org/\x7f", false},
-      {"https://exämple.org", false},         // raw non-ASCII: the punycode form is fine
+      {"https://exämple.org", false},  // raw non-ASCII: the punycode form is fine
       {"https://example.org/%zz", false},
       {"https://example.org/%4", false},
       {"https://example.org/<script>", false},
