@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game for the browser into build-web/ (or $WF_WEB_BUILD_DIR) and then
 #   serve   serves it on 127.0.0.1 (port $WF_WEB_PORT, default 8080) and prints the address
-#   check   runs the browser test (tests/web/browser_test.py) in headless chromium
+#   check   runs the browser tests (tests/web/browser_test.py, pwa_test.py) in headless chromium
 #   build   only builds
 # Needs the libraries of web/build-deps.sh in $WF_WEB_CACHE (default ~/.cache/wreckfield-web).
 set -euo pipefail
@@ -17,6 +17,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DWF_BUILD_TESTS=OFF -DWF_BUILD_BENCH=OFF -DWF_WEB_PREFIX="$cache/prefix" ${WF_CMAKE_ARGS:-}
 fi
 cmake --build "$build" --target wreckfield -- -j"${WF_WEB_JOBS:-$(nproc)}"
+"$root/web/offline-files.sh" "$build"
 echo "web build: $(( $(date +%s) - start )) s"
 for f in wreckfield.wasm wreckfield.data wreckfield.js; do
   [ -f "$build/$f" ] && printf '  %-16s %9d bytes, gzip -9 %9d bytes\n' "$f" \
@@ -32,7 +33,8 @@ case "$mode" in
     exec python3 "$root/web/serve.py" --dir "$build" --port "$port"
     ;;
   check)
-    exec /usr/bin/python3 "$root/tests/web/browser_test.py" --dir "$build" --out "$build/test-output"
+    /usr/bin/python3 "$root/tests/web/browser_test.py" --dir "$build" --out "$build/test-output"
+    exec /usr/bin/python3 "$root/tests/web/pwa_test.py" --dir "$build"
     ;;
   *) echo "build-game.sh: unknown mode $mode (build, serve or check)" >&2; exit 2 ;;
 esac

@@ -52,11 +52,13 @@ bool ParseFloat(const std::string& s, float& out) {
 std::string UsageText() {
   return "usage: wreckfield [--level NAME|INDEX] [--car N] [--mobile] [--headless] [--scene FILE]\n"
          "                  [--frames N | --seconds S] [--fixed-delta S] [--seed N] [--content DIR]\n"
-         "                  [--input-script FILE] [--telemetry FILE] [--screenshot FILE --at S]\n"
+         "                  [--input-script FILE] [--telemetry FILE] [--telemetry-udp PORT]\n"
+         "                  [--screenshot FILE --at S]\n"
          "                  [--audio-out FILE.wav] [--log-level debug|info|warning|error|off]\n"
          "                  [--prefs-dir DIR]\n"
          "       wreckfield [--headless] --crash-test wall|pole|car --speed KMH [--car N] [--report FILE.json]\n"
          "                  [--screenshot FILE --at S_AFTER_IMPACT]\n"
+         "       wreckfield [--headless] --level arena --derby N [--derby-skill 0..1] [--report FILE.json]\n"
          "       wreckfield --audition EVENT_PATH [--param NAME=V[:V2]]... --seconds S --audio-out FILE.wav\n"
          "       wreckfield --version\n";
 }
@@ -127,6 +129,30 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         out.seed = n;
         out.seedSet = true;
       }
+    } else if (a == "--telemetry-udp") {
+      if (!value(v)) return false;
+      unsigned long long n = 0;
+      if (!ParseWholeArg(v, 1, 65535, n)) {
+        error = "--telemetry-udp expects a port from 1 to 65535, got '" + v + "'";
+        return false;
+      }
+      out.telemetryUdpPort = static_cast<int>(n);
+    } else if (a == "--derby") {
+      if (!value(v)) return false;
+      unsigned long long n = 0;
+      if (!ParseWholeArg(v, 1, 20, n)) {
+        error = "--derby expects a number of opponents from 1 to 20, got '" + v + "'";
+        return false;
+      }
+      out.derbyOpponents = static_cast<int>(n);
+    } else if (a == "--derby-skill") {
+      if (!value(v)) return false;
+      float f = 0;
+      if (!ParseFloat(v, f) || f < 0.0f || f > 1.0f) {
+        error = "--derby-skill expects a number from 0 to 1, got '" + v + "'";
+        return false;
+      }
+      out.derbySkill = f;
     } else if (a == "--speed") {
       if (!value(v)) return false;
       float f = 0;
@@ -181,8 +207,12 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     error = "--frames and --seconds exclude each other";
     return false;
   }
-  if ((out.speedKmh >= 0.0f || !out.report.empty()) && out.crashTest.empty()) {
-    error = "--speed and --report belong to --crash-test";
+  if (out.speedKmh >= 0.0f && out.crashTest.empty()) {
+    error = "--speed belongs to --crash-test";
+    return false;
+  }
+  if (!out.report.empty() && out.crashTest.empty() && out.derbyOpponents == 0) {
+    error = "--report belongs to --crash-test or --derby";
     return false;
   }
   if (!out.screenshot.empty() && !sawAt) {

@@ -25,6 +25,7 @@ struct CommandLine {
   std::string logLevel;
   std::string inputScript;
   std::string telemetry;
+  int telemetryUdpPort = 0;  ///< --telemetry-udp PORT: the live dashboard feed on 127.0.0.1
   std::string screenshot;
   float screenshotAt = 0.0f;
   std::string audioOut;
@@ -36,6 +37,8 @@ struct CommandLine {
   std::string crashTest;   ///< --crash-test wall|pole|car
   float speedKmh = -1.0f;  ///< --speed KMH
   std::string report;      ///< --report FILE.json
+  int derbyOpponents = 0;  ///< --derby N
+  float derbySkill = 0.5f; ///< --derby-skill S
   bool help = false;
   bool version = false;  ///< --version: print the version and stop
 };

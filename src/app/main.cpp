@@ -10,15 +10,20 @@
 #include "app/content_location.h"
 #include "app/version.h"
 #include "app/crash_scenario.h"
+#include "app/derby_run.h"
+#include "session/dashboard_feed.h"
+#include "session/derby_match.h"
 #include "session/game_controller.h"
 #include "session/game_types.h"
 #include "core/mobile_platform.h"
 #include "core/settings.h"
+#include "frontend/player_settings.h"
 #include "session/telemetry.h"
 #include "platform/audio/audition.h"
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
 #include "platform/log/log_file.h"
+#include "platform/store/prefs_store.h"
 #include "platform/os/crash_report.h"
 #include "platform/os/user_dirs.h"
 #include "platform/render/quality_settings.h"
@@ -27,13 +32,13 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/setup/platform.h"
+#include "platform/store/prefs_store.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
 #include "core/constants.h"
 #include "platform/setup/web_page_state.h"
-#include "platform/store/prefs_store.h"
 #include "vehicle/car_controller.h"
 #endif
 
@@ -79,9 +84,12 @@ void BrowserFrame() {
 }
 
 /// Phones and tablets: the browser reports a touch screen.
+// The JavaScript inside EM_JS is not C++: the formatter would break its operators.
+// clang-format off
 EM_JS(int, wf_browser_has_touch_screen, (), {
   return ((typeof navigator !== 'undefined' && navigator.maxTouchPoints > 0) || ('ontouchstart' in window)) ? 1 : 0;
 });
+// clang-format on
 #endif
 
 /// A run asked to write telemetry fails when not all of it reached the file (a full disk).
@@ -126,6 +134,12 @@ int Run(const CommandLine& cl, LogFile& logFile) {
   GameControllerOptions& game = GameController::Options(*engine);
   MobileOptions(*engine).forceMobile = cl.mobile;
   game.carOverride = cl.car;
+
+  // The player's own controller mappings, before the first update opens any controller.
+  if (InputSystem* input = engine->Get<InputSystem>())
+    input->LoadControllerMappings((std::filesystem::path(engine->Prefs().Folder()) / "gamecontrollerdb.txt").string());
+  // The window, sound and quality as the player left them.
+  PlayerSettings::Load(*engine).Apply(*engine);
 #ifdef __EMSCRIPTEN__
   if (wf_browser_has_touch_screen()) MobileOptions(*engine).forceMobile = true;
   // The page watches the game through window.gameState; the player's car adds its speed.
@@ -146,6 +160,10 @@ int Run(const CommandLine& cl, LogFile& logFile) {
     }
   }
 
+  // The live dashboard feed: the command line's port, else the player's setting (0 = off).
+  const int udpPort = cl.telemetryUdpPort > 0 ? cl.telemetryUdpPort : engine->Prefs().GetInt("TelemetryUdpPort", 0);
+  if (!StartDashboardFeed(*engine, udpPort) && cl.telemetryUdpPort > 0) return 2;
+
   if (!cl.crashTest.empty()) {
     CrashTestOptions crash;
     if (!ParseCrashTarget(cl.crashTest, crash.target)) {
@@ -162,6 +180,31 @@ int Run(const CommandLine& cl, LogFile& logFile) {
     }
     const int code = RunCrashTest(*engine, crash);
     return FinishTelemetry(*engine) || code != 0 ? code : 1;
+  }
+
+  if (cl.derbyOpponents > 0 && cl.headless && !wantsShot) {
+    DerbyRunOptions derby;
+    derby.opponents = cl.derbyOpponents;
+    derby.skill = cl.derbySkill;
+    derby.scriptedPlayer = !cl.inputScript.empty();
+    if (!cl.level.empty()) derby.level = cl.level;
+    derby.reportPath = cl.report;
+    if (derby.scriptedPlayer) {
+      InputSystem* input = engine->Get<InputSystem>();
+      const std::string err = input ? input->LoadScript(cl.inputScript) : "no input system";
+      if (!err.empty()) {
+        std::fprintf(stderr, "wreckfield: --input-script: %s\n", err.c_str());
+        return 2;
+      }
+    }
+    return RunHeadlessDerby(*engine, derby);
+  }
+  if (cl.derbyOpponents > 0) {
+    // In a window the derby starts with the level and its results show on the screen.
+    DerbyOptions& derby = DerbyMatch::Options(*engine);
+    derby.opponents = cl.derbyOpponents;
+    derby.skill = cl.derbySkill;
+    derby.autopilotPlayer = wantsShot && cl.inputScript.empty() && cl.headless;
   }
 
   Scene* scene = nullptr;
@@ -210,8 +253,8 @@ int Run(const CommandLine& cl, LogFile& logFile) {
   auto next = std::chrono::steady_clock::now();
   for (int i = 0; !engine->QuitRequested(); ++i) {
     if (frames >= 0 && i >= frames) break;
-    if (seconds >= 0.0f && engine->GetTime().TimeD() >= seconds - 1e-6) break;
-    if (wantsShot && engine->GetTime().TimeD() >= cl.screenshotAt - 1e-6) {
+    if (seconds >= 0.0f && engine->GetTime().TimelineD() >= seconds - 1e-6) break;
+    if (wantsShot && engine->GetTime().TimelineD() >= cl.screenshotAt - 1e-6) {
       // The next rendered frame is the one at the asked time.
       render->RequestScreenshot(cl.screenshot);
       engine->RunFrame();

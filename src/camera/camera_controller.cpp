@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/constants.h"
+#include "core/player_settings_signal.h"
 #include "core/math_extentions.h"
 #include "input/user_input.h"
 #include "platform/input/input_device.h"
@@ -141,6 +142,17 @@ FrameTask CameraController::StartRoutine() {
   // A stored index from a longer preset list falls back to the first preset.
   if (ActivePresetIndex < 0 || ActivePresetIndex >= static_cast<int>(CameraPresets.size())) ActivePresetIndex = 0;
   UpdateActiveCamera(true);
+
+  // The preset picked in the settings screen: glide to it as the view change would.
+  PlayerSettingsSignal& settings = PlayerSettingsSignal::Of(engine());
+  settings.cameraPresets = static_cast<int>(CameraPresets.size());
+  settingsListener_ = settings.Changed.Add([this] {
+    const int stored = engine().Prefs().GetInt(C::CameraIndex, ActivePresetIndex);
+    if (stored == ActivePresetIndex || stored < 0 || stored >= static_cast<int>(CameraPresets.size())) return;
+    ActivePresetIndex = stored;
+    SoftMoveCamera();
+  });
+  listeningToSettings_ = true;
 }
 
 void CameraController::LateUpdate() {
@@ -295,6 +307,8 @@ void CameraController::OnResetCar() {
 }
 
 void CameraController::StopListening() {
+  if (listeningToSettings_) PlayerSettingsSignal::Of(engine()).Changed.Remove(settingsListener_);
+  listeningToSettings_ = false;
   if (UserControl) UserControl->OnChangeViewAction.Remove(viewListener_);
   if (trailerSource_) trailerSource_->OnConnectTrailer.Remove(trailerListener_);
   if (resetSource_) resetSource_->ResetVehicleAction.Remove(resetListener_);

@@ -533,6 +533,7 @@ bool DentIndex::Valid(const std::vector<Vec3>& verts) const {
       for (int a = 0; a < 3; ++a)
         if (v[a] < n.mn[a] || v[a] > n.mx[a]) return false;
       // The index's own copy of the position is the caller's, bit for bit.
+      // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the bits are what is compared
       if (!inPlace_ && std::memcmp(&own_[i], &v, sizeof v) != 0) return false;
       if (seen[vi]) return false;
       seen[vi] = true;

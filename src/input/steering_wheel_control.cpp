@@ -23,7 +23,8 @@ const Touch* TrackedTouch(const std::optional<int>& id) {
 }  // namespace
 
 void SteerWheelControlUI::VisitFields(FieldVisitor& f) {
-  Component::VisitFields(f);
+  // The fields in declaration order, m_ControlPath among them, so not OnScreenControl's.
+  Component::VisitFields(f);  // NOLINT(bugprone-parent-virtual-call)
   f("TargetCar", TargetCar);
   f("MaxSteerWheelAngle", MaxSteerWheelAngle);
   f("SteerWheelToDefaultSpeed", SteerWheelToDefaultSpeed);

@@ -20,7 +20,8 @@ Accelerometer* Sensor() {
 }  // namespace
 
 void AccelerometerControl::VisitFields(FieldVisitor& f) {
-  Component::VisitFields(f);
+  // The fields in declaration order, m_ControlPath among them, so not OnScreenControl's.
+  Component::VisitFields(f);  // NOLINT(bugprone-parent-virtual-call)
   f("TargetCar", TargetCar);
   f("DeadZone", DeadZone);
   f("MaxAngle", MaxAngle);
@@ -37,7 +38,7 @@ void AccelerometerControl::OnDestroy() {
 }
 
 float AccelerometerControl::TargetFor(float gx, const CarController* car) const {
-  const float tilt = gx * 90.0f;
+  const float tilt = gx * 90.0f * (Sensitivity > 0.0f ? Sensitivity : 1.0f);
   float steer = 0.0f;
   const float range = MaxAngle > 0.0f ? MaxAngle : 1e-6f;
   if (tilt > DeadZone)

@@ -5,6 +5,7 @@
 
 #include "camera/camera_controller.h"
 #include "camera/player_fixture.h"
+#include "core/driving_level.h"
 #include "session/player_controller.h"
 #include "input/user_input.h"
 #include "platform/log/log.h"
@@ -12,6 +13,7 @@
 #include "platform/scene/scene_manager.h"
 #include "platform/store/prefs_store.h"
 #include "platform/ui/graphic.h"
+#include "vehicle/player_car.h"
 
 namespace wf::test {
 namespace {
@@ -131,6 +133,25 @@ TEST_F(GameControllerTest, CarOverrideSpawnsThatVehicleInALevelWithoutCars) {
   ASSERT_NE(gc, nullptr);
   ASSERT_TRUE(gc->PlayerCar);
   EXPECT_EQ(gc->PlayerCar->object().Name(), "Car3");
+}
+
+// Wheels, balance and body deformation ask core whether this is a driving level, and the
+// on-screen wheel and headlamps ask vehicle for the player's car: both answers follow the
+// registered controller, and end with it (a later showroom is no driving level).
+TEST_F(GameControllerTest, DrivingLevelAndPlayerCarLastAsLongAsTheController) {
+  EXPECT_FALSE(IsDrivingLevel(*engine));
+  EXPECT_EQ(PlayerCarOf(*engine), nullptr);
+  GameController* gc = LoadLevel("level_flag", json::array(), {{"isGame", false}});
+  ASSERT_NE(gc, nullptr);
+  EXPECT_TRUE(IsDrivingLevel(*engine));
+  EXPECT_EQ(PlayerCarOf(*engine), nullptr);
+  RigTestCar* car = MakeCar("Car0");
+  gc->PlayerCar = car;
+  EXPECT_EQ(PlayerCarOf(*engine), car);
+  Destroy(&gc->object());
+  Frames(1);
+  EXPECT_FALSE(IsDrivingLevel(*engine));
+  EXPECT_EQ(PlayerCarOf(*engine), nullptr);
 }
 
 TEST_F(GameControllerTest, NextCarWrapsAround) {

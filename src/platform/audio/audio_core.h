@@ -129,6 +129,14 @@ class AudioCore : public std::enable_shared_from_this<AudioCore> {
   /// Linear gain applied to everything, 0..2, ramped.
   void SetMasterVolume(float volume);
   float MasterVolume() const { return masterTarget_; }
+  /// Linear gain, 0..2, of every event of one bank ("Vehicle", "Collisions"): the mix's
+  /// groups. Banks never set play at 1. Ramped like any gain change.
+  void SetBankVolume(std::string_view bank, float volume);
+  float BankVolume(std::string_view bank) const;
+  /// A paused mix fades out within one block, then stands still: no voice moves on, so
+  /// every sound carries on from where it was when the pause ends.
+  void SetPaused(bool paused) { paused_ = paused; }
+  bool Paused() const { return paused_; }
   void StopAll(StopMode mode);
 
   /// Renders interleaved stereo frames (overwrites `out`, 2 * frames floats).
@@ -166,6 +174,8 @@ class AudioCore : public std::enable_shared_from_this<AudioCore> {
   Vec3 listenerPos_;
   Quat listenerRot_;
   float masterTarget_ = 1.0f, masterCurrent_ = 1.0f;
+  bool paused_ = false;
+  std::vector<std::pair<std::string, float>> bankVolumes_;
   uint32_t seedCounter_ = 0;
   int64_t framesRendered_ = 0;
   std::vector<float> voiceBuf_, busBuf_;

@@ -144,6 +144,7 @@ void Mesh::Clear() {
 
 void Mesh::Append(const Mesh& o, bool mergeSubmeshes) {
   // The other mesh's arrays are read before ours change: it may be this mesh, or share them.
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): `o` may be this very mesh
   const Mesh other = o;
   const uint32_t base = static_cast<uint32_t>(Vertices().size());
   const size_t oldCount = Vertices().size();

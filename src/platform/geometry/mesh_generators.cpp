@@ -584,13 +584,14 @@ class KeyWriter final : public FieldVisitor {
   }
   void Mask(const char* name, uint32_t& bits) override { Leaf(name, 'm', &bits, sizeof bits); }
   void Reference(const char* name, Object*& object, Component*& component, Component* (*)(Object&)) override {
-    Leaf(name, 'r', &object, sizeof object);
-    Raw(&component, sizeof component);
+    // The pointers themselves are the key.
+    Leaf(name, 'r', &object, sizeof object);  // NOLINT(bugprone-sizeof-expression)
+    Raw(&component, sizeof component);        // NOLINT(bugprone-sizeof-expression)
   }
   void AssetPath(const char* name, std::shared_ptr<Asset>& asset, bool (*)(const Asset&)) override {
     Leaf(name, 'a', nullptr, 0);
     const Asset* a = asset.get();
-    Raw(&a, sizeof a);
+    Raw(&a, sizeof a);  // NOLINT(bugprone-sizeof-expression): the pointer is the key
   }
   bool BeginStruct(const char* name) override {
     Leaf(name, '{', nullptr, 0);

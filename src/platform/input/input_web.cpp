@@ -36,6 +36,8 @@ EM_BOOL OnMotion(int, const EmscriptenDeviceMotionEvent* e, void*) {
 }  // namespace
 
 // Degrees the content is turned from the device's natural orientation (0, 90, 180, 270).
+// The JavaScript inside EM_JS is not C++: the formatter would break its operators.
+// clang-format off
 EM_JS(int, wf_screen_orientation_angle, (), {
   if (typeof screen !== 'undefined' && screen.orientation && typeof screen.orientation.angle === 'number')
     return screen.orientation.angle;
@@ -44,6 +46,7 @@ EM_JS(int, wf_screen_orientation_angle, (), {
 });
 
 EM_JS(int, wf_has_device_motion, (), { return typeof DeviceMotionEvent !== 'undefined' ? 1 : 0; });
+// clang-format on
 
 bool MotionAvailable() { return wf_has_device_motion() != 0; }
 

@@ -1,3 +1,6 @@
+// The physics world: construction, and colliders, bodies, joints and wheels joining and
+// leaving it. The rest is split by concern: physics_shapes.cpp, physics_joints.cpp,
+// physics_step.cpp, physics_contacts.cpp and physics_queries.cpp.
 #include "platform/physics/physics_world.h"
 
 #include <algorithm>

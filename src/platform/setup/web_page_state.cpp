@@ -12,9 +12,12 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
+// The JavaScript inside EM_JS is not C++: the formatter would break its operators.
+// clang-format off
 EM_JS(void, wf_publish_page_state, (const char* json), {
   try { window.gameState = JSON.parse(UTF8ToString(json)); } catch (e) { console.error('gameState: ' + e); }
 });
+// clang-format on
 #endif
 
 namespace wf {

@@ -19,6 +19,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wf_web_prefs_synced(int ok) {
 
 namespace wf::web {
 
+// The JavaScript inside EM_JS is not C++: the formatter would break its operators.
+// clang-format off
 EM_JS(void, wf_prefs_sync_js, (), {
   var state = Module.wfPrefs || (Module.wfPrefs = {syncing: false, again: false, synced: 0, failed: 0, error: ""});
   if (state.syncing) { state.again = true; return; }
@@ -38,6 +40,7 @@ EM_JS(void, wf_prefs_sync_js, (), {
   };
   try { FS.syncfs(false, done); } catch (e) { done(e); }
 });
+// clang-format on
 
 void SyncPrefsToBrowserStorage() { wf_prefs_sync_js(); }
 

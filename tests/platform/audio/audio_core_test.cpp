@@ -556,5 +556,38 @@ TEST_F(AudioCoreTest, OutOfEarshotVoicesAddNothingAndOneShotsEndOnTime) {
   }
 }
 
+TEST_F(AudioCoreTest, PauseSilencesTheMixAndEverySoundCarriesOnAfterIt) {
+  EventInstance engine = Engine(2500, 0.5f);
+  EventInstance hit = Make("event:/Collisions/ImpactHeavy");
+  hit.Start();
+  Render(0.05f);
+  core->SetPaused(true);
+  const std::vector<float> paused = Render(2.0f);
+  // One block fades out; after it, nothing.
+  EXPECT_EQ(Rms(std::vector<float>(paused.begin() + 2 * AudioCore::kBlock, paused.end())), 0.0);
+  EXPECT_TRUE(hit.IsPlaying()) << "an impact is not used up while the game is paused";
+  core->SetPaused(false);
+  const std::vector<float> after = Render(0.1f);
+  EXPECT_GT(Rms(after), 0.01);
+  EXPECT_TRUE(engine.IsPlaying());
+}
+
+TEST_F(AudioCoreTest, BankVolumeScalesOnlyTheEventsOfThatBank) {
+  auto engineRms = [&](const char* bank, float volume) {
+    core = AudioCore::Create(kRate);
+    core->LoadBanksFrom(test::AudioContentDir() + "/audio");
+    core->SetBankVolume(bank, volume);
+    Engine(3000, 0.5f);
+    Render(0.1f);  // past the ramps
+    return Rms(Render(0.2f));
+  };
+  const double full = engineRms("Vehicle", 1.0f);
+  ASSERT_GT(full, 0.01);
+  EXPECT_NEAR(engineRms("Vehicle", 0.5f), 0.5 * full, 0.02 * full);
+  EXPECT_EQ(engineRms("Vehicle", 0.0f), 0.0);
+  EXPECT_NEAR(engineRms("Collisions", 0.0f), full, 1e-9 * full) << "another bank's volume leaves the engine alone";
+  EXPECT_FLOAT_EQ(core->BankVolume("Tyres"), 1.0f);
+}
+
 }  // namespace
 }  // namespace wf

@@ -258,6 +258,12 @@ def build():
     objs.append(floodlights())
     objs.append(mover())
     objs.append(beacon())
+    # The arena holds a demolition derby when the run asks for one: opponents on a ring just
+    # inside the banking, kept on the floor, drawn from the road cars in turn.
+    objs.append({"name": "Derby", "components": [{
+        "type": "DerbyMatch", "ArenaCentre": [0, 0.05, 0], "SafeRadius": 47.0, "GridRadius": 51.0,
+        "OpponentVehicles": ["templates/vehicles/sedan.json", "templates/vehicles/sport.json",
+                             "templates/vehicles/drift_coupe.json", "templates/vehicles/truck.json"]}]})
     # After dark the player drives with the headlamps on.
     objs.append({"name": "HeadlampsAfterDark", "components": [{"type": "HeadlampsAfterDark"}]})
     return {"name": "arena", "objects": objs}

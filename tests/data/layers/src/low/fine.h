@@ -1,0 +1,2 @@
+#include "platform/lib/fine.h"
+#include <vector>

@@ -1,0 +1,3 @@
+#include "low/fine.h"
+#include "platform/lib/fine.h"
+#include "mid/fine.h"

@@ -1,0 +1,2 @@
+#include "mid/fine.h"
+#include <SDL.h>
