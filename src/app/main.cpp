@@ -11,6 +11,7 @@
 #include "app/version.h"
 #include "app/crash_scenario.h"
 #include "app/derby_run.h"
+#include "frontend/viewer.h"
 #include "session/dashboard_feed.h"
 #include "session/derby_match.h"
 #include "session/game_controller.h"
@@ -100,6 +101,18 @@ bool FinishTelemetry(Engine& engine) {
   return false;
 }
 
+/// The levels' pictures: beside an installed content folder, else where the build drew them.
+std::string LevelPictureFolder(const std::string& contentDir) {
+  std::error_code ec;
+  const std::filesystem::path installed = std::filesystem::path(contentDir).parent_path() / "level_pictures";
+  if (std::filesystem::is_directory(installed, ec)) return installed.string();
+#ifdef WF_LEVEL_PICTURES_DIR
+  return WF_LEVEL_PICTURES_DIR;
+#else
+  return {};
+#endif
+}
+
 int Run(const CommandLine& cl, LogFile& logFile) {
   const std::string contentDir = ChooseContentFolder(cl.contentDir);
   if (!cl.audition.empty()) return Audition(cl, contentDir);
@@ -120,6 +133,7 @@ int Run(const CommandLine& cl, LogFile& logFile) {
 #endif
   auto engine = CreateEngine(options, platform);
   RegisterGameTypes(engine->Types());
+  Viewer::SetLevelPictureFolder(*engine, LevelPictureFolder(contentDir));
   if (const RenderSystem* r = engine->Get<RenderSystem>()) logFile.Note("Renderer: " + r->RendererName());
   logFile.Note("Content: " + contentDir);
 

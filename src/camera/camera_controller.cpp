@@ -16,6 +16,7 @@
 #include "platform/scene/engine.h"
 #include "platform/store/prefs_store.h"
 #include "vehicle/car_controller.h"
+#include "camera/camera_obstacle.h"
 #include "vehicle/trailer_controller.h"
 #include "vehicle/vehicle_controller.h"
 
@@ -245,6 +246,12 @@ void CameraController::CheckObstacles() {
         continue;
       RayHit = hit;
       break;
+    }
+    // Foliage and the like, which nothing collides with, pull the camera in the same way.
+    float foliage = RayHit ? RayHit->distance : RayDistance;
+    if (CameraObstacle::RaycastAll(engine(), origin, direction, foliage, foliage)) {
+      camera.SetPosition(origin + direction * std::fmax(foliage - DistanceToObstacle, 0.0f));
+      return;
     }
     if (RayHit) {
       // Stay DistanceToObstacle in front of the hit, but never behind the rig root.

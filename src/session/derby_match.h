@@ -30,10 +30,14 @@ struct DerbyEntrant {
   bool player = false;
   /// Damage taken, 0..1.
   float damage = 0;
-  /// Damage this car's hits did to others (sum of their damage, 0..1 each).
+  /// Damage this car's hits did to others: each hit's damage times this car's share of the
+  /// closing speed (0..1 per hit).
   float damageDealt = 0;
-  /// Hits this car landed on other cars (the faster car into the contact lands the hit).
+  /// Hits this car landed on other cars: those in which it drove at least 30 % of the closing
+  /// speed.
   int hitsDealt = 0;
+  /// Match time of the last hit it took, or -1.
+  float lastHitTime = -1;
   /// Seconds it has stood still in a row.
   float stuckSeconds = 0;
   DerbyOutReason out = DerbyOutReason::None;

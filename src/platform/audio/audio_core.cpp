@@ -543,7 +543,10 @@ void AudioCore::RenderBlock(float* out, int n) {
     }
   }
 
-  const float m0 = masterCurrent_, m1 = paused_ ? 0.0f : masterTarget_;
+  // The mix sits this far under full scale, so the loud moments (a crash on top of a revving
+  // engine) have room above it before the limiter has to act.
+  constexpr float kHeadroom = 0.5f;
+  const float m0 = masterCurrent_ * kHeadroom, m1 = (paused_ ? 0.0f : masterTarget_) * kHeadroom;
   if (m0 == m1 && std::isfinite(m0)) {
     const float m = m0 + 0.0f;  // what the ramp below gives when it has nowhere to go
     for (int i = 0; i < 2 * n; ++i) out[i] = busBuf_[i] * m;
@@ -554,7 +557,28 @@ void AudioCore::RenderBlock(float* out, int n) {
       out[2 * i + 1] = busBuf_[2 * i + 1] * m;
     }
   }
-  masterCurrent_ = m1;
+  masterCurrent_ = paused_ ? 0.0f : masterTarget_;
+  Limit(out, n, blockSeconds);
+}
+
+void AudioCore::Limit(float* out, int n, float blockSeconds) {
+  // Release time constant of the limiter: short enough that a crash does not duck the engine
+  // for long, long enough that the gain does not follow the waveform.
+  constexpr float kRelease = 0.25f;
+  float peak = 0.0f;
+  for (int i = 0; i < 2 * n; ++i) peak = std::max(peak, std::fabs(out[i]));
+  float recovered = limiterGain_ + (1.0f - limiterGain_) * (1.0f - std::exp(-blockSeconds / kRelease));
+  if (recovered > 0.9999f) recovered = 1.0f;  // back to unity, not creeping up on it for ever
+  const float wanted = peak * recovered > kCeiling ? kCeiling / peak : recovered;
+  if (wanted == 1.0f && limiterGain_ == 1.0f) return;
+  // Down at once (this block is already too loud), back up along the ramp.
+  const float g0 = wanted < limiterGain_ ? wanted : limiterGain_;
+  for (int i = 0; i < n; ++i) {
+    const float g = g0 + (wanted - g0) * static_cast<float>(i + 1) / static_cast<float>(n);
+    out[2 * i] = std::clamp(out[2 * i] * g, -kCeiling, kCeiling);
+    out[2 * i + 1] = std::clamp(out[2 * i + 1] * g, -kCeiling, kCeiling);
+  }
+  limiterGain_ = wanted;
 }
 
 }  // namespace wf

@@ -42,6 +42,8 @@ const std::vector<std::string>& SceneManager::BuildList() {
           // A refused entry keeps its place, so the build indices of the others stay.
           buildList_.push_back(s.is_string() && why.empty() ? s.get<std::string>() : std::string());
         }
+        if (j.contains("titles") && j["titles"].is_array())
+          for (const auto& t : j["titles"]) buildTitles_.push_back(t.is_string() ? t.get<std::string>() : "");
       } else {
         log::Error("build.json: expected {{\"scenes\": [paths]}}");
       }
@@ -52,12 +54,20 @@ const std::vector<std::string>& SceneManager::BuildList() {
 
 void SceneManager::SetBuildList(std::vector<std::string> scenePaths) {
   buildList_ = std::move(scenePaths);
+  buildTitles_.clear();  // titles belong to the list they were written for
   buildListRead_ = true;
 }
 
 std::string SceneManager::SceneNameAt(int index) {
   const auto& list = BuildList();
   return index >= 0 && index < static_cast<int>(list.size()) ? StemOf(list[static_cast<size_t>(index)]) : "";
+}
+
+std::string SceneManager::SceneTitleAt(int index) {
+  BuildList();
+  if (index >= 0 && index < static_cast<int>(buildTitles_.size()) && !buildTitles_[static_cast<size_t>(index)].empty())
+    return buildTitles_[static_cast<size_t>(index)];
+  return SceneNameAt(index);
 }
 
 int SceneManager::BuildIndexOf(std::string_view name) {

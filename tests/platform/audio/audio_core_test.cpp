@@ -320,6 +320,34 @@ TEST_F(AudioCoreTest, DistanceAttenuatesAndMasterVolumeScales) {
   EXPECT_NEAR(level({0, 0, 2}, 0.5f) / near, 0.5, 0.01);
 }
 
+// A pile-up at the listener: a dozen heavy impacts, glass and a backfire at full volume on
+// top of a revving engine. The mix is held under the ceiling (no sample at full scale), stays
+// loud while it lasts, and the engine comes back to its own level once the crash has passed.
+TEST_F(AudioCoreTest, LoudEventsNeverClipTheMix) {
+  EventInstance engine = Engine(6000, 1.0f);
+  engine.Set3DAttributes({0, 0, 4});
+  const double engineAlone = Rms(Mono(Render(0.3f), kRate / 10));
+  ASSERT_FLOAT_EQ(core->LimiterGain(), 1.0f) << "the engine alone is under the ceiling";
+  for (int i = 0; i < 12; ++i) core->PlayOneShot("event:/Collisions/ImpactHeavy", {0, 0, 1}, 1.0f);
+  core->PlayOneShot("event:/Collisions/GlassBreak", {0, 0, 1}, 1.0f);
+  core->PlayOneShot("event:/Vehicle/Backfire", {0, 0, 1}, 1.0f);
+  const std::vector<float> crash = Render(0.5f);
+  float peak = 0;
+  int fullScale = 0;
+  for (float x : crash) {
+    peak = std::fmax(peak, std::fabs(x));
+    fullScale += std::fabs(x) >= 0.999f ? 1 : 0;
+  }
+  EXPECT_EQ(fullScale, 0);
+  EXPECT_LE(peak, AudioCore::kCeiling + 1e-6f);
+  EXPECT_GT(peak, 0.5f * AudioCore::kCeiling) << "the crash is still loud";
+  EXPECT_LT(MaxStep(Mono(crash, 0)), 0.5) << "the limiter does not click";
+  Render(3.0f);
+  const double after = Rms(Mono(Render(0.3f), kRate / 10));
+  EXPECT_NEAR(after / engineAlone, 1.0, 0.1) << "the engine's level recovers";
+  EXPECT_FLOAT_EQ(core->LimiterGain(), 1.0f);
+}
+
 TEST_F(AudioCoreTest, RendersAreReproducible) {
   auto once = [&] {
     core = AudioCore::Create(kRate);
