@@ -104,6 +104,14 @@ EM_JS(int, wf_browser_has_touch_screen, (), {
 // clang-format on
 #endif
 
+/// A run asked to write telemetry fails when not all of it reached the file (a full disk).
+bool FinishTelemetry(Engine& engine) {
+  TelemetryWriter* writer = engine.Get<TelemetryWriter>();
+  if (!writer || writer->Close()) return true;
+  std::fprintf(stderr, "wreckfield: --telemetry: could not write %s\n", writer->Path().c_str());
+  return false;
+}
+
 /// The levels' pictures: beside an installed content folder, else where the build drew them.
 std::string LevelPictureFolder(const std::string& contentDir) {
   std::error_code ec;
@@ -233,7 +241,8 @@ int Run(const CommandLine& cl, LogFile& logFile) {
       crash.screenshotPath = cl.screenshot;
       crash.screenshotAfter = cl.screenshotAt;
     }
-    return RunCrashTest(*engine, crash);
+    const int code = RunCrashTest(*engine, crash);
+    return FinishTelemetry(*engine) || code != 0 ? code : 1;
   }
 
   if (cl.derbyOpponents > 0 && cl.headless && !wantsShot) {
@@ -286,10 +295,13 @@ int Run(const CommandLine& cl, LogFile& logFile) {
     // A path that exists from here is taken as it is; otherwise it is under the content folder.
     std::error_code ec;
     const bool exists = std::filesystem::exists(cl.scene, ec);
+    if (std::string why; exists && !CheckInputFile(cl.scene, why)) {
+      std::fprintf(stderr, "wreckfield: --scene %s: %s\n", cl.scene.c_str(), why.c_str());
+      return 2;
+    }
     scene = engine->Scenes().LoadSceneFile(exists ? std::filesystem::absolute(cl.scene, ec).string() : cl.scene);
   } else if (!cl.level.empty()) {
-    const bool numeric = cl.level.find_first_not_of("0123456789") == std::string::npos;
-    scene = numeric ? engine->Scenes().LoadSceneNow(std::stoi(cl.level)) : engine->Scenes().LoadSceneNow(cl.level);
+    scene = cl.levelIndex >= 0 ? engine->Scenes().LoadSceneNow(cl.levelIndex) : engine->Scenes().LoadSceneNow(cl.level);
   } else {
     scene = engine->Scenes().LoadSceneNow(0);
   }
@@ -383,7 +395,7 @@ int Run(const CommandLine& cl, LogFile& logFile) {
     log::Error("The run ended before {0} s: no screenshot", cl.screenshotAt);
     return 1;
   }
-  return 0;
+  return FinishTelemetry(*engine) ? 0 : 1;
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ class Animator;
 
 /// Which group of the car lighting a lamp belongs to.
 enum class CarLightType { Main = 0, Brake = 1, TurnLeft = 2, TurnRight = 3, Reverse = 4 };
+/// Last member, for authored values (fields.h).
+constexpr int AuthoredEnumLast(CarLightType) { return static_cast<int>(CarLightType::Reverse); }
 
 class LightObject : public GlassDO {
  public:

@@ -9,12 +9,20 @@
 #include <unordered_map>
 
 #include "platform/input/input_web.h"
-#include "platform/os/sdl_event_hook.h"
+#include "platform/log/assert.h"
 #include "platform/log/log.h"
+#include "platform/os/sdl_event_hook.h"
 
 namespace wf {
 
 namespace {
+
+// A control every device of its layout has (the SDL tables name only those); a miss is a bug.
+InputControl* LayoutControl(InputDevice& device, const char* name) {
+  InputControl* c = device.TryGetControl(name);
+  WF_ASSERT(c != nullptr, "the {0} has no control \"{1}\"", DeviceLayoutName(device.kind()), name);
+  return c;
+}
 
 constexpr Uint32 kSdlFlags = SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK | SDL_INIT_SENSOR;
 /// Stick readings shorter than this are noise of a resting stick and read as 0.
@@ -336,8 +344,7 @@ void InputSystem::PumpSdl() {
         if (ev.key.repeat) break;
         const char* name = KeyName(ev.key.keysym.scancode);
         if (!name) break;
-        Keyboard& k = keyboard();
-        context_.Write(*k.TryGetControl(name), ev.type == SDL_KEYDOWN ? 1.0f : 0.0f);
+        if (InputControl* key = LayoutControl(keyboard(), name)) context_.Write(*key, ev.type == SDL_KEYDOWN ? 1.0f : 0.0f);
         break;
       }
       case SDL_MOUSEMOTION: {
@@ -358,7 +365,8 @@ void InputSystem::PumpSdl() {
         Mouse& m = mouse();
         const Vec2 pos = spaceOf(ev.button.windowID).MousePosition({float(ev.button.x), float(ev.button.y)});
         if (!(pos == m.position())) context_.MoveMouse(m, pos, {});
-        context_.Write(*m.TryGetControl(name), ev.type == SDL_MOUSEBUTTONDOWN ? 1.0f : 0.0f);
+        if (InputControl* button = LayoutControl(m, name))
+          context_.Write(*button, ev.type == SDL_MOUSEBUTTONDOWN ? 1.0f : 0.0f);
         break;
       }
       case SDL_MOUSEWHEEL:
@@ -432,7 +440,8 @@ void InputSystem::PumpSdl() {
         Sdl::Wheel& w = it->second;
         const float v = AxisValue(ev.jaxis.value);
         if (ev.jaxis.axis == 0) {
-          context_.Write(*w.device->TryGetControl("leftStick/x"), std::fabs(v) < kStickDeadZone ? 0.0f : v);
+          if (InputControl* x = LayoutControl(*w.device, "leftStick/x"))
+            context_.Write(*x, std::fabs(v) < kStickDeadZone ? 0.0f : v);
         } else if (ev.jaxis.axis == 1 || ev.jaxis.axis == 2) {
           const int p = ev.jaxis.axis - 1;
           if (!w.pedalSeen[p]) {
@@ -440,7 +449,8 @@ void InputSystem::PumpSdl() {
             w.pedalRest[p] = v < 0.0f ? -1.0f : 1.0f;
           }
           const float pressed = std::clamp(std::fabs(v - w.pedalRest[p]) * 0.5f, 0.0f, 1.0f);
-          context_.Write(*w.device->TryGetControl(p == 0 ? "rightTrigger" : "leftTrigger"), pressed);
+          if (InputControl* pedal = LayoutControl(*w.device, p == 0 ? "rightTrigger" : "leftTrigger"))
+            context_.Write(*pedal, pressed);
         }
         break;
       }
@@ -451,8 +461,8 @@ void InputSystem::PumpSdl() {
                                               "leftShoulder", "rightShoulder", "select", "start",
                                               "leftStickPress", "rightStickPress"};
         if (it == s.wheels.end() || ev.jbutton.button >= std::size(kWheelButtons)) break;
-        context_.Write(*it->second.device->TryGetControl(kWheelButtons[ev.jbutton.button]),
-                       ev.type == SDL_JOYBUTTONDOWN ? 1.0f : 0.0f);
+        if (InputControl* b = LayoutControl(*it->second.device, kWheelButtons[ev.jbutton.button]))
+          context_.Write(*b, ev.type == SDL_JOYBUTTONDOWN ? 1.0f : 0.0f);
         break;
       }
       case SDL_CONTROLLERDEVICEREMOVED: {
@@ -473,9 +483,14 @@ void InputSystem::PumpSdl() {
           // Radial dead zone; stick y is up (SDL's is down).
           float x = pad.raw[ax], y = -pad.raw[ay];
           if (std::sqrt(x * x + y * y) < kStickDeadZone) x = y = 0.0f;
-          InputControl* v = pad.device->TryGetControl(name);
-          context_.Write(*v->Child("x"), x);
-          context_.Write(*v->Child("y"), y);
+          InputControl* v = LayoutControl(*pad.device, name);
+          InputControl* cx = v ? v->Child("x") : nullptr;
+          InputControl* cy = v ? v->Child("y") : nullptr;
+          WF_ASSERT(!v || (cx && cy), "the stick \"{0}\" has no x or y", name);
+          if (cx && cy) {
+            context_.Write(*cx, x);
+            context_.Write(*cy, y);
+          }
         };
         switch (ev.caxis.axis) {
           case SDL_CONTROLLER_AXIS_LEFTX:
@@ -487,10 +502,12 @@ void InputSystem::PumpSdl() {
             stick(SDL_CONTROLLER_AXIS_RIGHTX, SDL_CONTROLLER_AXIS_RIGHTY, "rightStick");
             break;
           case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
-            context_.Write(*pad.device->TryGetControl("leftTrigger"), std::max(0.0f, pad.raw[ev.caxis.axis]));
+            if (InputControl* t = LayoutControl(*pad.device, "leftTrigger"))
+              context_.Write(*t, std::max(0.0f, pad.raw[ev.caxis.axis]));
             break;
           case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
-            context_.Write(*pad.device->TryGetControl("rightTrigger"), std::max(0.0f, pad.raw[ev.caxis.axis]));
+            if (InputControl* t = LayoutControl(*pad.device, "rightTrigger"))
+              context_.Write(*t, std::max(0.0f, pad.raw[ev.caxis.axis]));
             break;
           default: break;
         }
@@ -501,7 +518,8 @@ void InputSystem::PumpSdl() {
         auto it = s.pads.find(ev.cbutton.which);
         const char* name = ButtonName(ev.cbutton.button);
         if (it == s.pads.end() || !name) break;
-        context_.Write(*it->second.device->TryGetControl(name), ev.type == SDL_CONTROLLERBUTTONDOWN ? 1.0f : 0.0f);
+        if (InputControl* b = LayoutControl(*it->second.device, name))
+          context_.Write(*b, ev.type == SDL_CONTROLLERBUTTONDOWN ? 1.0f : 0.0f);
         break;
       }
       case SDL_FINGERDOWN:

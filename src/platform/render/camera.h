@@ -21,6 +21,8 @@ struct ScreenInfo {
 ScreenInfo& Screen();
 
 enum class CameraClear { Skybox = 0, SolidColor = 1, Depth = 2, Nothing = 3 };
+/// Last member, for authored values (fields.h).
+constexpr int AuthoredEnumLast(CameraClear) { return static_cast<int>(CameraClear::Nothing); }
 
 struct ViewportRect {
   float x = 0, y = 0, width = 1, height = 1;

@@ -13,6 +13,8 @@
 namespace wf {
 
 enum class SimulationSpace { Local = 0, World = 1 };
+/// Last member, for authored values (fields.h).
+constexpr int AuthoredEnumLast(SimulationSpace) { return static_cast<int>(SimulationSpace::World); }
 
 struct ParticleBurst {
   float time = 0;      ///< seconds after Play

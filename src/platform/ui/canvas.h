@@ -22,6 +22,8 @@ enum class CanvasScaleMode {
   ConstantPixelSize = 0,  ///< one unit is `ScaleFactor` pixels
   ScaleWithScreenSize = 1,///< units follow the reference resolution
 };
+/// Last member, for authored values (fields.h).
+constexpr int AuthoredEnumLast(CanvasScaleMode) { return static_cast<int>(CanvasScaleMode::ScaleWithScreenSize); }
 
 class Canvas : public Component {
  public:
