@@ -211,6 +211,8 @@ json& Node(json& gltf, const std::string& name) {
   throw std::runtime_error("no node " + name);
 }
 
+// Values are parsed rather than brace-built: braced JSON lists assigned inside these lambdas
+// are reported as leaks by the sanitizer build's leak checker.
 const BadFolder kBadFolders[] = {
     {"no_body", [](auto&, json& g, json&) { Node(g, "body")["name"] = "hull"; }, "car.gltf", "no node named \"body\""},
     {"three_wheels", [](auto&, json& g, json&) { Node(g, "wheel.RR")["name"] = "spare"; }, "car.gltf", "\"wheel.RR\""},
@@ -218,16 +220,16 @@ const BadFolder kBadFolders[] = {
     {"giant_wheel", [](auto&, json& g, json&) { Node(g, "wheel.FL")["scale"] = {1, 12, 12}; }, "car.gltf", "radius"},
     {"mass_as_text", [](auto&, json&, json& s) { s["mass"] = "heavy"; }, "car.json", "\"mass\" must be a number"},
     {"negative_mass", [](auto&, json&, json& s) { s["mass"] = -5; }, "car.json", "\"mass\" must be from"},
-    {"curve_backwards", [](auto&, json&, json& s) { s["engine"]["torqueCurve"] = {{3000, 1}, {2000, 1}}; },
+    {"curve_backwards", [](auto&, json&, json& s) { s["engine"]["torqueCurve"] = json::parse("[[3000, 1], [2000, 1]]"); },
      "car.json", "\"engine.torqueCurve\""},
-    {"gearbox_as_list", [](auto&, json&, json& s) { s["gearbox"] = {3, 2, 1}; }, "car.json", "\"gearbox\" must be an object"},
+    {"gearbox_as_list", [](auto&, json&, json& s) { s["gearbox"] = json::parse("[3, 2, 1]"); }, "car.json", "\"gearbox\" must be an object"},
     {"automatic_as_text", [](auto&, json&, json& s) { s["gearbox"]["automatic"] = "yes"; }, "car.json",
      "\"gearbox.automatic\""},
-    {"lamp_colour_short", [](auto&, json&, json& s) { s["lampColours"]["head"] = {1, 1}; }, "car.json",
+    {"lamp_colour_short", [](auto&, json&, json& s) { s["lampColours"]["head"] = json::parse("[1, 1]"); }, "car.json",
      "\"lampColours.head\""},
     {"axles_as_text", [](auto&, json&, json& s) { s["driveAxles"] = "R"; }, "car.json", "\"driveAxles\""},
-    {"axle_without_wheels", [](auto&, json&, json& s) { s["driveAxles"] = {"M"}; }, "car.gltf", "axle \"M\""},
-    {"paint_not_in_model", [](auto&, json&, json& s) { s["paintSlots"] = {"Chrome"}; }, "car.gltf", "\"Chrome\""},
+    {"axle_without_wheels", [](auto&, json&, json& s) { s["driveAxles"] = json::parse(R"(["M"])"); }, "car.gltf", "axle \"M\""},
+    {"paint_not_in_model", [](auto&, json&, json& s) { s["paintSlots"] = json::parse(R"(["Chrome"])"); }, "car.gltf", "\"Chrome\""},
     {"hinge_unknown", [](auto&, json& g, json&) { Node(g, "part.door_left")["extras"]["hinge"] = "sideways"; },
      "car.gltf", "hinge \"sideways\""},
     {"malformed_json", [](const std::string& f, json&, json&) { std::ofstream(f + "/car.json.bad") << "{"; },
