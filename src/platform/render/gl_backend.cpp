@@ -308,6 +308,22 @@ class GlBackend final : public RenderBackend {
     return {f(c.x), f(c.y), f(c.z)};
   }
 
+  // Every program, texture and vertex array bind of the draws goes through these, so the
+  // frame's state changes are counted in one place.
+  void UseProgram(GLuint id) {
+    glUseProgram(id);
+    ++stats.programBinds;
+  }
+  void BindVertexArray(GLuint id) {
+    glBindVertexArray(id);
+    ++stats.vertexArrayBinds;
+  }
+  void BindTexture(int unit, GLuint id) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, id);
+    ++stats.textureBinds;
+  }
+
   void Free(GpuMesh& m) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
@@ -456,7 +472,7 @@ class GlBackend final : public RenderBackend {
     glCullFace(GL_BACK);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
-    glUseProgram(depth_.id);
+    UseProgram(depth_.id);
     for (const DrawItem& d : f.items) {
       if (!d.castShadows || !d.mesh) continue;
       if (d.material && (d.material->blend != BlendMode::Opaque || !d.material->castShadows)) continue;
@@ -466,7 +482,7 @@ class GlBackend final : public RenderBackend {
       const Mat4 mvp = shadowVP_ * d.model;
       glUniformMatrix4fv(depth_.U("uMVP"), 1, GL_FALSE, mvp.m);
       if (d.material && d.material->doubleSided) glDisable(GL_CULL_FACE); else glEnable(GL_CULL_FACE);
-      glBindVertexArray(g->vao);
+      BindVertexArray(g->vao);
       const auto r = g->ranges[d.submesh];
       glDrawElements(GL_TRIANGLES, r.second, GL_UNSIGNED_INT, (void*)(uintptr_t)(r.first * 4));
       ++stats.shadowDrawCalls;
@@ -497,7 +513,7 @@ class GlBackend final : public RenderBackend {
     GpuMesh* g = Upload(*d.mesh);
     if (!g || d.submesh < 0 || d.submesh >= static_cast<int>(g->ranges.size()) || g->ranges[d.submesh].second == 0) return;
     Program& p = d.terrain ? terrain_ : lit_;
-    glUseProgram(p.id);
+    UseProgram(p.id);
     SetCommon(p, f, v);
     glUniformMatrix4fv(p.U("uViewProj"), 1, GL_FALSE, vp.m);
     glUniformMatrix4fv(p.U("uModel"), 1, GL_FALSE, d.model.m);
@@ -529,23 +545,19 @@ class GlBackend final : public RenderBackend {
     glUniform4f(p.U("uTiling"), m.tiling.x, m.tiling.y, m.offset.x, m.offset.y);
     if (m.doubleSided) glDisable(GL_CULL_FACE); else glEnable(GL_CULL_FACE);
 
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, TextureFor(m.mainTexture.get()));
+    BindTexture(0, TextureFor(m.mainTexture.get()));
     glUniform1i(p.U("uTex"), 0);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowTex_ ? shadowTex_ : 0);
+    BindTexture(1, shadowTex_ ? shadowTex_ : 0);
     glUniform1i(p.U("uShadowMap"), 1);
     const bool useShadow = shadows && shadowReady_ && d.receiveShadows;
     glUniform4f(p.U("uShadow"), useShadow ? 1.0f : 0.0f, shadowTexel_, float(std::clamp(f.quality.pcfRadius, 0, 2)), 1.0f);
     glUniformMatrix4fv(p.U("uShadowVP"), 1, GL_FALSE, shadowVP_.m);
     if (d.terrain) {
-      glActiveTexture(GL_TEXTURE2);
-      glBindTexture(GL_TEXTURE_2D, TextureFor(d.terrain->control));
+      BindTexture(2, TextureFor(d.terrain->control));
       glUniform1i(p.U("uSplat"), 2);
       const char* names[4] = {"uLayer0", "uLayer1", "uLayer2", "uLayer3"};
       for (int i = 0; i < 4; ++i) {
-        glActiveTexture(GL_TEXTURE3 + i);
-        glBindTexture(GL_TEXTURE_2D, TextureFor(d.terrain->layers[i]));
+        BindTexture(3 + i, TextureFor(d.terrain->layers[i]));
         glUniform1i(p.U(names[i]), 3 + i);
       }
       const Vec2* t = d.terrain->layerTiling;
@@ -560,7 +572,7 @@ class GlBackend final : public RenderBackend {
 
     SetLights(p, f, d, m.unlit ? 0 : std::clamp(f.quality.maxLightsPerObject, 0, kMaxLights));
 
-    glBindVertexArray(g->vao);
+    BindVertexArray(g->vao);
     const auto r = g->ranges[d.submesh];
     glDrawElements(GL_TRIANGLES, r.second, GL_UNSIGNED_INT, (void*)(uintptr_t)(r.first * 4));
     ++stats.drawCalls;
@@ -612,7 +624,7 @@ class GlBackend final : public RenderBackend {
   }
 
   void DrawSky(const FrameData& f, const ViewData& v, const Mat4& vp) {
-    glUseProgram(sky_.id);
+    UseProgram(sky_.id);
     (void)vp;
     // The view's rotation only: the sky is infinitely far.
     Mat4 rotOnly = v.view;
@@ -634,7 +646,7 @@ class GlBackend final : public RenderBackend {
     glUniform1f(sky_.U("uExposure"), f.env.exposure);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
-    glBindVertexArray(emptyVao_);
+    BindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
@@ -643,10 +655,10 @@ class GlBackend final : public RenderBackend {
 
   void DrawSprites(const FrameData& f, const ViewData& v, const Mat4& vp) {
     if (v.sprites.empty() || v.batches.empty()) return;
-    glUseProgram(sprite_.id);
+    UseProgram(sprite_.id);
     SetCommon(sprite_, f, v);
     glUniformMatrix4fv(sprite_.U("uViewProj"), 1, GL_FALSE, vp.m);
-    glBindVertexArray(spriteVao_);
+    BindVertexArray(spriteVao_);
     glBindBuffer(GL_ARRAY_BUFFER, spriteVbo_);
     glBufferData(GL_ARRAY_BUFFER, v.sprites.size() * sizeof(SpriteVertex), v.sprites.data(), GL_STREAM_DRAW);
     glDisable(GL_CULL_FACE);

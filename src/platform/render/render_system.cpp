@@ -18,6 +18,7 @@
 #include "platform/render/effects_draw.h"
 #include "platform/scene/object.h"
 #include "platform/scene/transform.h"
+#include "platform/time/thread_cpu_clock.h"
 
 namespace wf {
 namespace {
@@ -209,6 +210,7 @@ void RenderSystem::Render() {
   // Without a window there is nothing to draw: no draw lists, no culling, no counting (the
   // renderers answer visibility questions themselves).
   if (!window_) return;
+  const double cpu0 = ThreadCpuSeconds();
   int visible = 0;
   for (Renderer* r : WorldOf(engine_).renderers) visible += r->IsVisible() ? 1 : 0;
 
@@ -258,6 +260,7 @@ void RenderSystem::Render() {
   stats_.visibleRenderers = visible;
   stats_.lights = static_cast<int>(frame.lights.size()) + (frame.hasSun ? 1 : 0);
   if (window_) window_->Swap();
+  stats_.cpuMs = static_cast<float>((ThreadCpuSeconds() - cpu0) * 1000.0);
 }
 
 bool RenderSystem::RequestScreenshot(const std::string& path) {
