@@ -157,7 +157,8 @@ void RenderSystem::BuildFrame(FrameData& f) {
         mr->SetSharedMaterials({model->Materials().begin(), model->Materials().end()});
     const auto& mats = mr->SharedMaterials();
     DrawItem d;
-    d.mesh = mesh;
+    d.mesh = d.fullMesh = mesh;
+    d.farMesh = mr->DrawnFarMesh();
     d.model = mr->transform().LocalToWorldMatrix();
     d.bounds = mr->WorldBounds();
     d.layer = mr->object().Layer();
@@ -213,11 +214,14 @@ void RenderSystem::Render() {
     FrustumPlanes(v.proj * v.view, planes);
     const float lodBias = frame.quality.lodBias;
     for (uint32_t i = 0; i < frame.items.size(); ++i) {
-      const DrawItem& d = frame.items[i];
+      DrawItem& d = frame.items[i];
+      // Shadow casters take this view's choice too, seen or not.
+      const float px = ProjectedRadiusPx(d.bounds, v.position, v.fov, v.height);
+      if (d.farMesh) d.mesh = px < FarMeshRadiusPx(lodBias) ? d.farMesh : d.fullMesh;
       if (!((v.cullingMask >> (d.layer & 31)) & 1u)) continue;
       if (!BoxInPlanes(d.bounds, planes, 6)) continue;
       // Far away, a car's small parts cover less than a pixel: leave them out.
-      if (ProjectedRadiusPx(d.bounds, v.position, v.fov, v.height) < MinDrawRadiusPx(Emissive(d), lodBias)) {
+      if (px < MinDrawRadiusPx(Emissive(d), lodBias)) {
         ++detailCulled;
         continue;
       }

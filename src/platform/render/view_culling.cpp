@@ -50,6 +50,8 @@ float MinDrawRadiusPx(bool emissive, float lodBias) {
   return (emissive ? 0.5f : 1.25f) / bias;
 }
 
+float FarMeshRadiusPx(float lodBias) { return 48.0f / std::max(lodBias, 0.05f); }
+
 bool ShadowReachesPlanes(const Bounds& b, const Vec3& dir, float reach, const VisibilityPlane* planes, int count) {
   for (int i = 0; i < count; ++i) {
     const VisibilityPlane& p = planes[i];

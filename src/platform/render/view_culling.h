@@ -24,6 +24,10 @@ float ProjectedRadiusPx(const Bounds& box, const Vec3& eye, float fovDeg, int he
 /// `lodBias` above 1 keeps more detail, below 1 less.
 float MinDrawRadiusPx(bool emissive, float lodBias);
 
+/// Below this radius in pixels an item draws its cheaper far mesh: its rounded edges and
+/// dents are then under a pixel or two.
+float FarMeshRadiusPx(float lodBias);
+
 /// True when the box swept `reach` metres along the light's travel direction `lightDir`
 /// (unit length) crosses every plane: only then can it shade something inside them.
 bool ShadowReachesPlanes(const Bounds& box, const Vec3& lightDir, float reach, const VisibilityPlane* planes,
