@@ -47,7 +47,7 @@ float ProjectedRadiusPx(const Bounds& box, const Vec3& eye, float fovDeg, int he
 
 float MinDrawRadiusPx(bool emissive, float lodBias) {
   const float bias = std::max(lodBias, 0.05f);
-  return (emissive ? 0.5f : 1.25f) / bias;
+  return (emissive ? 0.75f : 2.0f) / bias;
 }
 
 float FarMeshRadiusPx(float lodBias) { return 48.0f / std::max(lodBias, 0.05f); }
