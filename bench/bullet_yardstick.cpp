@@ -15,6 +15,11 @@
 #include <vector>
 
 #include "platform/math/random.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/setup/platform.h"
+#include "session/derby_match.h"
+#include "session/game_types.h"
 #include "random_cars.h"
 
 namespace {
@@ -216,5 +221,48 @@ void BM_RandomCarsShareOfYardstick(benchmark::State& state) {
   state.counters["share_of_yardstick"] = game / bare;
 }
 BENCHMARK(BM_RandomCarsShareOfYardstick)->Arg(20)->Arg(30)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+/// CPU seconds of `kSeconds` simulated seconds of a derby of `cars` cars (the player's car on
+/// autopilot among them) in the arena, after two seconds under way; negative when the level
+/// did not load or holds no derby.
+double DriveDerby(benchmark::State& state, int cars, uint64_t seed) {
+  wf::EngineOptions options;
+  options.contentDir = WF_CONTENT_DIR;
+  options.fixedDelta = kStep;
+  options.seed = seed;
+  auto engine = wf::CreateEngine(options);
+  wf::RegisterGameTypes(engine->Types());
+  wf::DerbyOptions& derby = wf::DerbyMatch::Options(*engine);
+  derby.opponents = cars - 1;
+  derby.autopilotPlayer = true;
+  if (!engine->Scenes().LoadSceneNow("arena") || (engine->RunFor(2.0f, kStep), !wf::DerbyMatch::Instance())) {
+    state.SkipWithError("the arena holds no derby");
+    return -1;
+  }
+  const std::clock_t c0 = std::clock();
+  for (int i = 0; i < kSeconds * 50; ++i) engine->RunFrame(kStep);
+  return static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
+}
+
+// The derby (every car hunting, crashing and shedding parts in the arena) as a share of the
+// bare library's figure for as many cars, in the same run, over two seeds of the drivers.
+void BM_DerbyShareOfYardstick(benchmark::State& state) {
+  const int cars = static_cast<int>(state.range(0));
+  double gameCpu = 0, bareCpu = 0, steps = 0;
+  for (auto _ : state) {
+    for (uint64_t seed : {11u, 22u}) {
+      const double c = DriveDerby(state, cars, seed);
+      if (c < 0) return;
+      gameCpu += c;
+      bareCpu += RunYardstick(cars, seed).cpu;
+      steps += kSeconds * 50;
+    }
+  }
+  const double game = steps * kStep * cars / gameCpu, bare = steps * kStep * cars / bareCpu;
+  state.counters["game_us_per_car_step"] = gameCpu / steps / cars * 1e6;
+  state.counters["bare_us_per_car_step"] = bareCpu / steps / cars * 1e6;
+  state.counters["share_of_yardstick"] = game / bare;
+}
+BENCHMARK(BM_DerbyShareOfYardstick)->Arg(20)->Arg(30)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,6 +6,7 @@ endif()
 
 install(TARGETS wreckfield RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/content/ DESTINATION ${CMAKE_INSTALL_DATADIR}/wreckfield/content)
+install(FILES ${WF_LEVEL_PICTURE_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/wreckfield/level_pictures)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/wreckfield.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size ${WF_ICON_SIZES})
   install(FILES ${WF_ICON_DIR}/wreckfield-${size}.png

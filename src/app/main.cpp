@@ -11,12 +11,14 @@
 #include "app/version.h"
 #include "app/crash_scenario.h"
 #include "app/derby_run.h"
+#include "frontend/viewer.h"
 #include "session/dashboard_feed.h"
 #include "session/derby_match.h"
 #include "session/game_controller.h"
 #include "session/game_types.h"
 #include "core/mobile_platform.h"
 #include "core/settings.h"
+#include "frontend/player_settings.h"
 #include "session/telemetry.h"
 #include "platform/audio/audition.h"
 #include "platform/input/input_system.h"
@@ -31,6 +33,7 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/setup/platform.h"
+#include "platform/store/prefs_store.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -90,6 +93,18 @@ EM_JS(int, wf_browser_has_touch_screen, (), {
 // clang-format on
 #endif
 
+/// The levels' pictures: beside an installed content folder, else where the build drew them.
+std::string LevelPictureFolder(const std::string& contentDir) {
+  std::error_code ec;
+  const std::filesystem::path installed = std::filesystem::path(contentDir).parent_path() / "level_pictures";
+  if (std::filesystem::is_directory(installed, ec)) return installed.string();
+#ifdef WF_LEVEL_PICTURES_DIR
+  return WF_LEVEL_PICTURES_DIR;
+#else
+  return {};
+#endif
+}
+
 int Run(const CommandLine& cl, LogFile& logFile) {
   const std::string contentDir = ChooseContentFolder(cl.contentDir);
   if (!cl.audition.empty()) return Audition(cl, contentDir);
@@ -110,6 +125,7 @@ int Run(const CommandLine& cl, LogFile& logFile) {
 #endif
   auto engine = CreateEngine(options, platform);
   RegisterGameTypes(engine->Types());
+  Viewer::SetLevelPictureFolder(*engine, LevelPictureFolder(contentDir));
   if (const RenderSystem* r = engine->Get<RenderSystem>()) logFile.Note("Renderer: " + r->RendererName());
   logFile.Note("Content: " + contentDir);
 
@@ -124,6 +140,12 @@ int Run(const CommandLine& cl, LogFile& logFile) {
   GameControllerOptions& game = GameController::Options(*engine);
   MobileOptions(*engine).forceMobile = cl.mobile;
   game.carOverride = cl.car;
+
+  // The player's own controller mappings, before the first update opens any controller.
+  if (InputSystem* input = engine->Get<InputSystem>())
+    input->LoadControllerMappings((std::filesystem::path(engine->Prefs().Folder()) / "gamecontrollerdb.txt").string());
+  // The window, sound and quality as the player left them.
+  PlayerSettings::Load(*engine).Apply(*engine);
 #ifdef __EMSCRIPTEN__
   if (wf_browser_has_touch_screen()) MobileOptions(*engine).forceMobile = true;
   // The page watches the game through window.gameState; the player's car adds its speed.
@@ -233,8 +255,8 @@ int Run(const CommandLine& cl, LogFile& logFile) {
   auto next = std::chrono::steady_clock::now();
   for (int i = 0; !engine->QuitRequested(); ++i) {
     if (frames >= 0 && i >= frames) break;
-    if (seconds >= 0.0f && engine->GetTime().TimeD() >= seconds - 1e-6) break;
-    if (wantsShot && engine->GetTime().TimeD() >= cl.screenshotAt - 1e-6) {
+    if (seconds >= 0.0f && engine->GetTime().TimelineD() >= seconds - 1e-6) break;
+    if (wantsShot && engine->GetTime().TimelineD() >= cl.screenshotAt - 1e-6) {
       // The next rendered frame is the one at the asked time.
       render->RequestScreenshot(cl.screenshot);
       engine->RunFrame();

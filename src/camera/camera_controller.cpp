@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/constants.h"
+#include "core/player_settings_signal.h"
 #include "core/math_extentions.h"
 #include "input/user_input.h"
 #include "platform/input/input_device.h"
@@ -15,6 +16,7 @@
 #include "platform/scene/engine.h"
 #include "platform/store/prefs_store.h"
 #include "vehicle/car_controller.h"
+#include "camera/camera_obstacle.h"
 #include "vehicle/trailer_controller.h"
 #include "vehicle/vehicle_controller.h"
 
@@ -141,6 +143,17 @@ FrameTask CameraController::StartRoutine() {
   // A stored index from a longer preset list falls back to the first preset.
   if (ActivePresetIndex < 0 || ActivePresetIndex >= static_cast<int>(CameraPresets.size())) ActivePresetIndex = 0;
   UpdateActiveCamera(true);
+
+  // The preset picked in the settings screen: glide to it as the view change would.
+  PlayerSettingsSignal& settings = PlayerSettingsSignal::Of(engine());
+  settings.cameraPresets = static_cast<int>(CameraPresets.size());
+  settingsListener_ = settings.Changed.Add([this] {
+    const int stored = engine().Prefs().GetInt(C::CameraIndex, ActivePresetIndex);
+    if (stored == ActivePresetIndex || stored < 0 || stored >= static_cast<int>(CameraPresets.size())) return;
+    ActivePresetIndex = stored;
+    SoftMoveCamera();
+  });
+  listeningToSettings_ = true;
 }
 
 void CameraController::LateUpdate() {
@@ -234,6 +247,12 @@ void CameraController::CheckObstacles() {
       RayHit = hit;
       break;
     }
+    // Foliage and the like, which nothing collides with, pull the camera in the same way.
+    float foliage = RayHit ? RayHit->distance : RayDistance;
+    if (CameraObstacle::RaycastAll(engine(), origin, direction, foliage, foliage)) {
+      camera.SetPosition(origin + direction * std::fmax(foliage - DistanceToObstacle, 0.0f));
+      return;
+    }
     if (RayHit) {
       // Stay DistanceToObstacle in front of the hit, but never behind the rig root.
       const float back = std::fmin(DistanceToObstacle, RayHit->distance);
@@ -295,6 +314,8 @@ void CameraController::OnResetCar() {
 }
 
 void CameraController::StopListening() {
+  if (listeningToSettings_) PlayerSettingsSignal::Of(engine()).Changed.Remove(settingsListener_);
+  listeningToSettings_ = false;
   if (UserControl) UserControl->OnChangeViewAction.Remove(viewListener_);
   if (trailerSource_) trailerSource_->OnConnectTrailer.Remove(trailerListener_);
   if (resetSource_) resetSource_->ResetVehicleAction.Remove(resetListener_);

@@ -116,6 +116,8 @@ class CameraController : public InitializePlayer {
   Ref<VehicleController> resetSource_;
   CallbackList<>::Id resetListener_ = 0;
   CallbackList<>::Id viewListener_ = 0;
+  CallbackList<>::Id settingsListener_ = 0;
+  bool listeningToSettings_ = false;
 };
 
 }  // namespace wf

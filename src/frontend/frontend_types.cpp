@@ -2,6 +2,7 @@
 
 #include "frontend/back.h"
 #include "frontend/button_call.h"
+#include "frontend/game_menus.h"
 #include "frontend/go_to_link.h"
 #include "frontend/gr_cam_rotate.h"
 #include "frontend/lights_on.h"
@@ -30,6 +31,7 @@ void RegisterFrontendTypes(TypeRegistry& registry) {
   registry.Component<TimelySlow>("TimelySlow");
   registry.Component<GoToLink>("GoToLink");
   registry.Component<ButtonCall>("ButtonCall");
+  registry.Component<GameMenus>("GameMenus", 1000);  // after the scene's own start steps
 }
 
 }  // namespace wf

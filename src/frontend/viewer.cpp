@@ -1,5 +1,7 @@
 #include "frontend/viewer.h"
 
+#include <utility>
+
 #include "frontend/load_level.h"
 #include "frontend/return_reminder.h"
 #include "frontend/scene_loader_additive.h"
@@ -12,6 +14,7 @@
 #include "platform/scene/object.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/store/prefs_store.h"
+#include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/player_car.h"
@@ -21,6 +24,8 @@ namespace wf {
 namespace {
 
 constexpr const char* kCarSelected = "car_selected";
+/// Opacity of a paint toggle's caption while the vehicle on display cannot be painted.
+constexpr float kDisabledCaptionAlpha = 0.35f;
 /// Frame rates the game runs at: 30 when that was chosen, 60 otherwise.
 constexpr int kLowFrameRate = 30;
 constexpr int kFrameRate = 60;
@@ -67,7 +72,11 @@ void Viewer::VisitFields(FieldVisitor& f) {
   f("colorWheels", colorWheels);
   f("colorChassisText", colorChassisText);
   f("colorWheelsText", colorWheelsText);
+  f("colorChassisButton", colorChassisButton);
+  f("colorWheelsButton", colorWheelsButton);
   f("levels", levels);
+  f("levelCaptions", levelCaptions);
+  f("levelPictures", levelPictures);
   f("nameOfCar", nameOfCar);
   f("paintHint", paintHint);
   f("turnAnglePerSecond", turnAnglePerSecond);
@@ -114,10 +123,36 @@ void Viewer::SetActiveObject(Object& go) {
   go.SetActive(true);
   activeObjectName = go.Name();
   size_ = cameraDistance;
-  if (nameOfCar) nameOfCar->SetText(go.Name());
-  if (paintHint) paintHint->SetActive(PaintKind(go.Name()).empty());
+  if (nameOfCar) nameOfCar->SetText(ShownName(go));
+  const bool paintable = !PaintKind(go.Name()).empty();
+  if (paintHint) paintHint->SetActive(!paintable);
+  ShowPaintable(paintable);
 }
 
+std::string Viewer::ShownName(const Object& vehicle) {
+  const auto* controller = vehicle.GetComponent<VehicleController>();
+  return controller ? controller->ShownName() : vehicle.Name();
+}
+
+void Viewer::ShowPaintable(bool paintable) {
+  for (const Ref<Button>& toggle : {colorChassisButton, colorWheelsButton})
+    if (Button* b = toggle.Get()) b->SetInteractable(paintable);
+  // An open picker would offer swatches that paint nothing.
+  if (!paintable)
+    for (const Ref<Object>& picker : {colorChassis, colorWheels})
+      if (picker) picker->SetActive(false);
+  // The captions fade with their toggles; enabled, their outline shows the picker's state.
+  const std::pair<const Ref<Object>*, const Ref<Text>*> toggles[] = {{&colorChassis, &colorChassisText},
+                                                                     {&colorWheels, &colorWheelsText}};
+  for (const auto& [picker, caption] : toggles) {
+    Text* t = caption->Get();
+    if (!t) continue;
+    t->SetAlpha(paintable ? 1.0f : kDisabledCaptionAlpha);
+    const bool open = *picker && (*picker)->ActiveSelf();
+    t->SetOutlineColor(!paintable ? Color(0.4f, 0.4f, 0.4f, kDisabledCaptionAlpha)
+                                  : open ? Color::White() : Color(0, 1, 0, 1));
+  }
+}
 void Viewer::Update() {
   if (isGame) return;
   if (activeObjectIdx >= 0 && activeObjectIdx < static_cast<int>(objects.size()))
@@ -155,10 +190,11 @@ void Viewer::Step(int delta) {
   activeObjectIdx = inRange ? ((activeObjectIdx + delta) % count + count) % count : (delta > 0 ? 0 : count - 1);
   if (Object* o = objects[static_cast<size_t>(activeObjectIdx)].Get()) SetActiveObject(*o);
   ResetLight();
+  if (levels && levels->ActiveSelf()) ShowLevelChoices();
 }
 
 void Viewer::ToggleWithCaption(const Ref<Object>& picker, const Ref<Text>& caption) {
-  if (!picker) return;
+  if (!picker || PaintKind(activeObjectName).empty()) return;
   picker->SetActive(!picker->ActiveSelf());
   if (caption) caption->SetOutlineColor(picker->ActiveSelf() ? Color::White() : Color(0, 1, 0, 1));
 }
@@ -169,6 +205,7 @@ void Viewer::toggleColorWheels() { ToggleWithCaption(colorWheels, colorWheelsTex
 void Viewer::StartGG() {
   engine().Prefs().SetInt(kCarSelected, activeObjectIdx);
   if (levels) levels->SetActive(!levels->ActiveSelf());
+  if (levels && levels->ActiveSelf()) ShowLevelChoices();
 }
 
 void Viewer::LoadLevelButton(int button) {

@@ -23,6 +23,9 @@
 
 namespace wf {
 
+class Button;
+class Image;
+class Texture;
 class Light;
 class Material;
 class Text;
@@ -51,8 +54,15 @@ class Viewer : public ButtonHandlers {
   /// the picker's state (white open, green closed).
   Ref<Object> colorChassis, colorWheels;
   Ref<Text> colorChassisText, colorWheelsText;
+  /// The toggles that open the pickers: not interactable while the vehicle on display
+  /// cannot be painted.
+  Ref<Button> colorChassisButton, colorWheelsButton;
   /// The level selection panel.
   Ref<Object> levels;
+  /// Per level button (1..5): the caption that names the level it loads and the image that
+  /// shows its picture (optional each).
+  std::vector<Ref<Text>> levelCaptions;
+  std::vector<Ref<Image>> levelPictures;
   /// Caption that shows the vehicle on display, when set.
   Ref<Text> nameOfCar;
   /// When set, tells the player that the vehicle on display cannot be painted (its text is
@@ -95,6 +105,11 @@ class Viewer : public ButtonHandlers {
   /// Build index that level button `button` (1..5) loads for vehicle `vehicleIndex`, or
   /// `current` when that button keeps the previous choice.
   static int LevelTarget(int vehicleIndex, int button, int current);
+  /// Where the levels' pictures are ("<folder>/<scene name>.png"); none set: no pictures.
+  static void SetLevelPictureFolder(Engine& engine, std::string folder);
+  static const std::string& LevelPictureFolder(Engine& engine);
+  /// Names and pictures of the levels the five buttons load for the vehicle on display.
+  void ShowLevelChoices();
 
   // Paintable materials by vehicle name: indexes into car_materials and car_rims_materials.
   std::vector<Material*> GetMaterialForCarArr(const std::string& name) const;
@@ -106,6 +121,9 @@ class Viewer : public ButtonHandlers {
   /// "Truck" or "Drift", the paint a vehicle of that name takes ("Truck" first); empty
   /// when it cannot be painted.
   static std::string PaintKind(const std::string& name);
+  /// The name the showroom shows for a vehicle: its authored display name, else its
+  /// object's name.
+  static std::string ShownName(const Object& vehicle);
 
   /// Routines no part of the showroom starts: a held-back additive load of the loader
   /// scene, and a delayed load through the SceneLoaderAdditive on this object.
@@ -127,10 +145,15 @@ class Viewer : public ButtonHandlers {
   void ResetLight();
   void LoadLevelButton(int button);
   void ToggleWithCaption(const Ref<Object>& picker, const Ref<Text>& caption);
+  /// Enables the paint toggles for a paintable vehicle; for any other closes the pickers and
+  /// greys the toggles out.
+  void ShowPaintable(bool paintable);
   FrameTask doLight();
   Material* MaterialAt(const std::vector<AssetRef<Material>>& list, int index) const;
 
   float size_ = 0.0f;
+  /// Pictures read so far, by scene name (a missing file is remembered as none).
+  std::vector<std::pair<std::string, std::shared_ptr<Texture>>> pictures_;
 };
 
 }  // namespace wf

@@ -1,5 +1,16 @@
-// The showroom's level buttons: which build scene each of the five loads, by vehicle.
+// The showroom's level buttons: which build scene each of the five loads, by vehicle, and the
+// name and picture each shows.
 #include "frontend/viewer.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "frontend/level_picture.h"
+#include "platform/render/texture.h"
+#include "platform/render/texture_file.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/ui/graphic.h"
 
 namespace wf {
 
@@ -37,6 +48,44 @@ int Viewer::LevelTarget(int vehicleIndex, int button, int current) {
   const int row = vehicleIndex < 0 || vehicleIndex >= kRows ? kRows - 1 : vehicleIndex;
   const int target = kLevelTable[row][button - 1];
   return target == kKeep ? current : target;
+}
+
+namespace {
+struct PictureFolder {
+  std::string path;
+};
+}  // namespace
+
+void Viewer::SetLevelPictureFolder(Engine& engine, std::string folder) {
+  engine.Statics<PictureFolder>().path = std::move(folder);
+}
+
+const std::string& Viewer::LevelPictureFolder(Engine& engine) { return engine.Statics<PictureFolder>().path; }
+
+void Viewer::ShowLevelChoices() {
+  SceneManager& scenes = engine().Scenes();
+  const std::string& folder = LevelPictureFolder(engine());
+  for (int button = 1; button <= 5; ++button) {
+    const size_t i = static_cast<size_t>(button - 1);
+    const int target = LevelTarget(activeObjectIdx, button, -1);
+    const std::string name = target >= 0 ? scenes.SceneNameAt(target) : "";
+    if (i < levelCaptions.size())
+      if (Text* caption = levelCaptions[i].Get())
+        caption->SetText(name.empty() ? "Level " + std::to_string(button) : scenes.SceneTitleAt(target));
+    if (i >= levelPictures.size() || !levelPictures[i]) continue;
+    Image* picture = levelPictures[i].Get();
+    std::shared_ptr<Texture> texture;
+    if (!name.empty() && !folder.empty()) {
+      auto known = std::find_if(pictures_.begin(), pictures_.end(), [&](const auto& p) { return p.first == name; });
+      if (known == pictures_.end()) {
+        pictures_.emplace_back(name, LoadPngTexture(LevelPictureFile(folder, name)));
+        known = pictures_.end() - 1;
+      }
+      texture = known->second;
+    }
+    picture->SetSprite(texture);
+    picture->object().SetActive(texture != nullptr);
+  }
 }
 
 }  // namespace wf

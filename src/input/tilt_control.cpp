@@ -38,7 +38,7 @@ void AccelerometerControl::OnDestroy() {
 }
 
 float AccelerometerControl::TargetFor(float gx, const CarController* car) const {
-  const float tilt = gx * 90.0f;
+  const float tilt = gx * 90.0f * (Sensitivity > 0.0f ? Sensitivity : 1.0f);
   float steer = 0.0f;
   const float range = MaxAngle > 0.0f ? MaxAngle : 1e-6f;
   if (tilt > DeadZone)

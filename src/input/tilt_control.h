@@ -24,6 +24,8 @@ class AccelerometerControl : public OnScreenControl {
   float AccelerometerLerpSpeed = 500.0f;
 
   // Run time.
+  /// The player's setting: tilt counts this many times (2 steers fully at half the tilt).
+  float Sensitivity = 1.0f;
   /// Last value written.
   float HorizontalAxis = 0.0f;
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "input/input_actions.h"
+#include "input/player_bindings.h"
 #include "platform/input/input_device.h"
 #include "platform/input/input_system.h"
 #include "platform/math/mathf.h"
@@ -58,6 +59,7 @@ bool UserInput::Initialize(VehicleController* vehicle) {
   ReleaseActions();
 
   PlayerInputActions = std::make_unique<P1Input>(engine().Assets().ContentDir());
+  PlayerBindings::Of(engine()).ApplyTo(*PlayerInputActions);
   PlayerInputActions->Enable();
   const std::vector<InputAction*>& actions = PlayerInputActions->actions();
   for (const ActionRow& row : kRows) {

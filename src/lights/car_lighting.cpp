@@ -104,7 +104,13 @@ void CarLighting::SetActiveGroup(Group group, LightType type, bool value) {
   }
 }
 
-void CarLighting::SetActiveMainLights(bool value) { SetActiveGroup(&CarLighting::MainLights, LightType::Main, value); }
+void CarLighting::SetActiveMainLights(bool value) {
+  SetActiveGroup(&CarLighting::MainLights, LightType::Main, value);
+  // The rear lamps' tail glow goes with the headlamps, here and on a towed trailer.
+  for (CarLighting* l = this; l; l = l->AdditionalLighting())
+    for (const Ref<LightObject>& lamp : l->BrakeLights)
+      if (lamp) lamp->SetTail(value);
+}
 void CarLighting::SetActiveBrake(bool value) { SetActiveGroup(&CarLighting::BrakeLights, LightType::Brake, value); }
 void CarLighting::SetActiveReverse(bool value) {
   SetActiveGroup(&CarLighting::ReverseLights, LightType::Reverse, value);

@@ -19,6 +19,7 @@ void LightObject::VisitFields(FieldVisitor& f) {
   f("OffSwitchSpeed", OffSwitchSpeed);
   f("Intensity", Intensity);
   f("EnableOnStart", EnableOnStart);
+  f("TailShare", TailShare);
 }
 
 Color LightObject::LitColor(bool on, float intensity) {
@@ -40,38 +41,77 @@ void LightObject::Start() {
   Switch(EnableOnStart, true);
 }
 
+float LightObject::GlowShare() const {
+  if (lightIsOn_) return 1.0f;
+  return tailIsOn_ ? TailShare : 0.0f;
+}
+
 void LightObject::Switch(bool value, bool forceSwitch) {
   if (lightIsOn_ == value) return;
+  const float from = GlowShare();
   lightIsOn_ = value;
   const bool alive = !IsDead();
   if (Renderer && alive) {
-    if (IsSoftSwitch) {
-      if (SoftSwitchTask) {
-        StopTask(SoftSwitchTask);
-        SoftSwitchTask = 0;
-      }
-      if (MaterialForSoftSwitch) {
-        // The task runs at once up to its first wait; a forced one finishes inside StartTask
-        // and clears SoftSwitchTask itself, so only a still-running fade keeps its id.
-        fadeStarting_ = true;
-        const TaskId id = StartTask(SoftSwitch(lightIsOn_, forceSwitch));
-        if (fadeStarting_) SoftSwitchTask = id;
-        fadeStarting_ = false;
-      }
-    } else {
-      HardSwitch();
-    }
+    if (IsSoftSwitch) StartSoftFade(from, GlowShare(), forceSwitch);
+    else HardSwitch();
   }
-  // A broken lamp stays dark whatever is commanded.
-  if (Light* light = LightGO.Get()) light->object().SetActive(value && alive);
+  UpdateLightSource();
   if (Animator* anim = LightsAnimation.Get(); anim && alive) anim->SetBool(LightIsOnParamID, lightIsOn_);
+}
+
+void LightObject::SetTail(bool on) {
+  if (!(TailShare > 0.0f) || tailIsOn_ == on) return;
+  const float from = GlowShare();
+  tailIsOn_ = on;
+  if (Renderer && !IsDead() && !lightIsOn_) {
+    if (IsSoftSwitch) StartSoftFade(from, GlowShare(), false);
+    else HardSwitch();
+  }
+  UpdateLightSource();
+}
+
+void LightObject::StartSoftFade(float fromShare, float toShare, bool forceSwitch) {
+  if (SoftSwitchTask) {
+    StopTask(SoftSwitchTask);
+    SoftSwitchTask = 0;
+  }
+  if (!MaterialForSoftSwitch) return;
+  // The task runs at once up to its first wait; a forced one finishes inside StartTask and
+  // clears SoftSwitchTask itself, so only a still-running fade keeps its id.
+  fadeStarting_ = true;
+  const TaskId id = StartTask(SoftSwitch(fromShare, toShare, toShare > fromShare, forceSwitch));
+  if (fadeStarting_) SoftSwitchTask = id;
+  fadeStarting_ = false;
+}
+
+void LightObject::UpdateLightSource() {
+  Light* light = LightGO.Get();
+  if (!light) return;
+  if (lightIntensity_ < 0.0f) lightIntensity_ = light->intensity;
+  // A broken lamp stays dark whatever is commanded.
+  const float share = IsDead() ? 0.0f : GlowShare();
+  light->object().SetActive(share > 0.0f);
+  light->intensity = lightIntensity_ * share;
 }
 
 void LightObject::HardSwitch() {
   wf::Renderer* r = Renderer.Get();
   if (!r || GlassMaterialIndex < 0 || GlassMaterialIndex >= static_cast<int>(Materials.size())) return;
-  Materials[static_cast<size_t>(GlassMaterialIndex)] = lightIsOn_ ? OnLightMaterial : DefaultGlassMaterial;
+  const float share = GlowShare();
+  Materials[static_cast<size_t>(GlassMaterialIndex)] = share > 0.0f ? OnLightMaterial : DefaultGlassMaterial;
   r->SetMaterials(Materials);
+  // The tail shows the lit glass dimmed; lit or dark it shows its materials as authored.
+  const bool dimmed = share > 0.0f && share < 1.0f && OnLightMaterial;
+  if (!dimmed && !dimmedBlock_) return;
+  MaterialBlock.Clear();
+  if (dimmed) {
+    const Material& lit = *OnLightMaterial;
+    const Color c = lit.color, e = lit.emissionColor;
+    MaterialBlock.SetColor(prop::kColor, Color(c.r * share, c.g * share, c.b * share, c.a));
+    MaterialBlock.SetColor(prop::kEmissionColor, Color(e.r * share, e.g * share, e.b * share, e.a));
+  }
+  dimmedBlock_ = dimmed;
+  ApplyBlock();
 }
 
 void LightObject::TryInitSoftSwitch() {
@@ -96,9 +136,9 @@ void LightObject::ApplyBlock() {
   if (wf::Renderer* r = Renderer.Get()) r->SetPropertyBlock(MaterialBlock);
 }
 
-FrameTask LightObject::SoftSwitch(bool value, bool forceSwitch) {
-  const Color target = LitColor(value, Intensity);
-  const Color start = LitColor(!value, Intensity);
+FrameTask LightObject::SoftSwitch(float fromShare, float toShare, bool value, bool forceSwitch) {
+  const Color target = GlowColor(toShare);
+  const Color start = GlowColor(fromShare);
   const float speed = value ? OnSwitchSpeed : OffSwitchSpeed;
   float timer = 0.0f;
   if (!forceSwitch) {

@@ -43,6 +43,9 @@ class LightObject : public GlassDO {
   float Intensity = 2.0f;
   /// The lamp's state before the first frame.
   bool EnableOnStart = false;
+  /// Tail function of a rear lamp: while the headlamps are on and the lamp itself is off, it
+  /// glows with this share of its lit glow and light (0: no tail function, dark when off).
+  float TailShare = 0.0f;
 
   // Run time.
   /// Carries the emission colour to the renderer.
@@ -67,6 +70,11 @@ class LightObject : public GlassDO {
   void Switch() { Switch(!lightIsOn_, true); }
   /// Puts the lit material in the glass slot for good, so a soft lamp fades from now on.
   void TryInitSoftSwitch();
+  /// Turns the tail glow on or off (lamps with a TailShare; a broken lamp stays dark).
+  void SetTail(bool on);
+  bool TailIsOn() const { return tailIsOn_; }
+  /// Share of the full glow the lamp shows now: 1 lit, TailShare with the tail on, else 0.
+  float GlowShare() const;
 
   void InitDamageObject() override;
   void DoDeath() override;
@@ -78,10 +86,22 @@ class LightObject : public GlassDO {
 
  private:
   void HardSwitch();
-  FrameTask SoftSwitch(bool value, bool forceSwitch);
+  /// The light source for the lamp's state: on (at the tail's share of its authored
+  /// intensity with only the tail on) or off.
+  void UpdateLightSource();
+  /// Fades the soft lamp's glow from `fromShare` to `toShare` of its lit glow.
+  FrameTask SoftSwitch(float fromShare, float toShare, bool value, bool forceSwitch);
+  /// Emission colour of a soft lamp at a share of its lit glow.
+  Color GlowColor(float share) const { return LitColor(share > 0.0f, Intensity * share); }
+  /// Starts the soft fade between two shares (stopping a running one).
+  void StartSoftFade(float fromShare, float toShare, bool forceSwitch);
   void ApplyBlock();
 
   bool lightIsOn_ = false;
+  bool tailIsOn_ = false;
+  bool dimmedBlock_ = false;  ///< the property block holds the tail's dimmed colours
+  /// The light source's authored intensity, read at the first switch.
+  float lightIntensity_ = -1.0f;
   bool fadeStarting_ = false;  ///< a fade is being started and has not finished inside StartTask
 };
 

@@ -26,6 +26,9 @@ DerbyCarPose PoseOf(const CarController& car) {
 
 float Lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
 
+/// Seconds a badly hurt driver runs after a hit before it fights again.
+constexpr float kFleeSeconds = 6.0f;
+
 }  // namespace
 
 void DerbyDriver::VisitFields(FieldVisitor& f) {
@@ -82,7 +85,9 @@ void DerbyDriver::Hunt(const DerbyCarPose& self, float now) {
   const float distance = Vec3::Distance(self.position, them.position);
   const float speed = std::max(5.0f, self.velocity.Magnitude());
   const float lead = std::min(1.5f, skill * distance / speed);
-  const Vec3 aim = DerbyAimPoint(self, them, lead);
+  // In a last duel two cars that both go for a door only chase each other round in a circle:
+  // then it is straight at the other car.
+  const Vec3 aim = duel_ ? them.position + them.velocity * lead : DerbyAimPoint(self, them, lead);
   const float bearing = BearingTo(self, aim);
   // A less skilled driver sways round its line.
   const float wobble = (1.0f - skill) * 0.35f * std::sin(now * 1.3f + wobblePhase_);
@@ -162,7 +167,13 @@ void DerbyDriver::FixedUpdate() {
     brakeReverse_ = 0;
     return;
   }
-  if (me->damage >= fleeDamage) {
+  // Badly hurt and just hit, it runs for a while, then turns to fight again (a car that only
+  // ran would never let the match end); a last duel is fought to the end.
+  int driving = 0;
+  for (const DerbyEntrant& e : match->Entrants()) driving += e.Driving() ? 1 : 0;
+  duel_ = driving <= 2;
+  const bool justHit = me->lastHitTime >= 0 && match->Elapsed() - me->lastHitTime < kFleeSeconds;
+  if (me->damage >= fleeDamage && justHit && driving > 2) {
     mode_ = Mode::Flee;
     Flee(self);
     return;

@@ -1,6 +1,7 @@
 // An opponent in a demolition derby, on a car's root object as its control source. It picks a
 // car to hunt (near, in front of it, already hurt), drives at its doors or its tail, backs out
-// when it is stuck against something, runs from its nearest hunter once it is badly damaged,
+// when it is stuck against something, runs for a while from its nearest hunter after a hit once
+// it is badly damaged (but fights a last duel to the end),
 // and turns back before it leaves the arena floor. `skill` (0..1) sets how quickly it changes
 // its mind, how far ahead it aims and how steadily it steers.
 #pragma once
@@ -59,6 +60,7 @@ class DerbyDriver : public Component, public ICarControl {
   float stillSince_ = -1;    ///< game time the car stopped while pushing, or -1
   float backOutUntil_ = 0;
   float wobblePhase_ = 0;
+  bool duel_ = false;  ///< only one other car is left
 };
 
 }  // namespace wf

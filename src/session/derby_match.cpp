@@ -20,6 +20,7 @@
 #include "session/derby_driver.h"
 #include "session/game_controller.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/ground_entity.h"
 #include "vehicle/wheel.h"
 
 namespace wf {
@@ -153,13 +154,20 @@ void DerbyMatch::OnHit(VehicleController* vehicle, const Collision& c) {
   for (DerbyEntrant& e : entrants_)
     if (e.car.Get() == car) me = &e;
   if (!me || !me->Driving()) return;
+  // Landing on what can be driven on (the floor, a ramp, the banking) does not wreck a car;
+  // hitting things does.
+  if (const Object* o = c.object.Get(); o && (o->GetComponent<IGroundEntity>() || o->GetComponentInParent<IGroundEntity>()))
+    return;
   const RigidBody* rb = car->RB();
   if (!rb || rb->Mass() <= 0) return;
   const float deltaKmh = c.impulse.Magnitude() / rb->Mass() * 3.6f;
   const float damage = DerbyHitDamage(deltaKmh);
   if (damage <= 0) return;
   me->damage = std::min(1.0f, me->damage + damage);
-  // The car that drove into the contact faster landed the hit.
+  me->lastHitTime = Elapsed();
+  // The other car is credited with its share of the hit: how much of the closing speed was its
+  // own driving into the contact. A car rammed while standing gets none; both get some when
+  // they meet nose to nose.
   CarController* other = CarOf(c);
   for (DerbyEntrant& them : entrants_) {
     CarController* theirCar = them.car.Get();
@@ -168,11 +176,11 @@ void DerbyMatch::OnHit(VehicleController* vehicle, const Collision& c) {
     const float m = dir.Magnitude();
     if (m < 1e-3f) break;
     dir = dir / m;
-    const float mine = Vec3::Dot(rb->Velocity(), dir), theirs = Vec3::Dot(theirCar->RB()->Velocity(), dir * -1.0f);
-    if (theirs >= mine) {
-      them.damageDealt += damage;
-      ++them.hitsDealt;
-    }
+    const float mine = std::max(0.0f, Vec3::Dot(rb->Velocity(), dir));
+    const float theirs = std::max(0.0f, Vec3::Dot(theirCar->RB()->Velocity(), dir * -1.0f));
+    const float share = mine + theirs > 0.1f ? theirs / (mine + theirs) : 0.5f;
+    them.damageDealt += damage * share;
+    if (share >= 0.3f) ++them.hitsDealt;
     break;
   }
 }

@@ -30,10 +30,14 @@ struct DerbyEntrant {
   bool player = false;
   /// Damage taken, 0..1.
   float damage = 0;
-  /// Damage this car's hits did to others (sum of their damage, 0..1 each).
+  /// Damage this car's hits did to others: each hit's damage times this car's share of the
+  /// closing speed (0..1 per hit).
   float damageDealt = 0;
-  /// Hits this car landed on other cars (the faster car into the contact lands the hit).
+  /// Hits this car landed on other cars: those in which it drove at least 30 % of the closing
+  /// speed.
   int hitsDealt = 0;
+  /// Match time of the last hit it took, or -1.
+  float lastHitTime = -1;
   /// Seconds it has stood still in a row.
   float stuckSeconds = 0;
   DerbyOutReason out = DerbyOutReason::None;
@@ -46,8 +50,9 @@ struct DerbyEntrant {
 
 class DerbyMatch : public Singleton<DerbyMatch> {
  public:
-  /// At most this many opponents, whatever the options ask.
-  static constexpr int kMaxOpponents = 20;
+  /// At most this many opponents, whatever the options ask (the command line and the front
+  /// end offer up to 20; benchmarks fill the ring further).
+  static constexpr int kMaxOpponents = 40;
   /// Game seconds after which the match is decided on damage.
   static constexpr float kTimeLimit = 300.0f;
 

@@ -72,7 +72,7 @@ const char* DerbyOutReasonName(DerbyOutReason r) {
 }
 
 float DerbyHitDamage(float deltaSpeedKmh) {
-  constexpr float kTouch = 4.0f, kWreckingSum = 6.0f * (40.0f - kTouch);
+  constexpr float kTouch = 4.0f, kWreckingSum = 5.0f * (40.0f - kTouch);
   return std::max(0.0f, deltaSpeedKmh - kTouch) / kWreckingSum;
 }
 

@@ -59,7 +59,7 @@ DerbyOutReason DerbyOutCheck(const DerbyCarCondition& c);
 const char* DerbyOutReasonName(DerbyOutReason r);
 
 /// Damage a hit does to one car, 0..1: its change of speed in the hit (km/h) beyond a touch,
-/// scaled so that a few heavy hits (about six at 40 km/h) wreck a car.
+/// scaled so that a few heavy hits (about five at 40 km/h) wreck a car.
 float DerbyHitDamage(float deltaSpeedKmh);
 
 }  // namespace wf

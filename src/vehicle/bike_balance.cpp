@@ -7,6 +7,7 @@
 #include "platform/log/log.h"
 #include "platform/math/mathf.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/physics_wheel.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/fields.h"
@@ -125,7 +126,7 @@ void BikeBalance::FixedUpdate() {
   // A steering input handed in this frame or the last one stands in for the control source's.
   if (steerInputFrame_ >= 0 && engine().GetTime().FrameCount() - steerInputFrame_ <= 1) input = steerInput_;
   input = std::isfinite(input) ? mathf::Clamp(input, -1.0f, 1.0f) : 0.0f;
-  const float lock = SteerLimit(speed, wheelbase_, MaxSteerAngle, MaxLateralAcceleration);
+  const float lock = SteerLimit(speed, wheelbase_, MaxSteerAngle, MaxLateralAcceleration * SurfaceGrip());
   steer_ = mathf::MoveTowards(steer_, input * lock, SteerRate * dt);
   for (const Ref<Wheel>& w : car->SteeringWheels())
     if (w) w->SetSteerAngle(steer_);
@@ -164,6 +165,20 @@ void BikeBalance::FixedUpdate() {
   const float error = (targetLean_ - lean_) * kDeg2Rad;
   const float torque = mathf::Clamp(RollStiffness * error - RollDamping * leanRate, -MaxRollTorque, MaxRollTorque);
   rb->AddTorque(forward * -torque);
+}
+
+float BikeBalance::SurfaceGrip() const {
+  const CarController* car = car_.Get();
+  float grip = 1.0f;
+  bool any = false;
+  if (car)
+    for (const Ref<Wheel>& w : car->Wheels)
+      if (w && w->IsGrounded() && w->PhysicsWheel()) {
+        const float s = w->PhysicsWheel()->sidewaysFriction.stiffness;
+        grip = any ? std::fmin(grip, s) : s;
+        any = true;
+      }
+  return any ? mathf::Clamp(grip, 0.0f, 1.0f) : 1.0f;
 }
 
 void BikeBalance::Update() {

@@ -45,6 +45,10 @@ class BikeBalance : public Component {
   /// Cornering that full input asks for at speed, m/s²: the lock is held to what gives it
   /// on the bike's wheelbase (the tyres' slip makes the real turn somewhat wider).
   float MaxLateralAcceleration = 12.0f;
+  /// The grip the surfaces under the wheels give, as a share of the tyres' best (the least
+  /// friction stiffness of the grounded wheels; 1 with none grounded). The steering limit
+  /// scales with it, so the rider does not lean a bike on grass as far as on asphalt.
+  float SurfaceGrip() const;
   /// How fast the front wheel turns, degrees per second.
   float SteerRate = 150.0f;
   /// The handlebar and fork model, turned about its local up axis with the front wheel.

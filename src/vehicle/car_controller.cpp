@@ -33,6 +33,8 @@ void CarController::VisitFields(FieldVisitor& f) {
   f("Engine", Engine);
   f("Steer", Steer);
   f("Gearbox", Gearbox);
+  f("AntiLockBrakes", AntiLockBrakes);
+  f("RollingResistance", RollingResistance);
 }
 
 void CarController::Awake() {

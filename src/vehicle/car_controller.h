@@ -19,6 +19,7 @@
 #include "core/action_extentions.h"
 #include "platform/math/curve.h"
 #include "platform/scene/fields.h"
+#include "vehicle/anti_lock.h"
 #include "vehicle/engine_config.h"
 #include "vehicle/gearbox_config.h"
 #include "vehicle/vehicle_controller.h"
@@ -102,6 +103,13 @@ class CarController : public VehicleController {
   float CurrentAcceleration = 0.0f;
   /// The pedal that brakes, this step, 0..1 (the accelerator in automatic reverse).
   float CurrentBrake = 0.0f;
+
+  // ---- brakes (car_brakes.cpp) ---------------------------------------------------------
+  /// The foot brake is anti-locked on every wheel (the hand brake never is).
+  bool AntiLockBrakes = false;
+  /// Rolling resistance of the tyres, as a share of the load they carry: a brake torque on
+  /// every wheel at all times, so the vehicle rolls to a stop rather than creeping on.
+  float RollingResistance = 0.0f;
 
   // ---- steering (car_steering.cpp) -----------------------------------------------------
   SteerConfig Steer;
@@ -187,6 +195,12 @@ class CarController : public VehicleController {
   /// yaw rate towards steer × `turnRate`, at full torque once it is a quarter of the turn
   /// rate away. Positive turns the body right (left side forwards).
   static float SkidSteerShare(float steer, float yawRate, float turnRate);
+  /// Closed-throttle drag torque at a drive wheel (N·m, against its rotation) for an
+  /// engine drag of `engineBrakeTorque` at `maxRpm` falling linearly to none at `minRpm`,
+  /// the wheel turning at `wheelRpm` through the overall `ratio` and the drag split among
+  /// `driveWheels`. None in neutral.
+  static float EngineBrakeWheelTorque(float engineBrakeTorque, float minRpm, float maxRpm, float ratio, float wheelRpm,
+                                      size_t driveWheels);
   /// True when a backfire fires for a draw in 0..1 (both ends possible) with chance p.
   static bool BackfireFires(float probability, float draw) { return probability >= draw; }
 
@@ -195,6 +209,7 @@ class CarController : public VehicleController {
   void StepEngine();
   void StepTransmission();
   void StepBrakes();
+  void StepFootAndHandBrakes();
   void StepSteering();
   void StepSteerWheelModel();
   /// The yaw nudge of the drift aid.
@@ -227,6 +242,8 @@ class CarController : public VehicleController {
   std::vector<float> driveWheelSide_;
   /// Skid steering: the share of the steering torque applied, built up over time.
   float skidShare_ = 0.0f;
+  /// One anti-lock per entry of Wheels.
+  std::vector<AntiLock> antiLock_;
 };
 
 }  // namespace wf

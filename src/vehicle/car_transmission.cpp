@@ -48,6 +48,17 @@ float CarController::LimiterShare(float wheelEngineRpm, float targetCutOffRpm, f
   return (cutOffRpm - wheelEngineRpm) / (cutOffRpm - targetCutOffRpm);
 }
 
+float CarController::EngineBrakeWheelTorque(float engineBrakeTorque, float minRpm, float maxRpm, float ratio,
+                                            float wheelRpm, size_t driveWheels) {
+  if (!(engineBrakeTorque > 0.0f) || ratio == 0.0f || driveWheels == 0 || !(maxRpm > minRpm) ||
+      !std::isfinite(wheelRpm))
+    return 0.0f;
+  const float engineRpm = std::fabs(wheelRpm * ratio);
+  const float share = mathf::Clamp((engineRpm - minRpm) / (maxRpm - minRpm), 0.0f, 1.0f);
+  const float torque = engineBrakeTorque * share * std::fabs(ratio) / static_cast<float>(driveWheels);
+  return wheelRpm > 0.0f ? -torque : torque;
+}
+
 float CarController::RoadSpeedEngineRpm(float speed, float velocityAngle, float wheelRadius, float ratio) {
   if (!(wheelRadius > 0.0f)) return 0.0f;
   const float along = std::fmax(speed * std::cos(velocityAngle * kDeg2Rad), 0.0f);
@@ -101,8 +112,14 @@ void CarController::StepTransmission() {
 
   // 1. Torque.
   if (mathf::Approximately(CurrentAcceleration, 0.0f)) {
+    // Throttle shut: in gear the engine's drag holds the drive wheels back.
+    const float ratio = InChangeGear() ? 0.0f : AllGearsRatio_[static_cast<size_t>(CurrentGearIndex())];
     for (size_t i = 0; i < DriveWheels_.size(); ++i)
-      if (Wheel* w = DriveWheels_[i].Get()) w->SetMotorTorque(skidShare(i, *w), false);
+      if (Wheel* w = DriveWheels_[i].Get()) {
+        const float drag = EngineBrakeWheelTorque(Engine.EngineBrakeTorque, Engine.MinRPM, Engine.MaxRPM, ratio,
+                                                  w->RPM(), DriveWheels_.size());
+        w->SetMotorTorque(drag + skidShare(i, *w), false);
+      }
   } else {
     const float share = Engine.MotorTorqueFromRpmCurve.Evaluate(engineRPM_ * 0.001f);
     const float ratio = AllGearsRatio_[static_cast<size_t>(CurrentGearIndex())];

@@ -17,6 +17,7 @@ void EngineConfig::VisitFields(FieldVisitor& f) {
   f("CutOffTime", CutOffTime);
   f("BackFireParticles", BackFireParticles);
   f("ProbabilityBackfire", ProbabilityBackfire);
+  f("EngineBrakeTorque", EngineBrakeTorque);
   f("RPMToNextGear", RPMToNextGear);
   f("RPMToPrevGear", RPMToPrevGear);
 }

@@ -37,6 +37,10 @@ struct EngineConfig {
   std::vector<Ref<ParticleSystem>> BackFireParticles;
   /// Chance (0..1) of a backfire each time the limiter engages.
   float ProbabilityBackfire = 0.2f;
+  /// Drag of the closed-throttle engine at MaxRPM, N·m before the gear ratio, falling
+  /// linearly to none at idle: in gear with the throttle shut it slows the drive wheels
+  /// (engine braking). 0: none.
+  float EngineBrakeTorque = 0.0f;
   /// Automatic up-shift threshold, rpm.
   float RPMToNextGear = 6500.0f;
   /// Automatic down-shift threshold, rpm.

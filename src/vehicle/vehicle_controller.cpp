@@ -36,9 +36,14 @@ bool VisitActiveInChildren(Object& o, F&& f) {
 
 void VehicleController::VisitFields(FieldVisitor& f) {
   f("ShowBoundsGizmo", ShowBoundsGizmo);
+  f("DisplayName", DisplayName);
   f("Wheels", Wheels);
   f("COM", COM);
   f("BaseViews", BaseViews);
+}
+
+const std::string& VehicleController::ShownName() const {
+  return DisplayName.empty() ? object().Name() : DisplayName;
 }
 
 ICarControl* VehicleController::CarControl() const {

@@ -8,6 +8,7 @@
 // first: Awake is the set-up at creation, FixedUpdate the physics step.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "core/action_extentions.h"
@@ -28,6 +29,8 @@ class VehicleController : public Component, public LoosePartListener {
   // Authored.
   /// Editor-only drawing of the measured box; no run-time effect.
   bool ShowBoundsGizmo = false;
+  /// Name a player reads (the showroom's caption); empty: the object's name.
+  std::string DisplayName;
   /// Every wheel of the vehicle; every loop over the wheels keeps this order.
   std::vector<Ref<Wheel>> Wheels;
   /// Marker whose local position becomes the rigid body's centre of mass (a direct child).
@@ -51,6 +54,8 @@ class VehicleController : public Component, public LoosePartListener {
 
   /// The vehicle's rigid body (found at creation), or nullptr.
   RigidBody* RB() const { return rb_.Get(); }
+  /// DisplayName, or the object's name when none is authored.
+  const std::string& ShownName() const;
   /// The body's box measured at creation: centre in the vehicle's local coordinates, size
   /// along the vehicle's own axes, metres. Never updated afterwards.
   const wf::Bounds& Bounds() const {

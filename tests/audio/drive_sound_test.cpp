@@ -141,6 +141,10 @@ TEST_F(DriveSoundTest, EnginePitchFollowsRpmThroughGearsAndTheCrashIsHeard) {
   const double before = test::Rms(Audio(tc - 0.3f, tc - 0.05f));
   const double at = test::Rms(Audio(tc - 0.02f, tc + 0.06f));
   EXPECT_GT(at, 1.6 * before) << "rms before " << before << ", at the crash " << at;
+  // Nothing of the whole recording, the crash included, reaches full scale.
+  int fullScale = 0;
+  for (float x : mem->samples) fullScale += std::fabs(x) >= 0.999f ? 1 : 0;
+  EXPECT_EQ(fullScale, 0) << "samples clipped";
 }
 
 TEST_F(DriveSoundTest, TyresSquealWhenTheCarSlides) {

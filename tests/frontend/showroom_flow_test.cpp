@@ -10,6 +10,8 @@
 #include "platform/render/material.h"
 #include "platform/scene/asset_store.h"
 #include "platform/store/prefs_store.h"
+#include "platform/ui/button.h"
+#include "platform/ui/graphic.h"
 #include "vehicle/car_controller.h"
 
 namespace wf::test {
@@ -82,6 +84,53 @@ TEST_F(ShowroomFlow, PickPaintAndDriveTheTruckThenEscapeBack) {
   Frames(1);
   EXPECT_FLOAT_EQ(engine->GetTime().TimeScale(), 1.0f);
   EXPECT_EQ(loads, (std::vector<std::string>{"showroom", "loader", "test_track", "showroom"}));
+}
+
+// Stepping through the line-up: the caption reads each vehicle's authored name, never its
+// object's, and the paint toggles answer only on the vehicles that can be painted (an open
+// picker closes when a vehicle that cannot be painted comes up).
+TEST_F(ShowroomFlow, CaptionsNameTheVehiclesAndPaintIsOfferedOnlyWhereItWorks) {
+  ASSERT_NE(engine->Scenes().LoadSceneNow(0), nullptr);
+  Frames(2);
+  Viewer* showroom = Find("Showroom")->GetComponent<Viewer>();
+  ASSERT_NE(showroom, nullptr);
+  Text* caption = Find("Canvas/CarName")->GetComponent<Text>();
+  ASSERT_NE(caption, nullptr);
+  struct Shown {
+    const char* object;
+    const char* caption;
+    bool paintable;
+  } const lineup[] = {
+      {"Sedan", "Sedan", false},          {"Truck", "Pickup Truck", true},  {"Sport", "Sports Car", false},
+      {"DriftCoupe", "Drift Coupe", true}, {"Tractor", "Farm Tractor", false}, {"Bulldozer", "Bulldozer", false},
+      {"Motorbike1", "Motorbike", false},
+  };
+  for (size_t i = 0; i < std::size(lineup); ++i) {
+    const Shown& v = lineup[i];
+    if (i > 0) Click("Canvas/Next");
+    Frames(1);
+    ASSERT_EQ(showroom->activeObjectName, v.object);
+    EXPECT_EQ(caption->GetText(), v.caption) << v.object;
+    EXPECT_EQ(Find("Canvas/BodyToggle")->GetComponent<Button>()->Interactable, v.paintable) << v.object;
+    EXPECT_EQ(Find("Canvas/RimsToggle")->GetComponent<Button>()->Interactable, v.paintable) << v.object;
+    EXPECT_EQ(Find("Canvas/BodyToggle/Caption")->GetComponent<Text>()->GetColor().a < 0.5f, !v.paintable)
+        << v.object << ": the caption fades with its toggle";
+    Click("Canvas/BodyToggle");
+    Frames(1);
+    EXPECT_EQ(Find("Canvas/BodyPicker")->ActiveSelf(), v.paintable) << v.object << ": the body picker";
+    if (v.paintable) Click("Canvas/BodyToggle");  // closed again for the next vehicle
+    Frames(1);
+  }
+  // Open on a paintable one, then step on to one that is not: the picker closes.
+  Click("Canvas/Next");  // wraps round to the sedan
+  Click("Canvas/Next");  // the truck
+  Frames(1);
+  Click("Canvas/RimsToggle");
+  Frames(1);
+  ASSERT_TRUE(Find("Canvas/RimsPicker")->ActiveSelf());
+  Click("Canvas/Next");  // the sports car
+  Frames(1);
+  EXPECT_FALSE(Find("Canvas/RimsPicker")->ActiveSelf());
 }
 
 }  // namespace

@@ -153,6 +153,52 @@ TEST_F(CarLightingTest, BrakeLampsFollowTheCarsBrakeFrameByFrame) {
   EXPECT_EQ(announced, changes) << "announced only on changes";
 }
 
+// Rear lamps with a tail function glow dimly with the headlamps (their light too, at the same
+// share) and fully while the car brakes; without the headlamps they are dark until it brakes.
+TEST_F(CarLightingTest, TailLampsGlowWithTheHeadlampsAndBrightenWhenBraking) {
+  Build(car, "Car", true);
+  car.brake->TailShare = 0.25f;
+  Light* light = car.brake->LightGO.Get();
+  ASSERT_NE(light, nullptr);
+  light->intensity = 2.0f;
+  Frames(1);
+  struct Step {
+    bool headlamps;
+    float pedal;
+    float glow;  // share of the lit glow
+  } const steps[] = {{false, 0, 0}, {true, 0, 0.25f}, {true, 1, 1}, {true, 0, 0.25f}, {false, 0, 0}, {false, 1, 1}};
+  for (const Step& s : steps) {
+    if (On(car.head) != s.headlamps) car.lighting->SwitchMainLights();
+    pedals.brake = s.pedal;
+    Frames(1);
+    SCOPED_TRACE(testing::Message() << "headlamps " << s.headlamps << ", pedal " << s.pedal);
+    EXPECT_FLOAT_EQ(car.brake->GlowShare(), s.glow);
+    if (s.glow > 0) {
+      EXPECT_EQ(GlassSlot(car.brake), litMat.get());
+    } else {
+      EXPECT_EQ(GlassSlot(car.brake)->Name(), "glass (Instance)") << "its own glass";
+    }
+    // The dimmed tail shows the lit glass's emission at its share; lit or dark, as authored.
+    const Color e = Emission(car.brake);
+    if (s.glow > 0 && s.glow < 1) {
+      EXPECT_FLOAT_EQ(e.r, 3.0f * s.glow);
+    } else {
+      EXPECT_EQ(e, Color::Clear()) << "no override";
+    }
+    EXPECT_EQ(LightShines(car.brake), s.glow > 0);
+    if (s.glow > 0) {
+      EXPECT_FLOAT_EQ(light->intensity, 2.0f * s.glow);
+    }
+  }
+  // A broken lamp stays dark with the headlamps on.
+  car.lighting->SwitchMainLights();
+  Frames(1);
+  ASSERT_TRUE(On(car.head));
+  car.brake->SetDamage(1e6f);
+  Frames(1);
+  EXPECT_FALSE(LightShines(car.brake));
+}
+
 TEST_F(CarLightingTest, ReversingLampsFollowTheGearChanges) {
   Build(car, "Car", true);
   Frames(1);

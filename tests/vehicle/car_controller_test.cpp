@@ -259,16 +259,19 @@ TEST_F(CarRulesOnTrack, LimiterPullsTheEngineDownAndBackfiresAboutOneInFive) {
 }
 
 TEST_F(CarRulesOnTrack, BothPedalsBrakeOnlyTheWheelsThatAreNotDriven) {
+  // The tyres' rolling resistance brakes every wheel a little on top of the pedals.
+  const float rolling =
+      car->RollingResistance * car->RB()->Mass() * 9.81f / static_cast<float>(car->Wheels.size());
   control.accel = 1;
   control.brake = 1;
   Steps(2);
-  EXPECT_FLOAT_EQ(Front()->PhysicsWheel()->BrakeTorque(), Front()->MaxBrakeTorque);
-  EXPECT_FLOAT_EQ(Rear()->PhysicsWheel()->BrakeTorque(), 0.0f);
+  EXPECT_NEAR(Front()->PhysicsWheel()->BrakeTorque(), Front()->MaxBrakeTorque + rolling * Front()->Radius(), 0.1f);
+  EXPECT_NEAR(Rear()->PhysicsWheel()->BrakeTorque(), rolling * Rear()->Radius(), 0.1f);
   // The hand brake overrides: only its wheels brake, whatever the pedals say.
   control.handBrake = true;
   Steps(1);
-  EXPECT_FLOAT_EQ(Front()->PhysicsWheel()->BrakeTorque(), 0.0f);
-  EXPECT_FLOAT_EQ(Rear()->PhysicsWheel()->BrakeTorque(), Rear()->MaxBrakeTorque);
+  EXPECT_NEAR(Front()->PhysicsWheel()->BrakeTorque(), rolling * Front()->Radius(), 0.1f);
+  EXPECT_NEAR(Rear()->PhysicsWheel()->BrakeTorque(), Rear()->MaxBrakeTorque + rolling * Rear()->Radius(), 0.1f);
 }
 
 TEST_F(CarRulesOnTrack, SpinAidSetsTheYawRateAtWalkingPace) {

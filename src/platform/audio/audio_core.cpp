@@ -395,6 +395,23 @@ void AudioCore::SetMasterVolume(float volume) {
   if (std::isfinite(volume)) masterTarget_ = std::clamp(volume, 0.0f, 2.0f);
 }
 
+void AudioCore::SetBankVolume(std::string_view bank, float volume) {
+  if (!std::isfinite(volume)) return;
+  volume = std::clamp(volume, 0.0f, 2.0f);
+  for (auto& [name, v] : bankVolumes_)
+    if (name == bank) {
+      v = volume;
+      return;
+    }
+  bankVolumes_.emplace_back(std::string(bank), volume);
+}
+
+float AudioCore::BankVolume(std::string_view bank) const {
+  for (const auto& [name, v] : bankVolumes_)
+    if (name == bank) return v;
+  return 1.0f;
+}
+
 void AudioCore::StopAll(StopMode mode) {
   for (auto& s : slots_)
     if (s.used) StopSlot(s, mode);
@@ -417,6 +434,12 @@ int AudioCore::SoundingInstances() const {
 // AudioCore: mixing
 
 void AudioCore::Render(float* out, int frames) {
+  if (paused_ && masterCurrent_ == 0.0f && frames > 0) {
+    // Faded out: nothing moves on until the pause ends.
+    std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
+    framesRendered_ += frames;
+    return;
+  }
   if (!synthesize_ && frames > 0) {
     AdvanceUnheard(frames);
     std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
@@ -454,7 +477,7 @@ void AudioCore::AdvanceUnheard(int frames) {
       if (s.released) FreeSlot(index);
     }
   }
-  masterCurrent_ = masterTarget_;
+  masterCurrent_ = paused_ ? 0.0f : masterTarget_;
 }
 
 void AudioCore::RenderBlock(float* out, int n) {
@@ -489,7 +512,7 @@ void AudioCore::RenderBlock(float* out, int n) {
     }
     const float angle = (pan + 1.0f) * 0.25f * kPi;
     const float fadeEnd = mathf::MoveTowards(s.fade, s.fadeTarget, s.fadeRate * blockSeconds);
-    const float g = d.volume * s.volume * att * fadeEnd;
+    const float g = d.volume * s.volume * att * fadeEnd * (bankVolumes_.empty() ? 1.0f : BankVolume(d.bank));
     const float gl = g * std::cos(angle), gr = g * std::sin(angle);
     if (gl == 0.0f && gr == 0.0f && s.gainL == 0.0f && s.gainR == 0.0f) {
       // Out of earshot now and at the end of the last block: the samples would add nothing.
@@ -520,7 +543,10 @@ void AudioCore::RenderBlock(float* out, int n) {
     }
   }
 
-  const float m0 = masterCurrent_, m1 = masterTarget_;
+  // The mix sits this far under full scale, so the loud moments (a crash on top of a revving
+  // engine) have room above it before the limiter has to act.
+  constexpr float kHeadroom = 0.5f;
+  const float m0 = masterCurrent_ * kHeadroom, m1 = (paused_ ? 0.0f : masterTarget_) * kHeadroom;
   if (m0 == m1 && std::isfinite(m0)) {
     const float m = m0 + 0.0f;  // what the ramp below gives when it has nowhere to go
     for (int i = 0; i < 2 * n; ++i) out[i] = busBuf_[i] * m;
@@ -531,7 +557,28 @@ void AudioCore::RenderBlock(float* out, int n) {
       out[2 * i + 1] = busBuf_[2 * i + 1] * m;
     }
   }
-  masterCurrent_ = m1;
+  masterCurrent_ = paused_ ? 0.0f : masterTarget_;
+  Limit(out, n, blockSeconds);
+}
+
+void AudioCore::Limit(float* out, int n, float blockSeconds) {
+  // Release time constant of the limiter: short enough that a crash does not duck the engine
+  // for long, long enough that the gain does not follow the waveform.
+  constexpr float kRelease = 0.25f;
+  float peak = 0.0f;
+  for (int i = 0; i < 2 * n; ++i) peak = std::max(peak, std::fabs(out[i]));
+  float recovered = limiterGain_ + (1.0f - limiterGain_) * (1.0f - std::exp(-blockSeconds / kRelease));
+  if (recovered > 0.9999f) recovered = 1.0f;  // back to unity, not creeping up on it for ever
+  const float wanted = peak * recovered > kCeiling ? kCeiling / peak : recovered;
+  if (wanted == 1.0f && limiterGain_ == 1.0f) return;
+  // Down at once (this block is already too loud), back up along the ramp.
+  const float g0 = wanted < limiterGain_ ? wanted : limiterGain_;
+  for (int i = 0; i < n; ++i) {
+    const float g = g0 + (wanted - g0) * static_cast<float>(i + 1) / static_cast<float>(n);
+    out[2 * i] = std::clamp(out[2 * i] * g, -kCeiling, kCeiling);
+    out[2 * i + 1] = std::clamp(out[2 * i + 1] * g, -kCeiling, kCeiling);
+  }
+  limiterGain_ = wanted;
 }
 
 }  // namespace wf

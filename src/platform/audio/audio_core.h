@@ -126,9 +126,24 @@ class AudioCore : public std::enable_shared_from_this<AudioCore> {
 
   /// The ear: world position and rotation (its right is +x, forward +z).
   void SetListener(const Vec3& position, const Quat& rotation);
-  /// Linear gain applied to everything, 0..2, ramped.
+  /// Linear gain applied to everything, 0..2, ramped. The one place the game's volume
+  /// settings go, with the bank volumes below.
   void SetMasterVolume(float volume);
   float MasterVolume() const { return masterTarget_; }
+  /// Linear gain, 0..2, of every event of one bank ("Vehicle", "Collisions"): the mix's
+  /// groups. Banks never set play at 1. Ramped like any gain change.
+  void SetBankVolume(std::string_view bank, float volume);
+  float BankVolume(std::string_view bank) const;
+  /// A paused mix fades out within one block, then stands still: no voice moves on, so
+  /// every sound carries on from where it was when the pause ends.
+  void SetPaused(bool paused) { paused_ = paused; }
+  bool Paused() const { return paused_; }
+  /// Full-scale headroom the mix is held under: however many loud events sound at once, no
+  /// sample of the output reaches this level (the limiter pulls the whole mix down at once and
+  /// lets it back up over a fraction of a second).
+  static constexpr float kCeiling = 0.89f;  // about -1 dBFS
+  /// Gain the limiter applies now, 0..1 (1 when the mix is under the ceiling).
+  float LimiterGain() const { return limiterGain_; }
   void StopAll(StopMode mode);
 
   /// Renders interleaved stereo frames (overwrites `out`, 2 * frames floats).
@@ -157,6 +172,8 @@ class AudioCore : public std::enable_shared_from_this<AudioCore> {
   void StopSlot(Slot& s, StopMode mode);
   void FreeSlot(uint32_t index);
   void RenderBlock(float* out, int frames);
+  /// The output limiter, on one rendered block.
+  void Limit(float* out, int frames, float blockSeconds);
   void AdvanceUnheard(int frames);
 
   int rate_;
@@ -166,6 +183,9 @@ class AudioCore : public std::enable_shared_from_this<AudioCore> {
   Vec3 listenerPos_;
   Quat listenerRot_;
   float masterTarget_ = 1.0f, masterCurrent_ = 1.0f;
+  float limiterGain_ = 1.0f;
+  bool paused_ = false;
+  std::vector<std::pair<std::string, float>> bankVolumes_;
   uint32_t seedCounter_ = 0;
   int64_t framesRendered_ = 0;
   std::vector<float> voiceBuf_, busBuf_;

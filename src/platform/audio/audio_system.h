@@ -54,6 +54,9 @@ class AudioSystem final : public Subsystem {
   /// 0..2, ramped (no click).
   void SetMasterVolume(float volume) { core_->SetMasterVolume(volume); }
   float MasterVolume() const { return core_->MasterVolume(); }
+  /// 0..2: the gain of one bank's events ("Vehicle" for engines, "Collisions", "Tyres").
+  void SetBankVolume(std::string_view bank, float volume) { core_->SetBankVolume(bank, volume); }
+  float BankVolume(std::string_view bank) const { return core_->BankVolume(bank); }
 
   /// Renders from now on into a WAV file; false (one error logged) when it cannot be written.
   bool UseWavFile(const std::string& path);

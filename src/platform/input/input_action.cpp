@@ -588,6 +588,11 @@ void InputActionMap::AddBinding(InputBinding binding) {
   for (const auto& a : actions_) a->Invalidate();
 }
 
+void InputActionMap::SetBindings(std::vector<InputBinding> bindings) {
+  bindings_ = std::move(bindings);
+  for (const auto& a : actions_) a->Invalidate();
+}
+
 InputActionAsset::InputActionAsset(std::string name) : name_(std::move(name)) {}
 
 // Destroying an asset raises nothing: its handlers' owners may be half-destroyed already.

@@ -244,6 +244,10 @@ class InputActionMap {
   InputAction& AddAction(std::string name, InputActionType type, std::string expectedControlType,
                          std::string id = {});
   void AddBinding(InputBinding binding);
+  /// Replaces every binding of the map (a player's own bindings); actions resolve their
+  /// controls again at the next update. An action in progress carries on with the control
+  /// driving it until that control is released.
+  void SetBindings(std::vector<InputBinding> bindings);
 
  private:
   InputActionAsset* asset_;

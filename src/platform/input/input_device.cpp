@@ -228,6 +228,33 @@ Gamepad::Gamepad(InputContext& context, int id, std::string displayName)
   unknown_ = std::make_unique<InputControl>(*this, "", ControlType::Button, nullptr);
 }
 
+bool Gamepad::Rumble(float low, float high, int milliseconds) {
+  auto unit = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
+  rumble_.low = unit(low);
+  rumble_.high = unit(high);
+  rumble_.milliseconds = std::max(0, milliseconds);
+  ++rumble_.serial;
+  return rumbleSink && connected() && rumbleSink(rumble_);
+}
+
+bool LayoutHasControl(DeviceKind kind, std::string_view control) {
+  if (control.empty()) return false;
+  // A throwaway device of the layout; its context is restored as the current one after.
+  InputContext scratch;
+  std::unique_ptr<InputDevice> d;
+  switch (kind) {
+    case DeviceKind::Keyboard:
+      for (const std::string& n : Keyboard::KeyNames())
+        if (EqualsNoCase(n, control)) return true;
+      return EqualsNoCase(control, "anyKey");
+    case DeviceKind::Mouse: d = std::make_unique<Mouse>(scratch, 0, "probe"); break;
+    case DeviceKind::Gamepad: d = std::make_unique<Gamepad>(scratch, 0, "probe"); break;
+    case DeviceKind::Touchscreen: d = std::make_unique<Touchscreen>(scratch, 0, "probe"); break;
+    case DeviceKind::Accelerometer: d = std::make_unique<Accelerometer>(scratch, 0, "probe"); break;
+  }
+  return d && d->TryGetControl(control) != nullptr;
+}
+
 const InputControl& Gamepad::Button(std::string_view name) const {
   if (InputControl* c = TryGetControl(name)) return *c;
   return *unknown_;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +33,10 @@ const char* DeviceLayoutName(DeviceKind kind);
 bool ParseDeviceLayout(std::string_view name, DeviceKind& out);
 
 enum class ControlType { Button, Axis, Vector2, Vector3 };
+
+/// Whether every device of this layout has a control of this name ("w", "leftStick/x");
+/// for checking paths written by players before any such device is plugged in.
+bool LayoutHasControl(DeviceKind kind, std::string_view control);
 
 /// One control of a device. Buttons and axes hold a float; vector controls read their
 /// "x", "y" (and "z") children.
@@ -188,6 +193,8 @@ class Mouse : public InputDevice {
 /// "leftShoulder", "rightShoulder", "buttonSouth", "buttonEast", "buttonWest", "buttonNorth",
 /// "dpad" (with "up", "down", "left", "right", and "x", "y" derived from them),
 /// "leftStickPress", "rightStickPress", "start", "select". Stick y is positive up.
+/// A steering wheel that SDL reports as one is a Gamepad too (isWheel): its wheel is the
+/// left stick's x, so the same bindings drive it.
 class Gamepad : public InputDevice {
  public:
   Gamepad(InputContext& context, int id, std::string displayName);
@@ -196,7 +203,22 @@ class Gamepad : public InputDevice {
   const InputControl& Button(std::string_view name) const;
   void OnControlWritten(InputControl& control) override;
 
+  /// Asks for a rumble: low and high frequency motor strengths 0..1 for `milliseconds`.
+  /// The input system plays it on the hardware when it has motors; false when the request
+  /// goes nowhere (no motors, a virtual pad). The last request stays readable.
+  bool Rumble(float low, float high, int milliseconds);
+  struct RumbleRequest {
+    float low = 0.0f, high = 0.0f;
+    int milliseconds = 0;
+    int64_t serial = 0;  ///< counts requests
+  };
+  const RumbleRequest& lastRumble() const { return rumble_; }
+  bool isWheel = false;
+  /// Set by the input system for hardware that can rumble.
+  std::function<bool(const RumbleRequest&)> rumbleSink;
+
  private:
+  RumbleRequest rumble_;
   InputControl *leftStick_, *rightStick_, *dpad_;
   std::unique_ptr<InputControl> unknown_;
 };

@@ -10,7 +10,8 @@
 //     { "t": 3.0, "disconnect": "<Gamepad>" }, { "t": 4.0, "connect": "<Gamepad>" } ]
 //
 // An event plays in the first input update whose game time has reached its "t"; events due
-// in the same update play in file order. Controls go to the device of their layout that is
+// in the same update play in file order. Time spent paused counts at real speed, so a
+// script goes on driving the pause menu it opened. Controls go to the device of their layout that is
 // plugged in (one is created when there is none, e.g. a gamepad in a headless run).
 #pragma once
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <unordered_map>
 
 #include "platform/input/input_web.h"
@@ -15,7 +16,7 @@ namespace wf {
 
 namespace {
 
-constexpr Uint32 kSdlFlags = SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR;
+constexpr Uint32 kSdlFlags = SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK | SDL_INIT_SENSOR;
 /// Stick readings shorter than this are noise of a resting stick and read as 0.
 constexpr float kStickDeadZone = 0.08f;
 
@@ -130,6 +131,16 @@ struct InputSystem::Sdl {
     float raw[SDL_CONTROLLER_AXIS_MAX] = {};
   };
   std::unordered_map<SDL_JoystickID, Pad> pads;
+  /// Steering wheels SDL has no controller mapping for, read as plain joysticks.
+  struct Wheel {
+    SDL_Joystick* joystick = nullptr;
+    Gamepad* device = nullptr;
+    /// Pedal readings when first seen: pedals rest at one end of their axis, which end
+    /// depends on the wheel.
+    float pedalRest[2] = {0, 0};
+    bool pedalSeen[2] = {false, false};
+  };
+  std::unordered_map<SDL_JoystickID, Wheel> wheels;
   std::unordered_map<SDL_TouchID, Touchscreen*> screens;
   struct Sensor {
     SDL_SensorID id;
@@ -183,6 +194,7 @@ InputSystem::~InputSystem() {
     if (sdl_->webMotion) web::ListenMotion(false);
 #endif
     for (auto& [id, pad] : sdl_->pads) SDL_GameControllerClose(pad.controller);
+    for (auto& [id, wheel] : sdl_->wheels) SDL_JoystickClose(wheel.joystick);
     for (auto& s : sdl_->sensors) {
       if (s.open) SDL_SensorClose(s.open);
     }
@@ -196,12 +208,25 @@ InputSystem* InputSystem::Current() {
   return e ? e->Get<InputSystem>() : nullptr;
 }
 
+int InputSystem::LoadControllerMappings(const std::string& path) {
+  if (!sdlReady_) return 0;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return 0;
+  const int added = SDL_GameControllerAddMappingsFromFile(path.c_str());
+  if (added < 0) {
+    log::Warning("[Input] The controller mappings in {0} cannot be read: {1}", path, SDL_GetError());
+    return -1;
+  }
+  log::Info("[Input] {0} controller mappings added from {1}", added, path);
+  return added;
+}
+
 std::string InputSystem::LoadScript(const std::string& path) {
   auto script = std::make_unique<InputScript>();
   std::string error;
   if (!script->Load(path, &error)) return error;
   script_ = std::move(script);
-  scriptStart_ = engine_.GetTime().TimeD();
+  scriptStart_ = engine_.GetTime().TimelineD();
   return {};
 }
 
@@ -210,7 +235,7 @@ std::string InputSystem::LoadScriptText(std::string_view text) {
   std::string error;
   if (!script->Parse(text, &error)) return "input script: " + error;
   script_ = std::move(script);
-  scriptStart_ = engine_.GetTime().TimeD();
+  scriptStart_ = engine_.GetTime().TimelineD();
   return {};
 }
 
@@ -236,7 +261,7 @@ void InputSystem::BeginFrame() {
   const double now = engine_.GetTime().TimeD();
   context_.BeginUpdate(now);
   if (sdl_) PumpSdl();
-  if (script_) script_->Play(context_, now - scriptStart_);
+  if (script_) script_->Play(context_, engine_.GetTime().TimelineD() - scriptStart_);
   context_.EndUpdate();
 }
 
@@ -338,8 +363,81 @@ void InputSystem::PumpSdl() {
         }
         const char* name = SDL_GameControllerName(c);
         auto& pad = static_cast<Gamepad&>(context_.AddDevice(DeviceKind::Gamepad, name ? name : "Gamepad"));
+        pad.isWheel = SDL_JoystickGetType(SDL_GameControllerGetJoystick(c)) == SDL_JOYSTICK_TYPE_WHEEL;
+        if (SDL_GameControllerHasRumble(c)) {
+          pad.rumbleSink = [c](const Gamepad::RumbleRequest& r) {
+            return SDL_GameControllerRumble(c, Uint16(r.low * 65535.0f), Uint16(r.high * 65535.0f),
+                                            Uint32(r.milliseconds)) == 0;
+          };
+        }
         s.pads[id] = Sdl::Pad{c, &pad, {}};
         log::Info("[Input] Gamepad connected: {0}", pad.displayName());
+        break;
+      }
+      case SDL_JOYDEVICEADDED: {
+        // Game controllers arrive as controllers too; only an unmapped wheel is read here.
+        const int index = ev.jdevice.which;
+        if (SDL_IsGameController(index) || SDL_JoystickGetDeviceType(index) != SDL_JOYSTICK_TYPE_WHEEL) break;
+        SDL_Joystick* j = SDL_JoystickOpen(index);
+        if (!j) break;
+        const SDL_JoystickID id = SDL_JoystickInstanceID(j);
+        if (s.wheels.count(id)) {
+          SDL_JoystickClose(j);
+          break;
+        }
+        const char* name = SDL_JoystickName(j);
+        auto& pad = static_cast<Gamepad&>(context_.AddDevice(DeviceKind::Gamepad, name ? name : "Wheel"));
+        pad.isWheel = true;
+        if (SDL_JoystickHasRumble(j)) {
+          pad.rumbleSink = [j](const Gamepad::RumbleRequest& r) {
+            return SDL_JoystickRumble(j, Uint16(r.low * 65535.0f), Uint16(r.high * 65535.0f), Uint32(r.milliseconds)) == 0;
+          };
+        }
+        Sdl::Wheel w;
+        w.joystick = j;
+        w.device = &pad;
+        s.wheels[id] = w;
+        log::Info("[Input] Steering wheel connected: {0}", pad.displayName());
+        break;
+      }
+      case SDL_JOYDEVICEREMOVED: {
+        auto it = s.wheels.find(ev.jdevice.which);
+        if (it == s.wheels.end()) break;
+        log::Info("[Input] Steering wheel disconnected: {0}", it->second.device->displayName());
+        context_.RemoveDevice(*it->second.device);
+        SDL_JoystickClose(it->second.joystick);
+        s.wheels.erase(it);
+        break;
+      }
+      case SDL_JOYAXISMOTION: {
+        // An unmapped wheel: the wheel steers like the left stick, the first two pedals are
+        // the accelerator and the brake, read from where they rested.
+        auto it = s.wheels.find(ev.jaxis.which);
+        if (it == s.wheels.end()) break;
+        Sdl::Wheel& w = it->second;
+        const float v = AxisValue(ev.jaxis.value);
+        if (ev.jaxis.axis == 0) {
+          context_.Write(*w.device->TryGetControl("leftStick/x"), std::fabs(v) < kStickDeadZone ? 0.0f : v);
+        } else if (ev.jaxis.axis == 1 || ev.jaxis.axis == 2) {
+          const int p = ev.jaxis.axis - 1;
+          if (!w.pedalSeen[p]) {
+            w.pedalSeen[p] = true;
+            w.pedalRest[p] = v < 0.0f ? -1.0f : 1.0f;
+          }
+          const float pressed = std::clamp(std::fabs(v - w.pedalRest[p]) * 0.5f, 0.0f, 1.0f);
+          context_.Write(*w.device->TryGetControl(p == 0 ? "rightTrigger" : "leftTrigger"), pressed);
+        }
+        break;
+      }
+      case SDL_JOYBUTTONDOWN:
+      case SDL_JOYBUTTONUP: {
+        auto it = s.wheels.find(ev.jbutton.which);
+        static const char* kWheelButtons[] = {"buttonSouth", "buttonEast", "buttonWest", "buttonNorth",
+                                              "leftShoulder", "rightShoulder", "select", "start",
+                                              "leftStickPress", "rightStickPress"};
+        if (it == s.wheels.end() || ev.jbutton.button >= std::size(kWheelButtons)) break;
+        context_.Write(*it->second.device->TryGetControl(kWheelButtons[ev.jbutton.button]),
+                       ev.type == SDL_JOYBUTTONDOWN ? 1.0f : 0.0f);
         break;
       }
       case SDL_CONTROLLERDEVICEREMOVED: {

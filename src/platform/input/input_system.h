@@ -69,6 +69,11 @@ class InputSystem : public Subsystem {
   /// Screen size in pixels (touch and pointer positions are in it, origin bottom left).
   Vec2 screenSize() const { return screenSize_; }
   void SetScreenSize(Vec2 size) { screenSize_ = size; }
+  /// Adds a player's own game-controller mappings (the SDL text format, one controller a
+  /// line) before any controller is opened. Returns how many were added; -1, with one
+  /// warning naming the file, when it cannot be read. A file that does not exist adds none.
+  int LoadControllerMappings(const std::string& path);
+
   /// Whether SDL's event, controller and sensor subsystems came up.
   bool sdlAvailable() const { return sdlReady_; }
 

@@ -535,6 +535,9 @@ class GlBackend final : public RenderBackend {
     const Mat4 proj = Mat4::Ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius, c.z - radius - 200.0f, c.z - radius - 200.0f + depthRange);
     shadowVP_ = proj * lightView;
     shadowTexel_ = 1.0f / size;
+    shadowTexelWorld_ = texel;
+    // The ortho projection maps depthRange metres onto the depth texture's 0..1.
+    shadowDepthPerMetre_ = 1.0f / depthRange;
 
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glViewport(0, 0, size, size);
@@ -548,7 +551,7 @@ class GlBackend final : public RenderBackend {
     glFrontFace(GL_CW);
     glCullFace(GL_BACK);
     glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 2.0f);
+    glPolygonOffset(1.0f, 1.0f);
     UseProgram(depth_.id);
     glUniformMatrix4fv(depth_.U("uViewProj"), 1, GL_FALSE, shadowVP_.m);
     // Casters: inside the shadow map's reach, big enough to darken a texel, and with a shadow
@@ -623,6 +626,7 @@ class GlBackend final : public RenderBackend {
       SetCommon(p, f, v);
       glUniformMatrix4fv(p.U("uViewProj"), 1, GL_FALSE, vp.m);
       glUniformMatrix4fv(p.U("uShadowVP"), 1, GL_FALSE, shadowVP_.m);
+      glUniform2f(p.U("uShadowBias"), shadowTexelWorld_, shadowDepthPerMetre_);
       glUniform1i(p.U("uTex"), 0);
       glUniform1i(p.U("uShadowMap"), 1);
     }
@@ -764,6 +768,8 @@ class GlBackend final : public RenderBackend {
   bool shadowReady_ = false;
   Mat4 shadowVP_;
   float shadowTexel_ = 1.0f / 2048;
+  float shadowTexelWorld_ = 0.05f;     ///< one shadow-map texel, metres
+  float shadowDepthPerMetre_ = 0.003f; ///< the shadow map's depth units per metre
   std::unordered_map<uint64_t, GpuMesh> meshes_;
   std::unordered_map<uint64_t, GpuTexture> textures_;
 };

@@ -78,6 +78,7 @@ uniform vec3 uGround;
 uniform sampler2DShadow uShadowMap;
 uniform mat4 uShadowVP;
 uniform vec4 uShadow;       // enabled, texel size, pcf radius, strength
+uniform vec2 uShadowBias;   // one shadow texel in metres, the map's depth per metre
 uniform int uLightCount;
 uniform vec4 uLightPos[MAX_LIGHTS];    // xyz, range
 uniform vec4 uLightColor[MAX_LIGHTS];  // rgb * intensity, cos outer (or -2 for point)
@@ -96,10 +97,19 @@ vec3 SrgbToLinear(vec3 c) { return pow(c, vec3(2.2)); }
 
 float Shadow(vec3 world, vec3 n) {
   if (uShadow.x < 0.5) return 1.0;
-  vec4 p = uShadowVP * vec4(world + n * uShadow.y * 1.5, 1.0);
+  // A surface facing the sun squarely needs little bias; one the light grazes covers many of
+  // its own texels in depth and needs more (else it shadows itself in stripes). The lookup
+  // point moves out along the normal by about a texel, the more the more the light grazes, and
+  // the depth bias grows with the slope: enough against stripes, small enough that the shadow
+  // stays attached to what casts it.
+  float cosL = clamp(dot(n, -uSunDir), 0.0, 1.0);
+  float sinL = sqrt(1.0 - cosL * cosL);
+  float texel = uShadowBias.x;
+  vec4 p = uShadowVP * vec4(world + n * texel * (0.2 + 0.6 * sinL), 1.0);
   vec3 s = p.xyz / p.w * 0.5 + 0.5;
   if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
-  float bias = 0.0015;
+  float slope = min(sinL / max(cosL, 0.05), 8.0);
+  float bias = texel * (0.2 + 0.4 * slope) * uShadowBias.y;
   float sum = 0.0;
   float count = 0.0;
   int r = int(uShadow.z);

@@ -91,6 +91,10 @@ void RenderSystem::SetVsync(bool on) {
   if (window_) window_->SetVsync(on);
 }
 
+void RenderSystem::SetWindowSize(int width, int height) {
+  if (window_) window_->SetSize(width, height);
+}
+
 void RenderSystem::UpdateVisibility() {
   // Only the cameras are taken here; each renderer tests itself when first asked, so a
   // headless run with many vehicles pays only for the renderers someone asks about.

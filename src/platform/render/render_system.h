@@ -99,6 +99,8 @@ class RenderSystem : public Subsystem {
   const RenderStats& Stats() const { return stats_; }
   void SetFullscreen(bool on);
   void SetVsync(bool on);
+  /// Window size in screen points; ignored without a window.
+  void SetWindowSize(int width, int height);
 
  private:
   void BuildFrame(FrameData& frame);

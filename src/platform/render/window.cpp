@@ -1,5 +1,7 @@
 #include "platform/render/window.h"
 
+#include <algorithm>
+
 #include <SDL.h>
 
 #include "platform/log/log.h"
@@ -87,7 +89,25 @@ void Window::SetFullscreen(bool on) {
     fullscreen_ = on;
 }
 
+void Window::SetSize(int width, int height) {
+  if (width > 0 && height > 0) SDL_SetWindowSize(static_cast<SDL_Window*>(window_), width, height);
+}
+
+std::vector<std::pair<int, int>> Window::DisplaySizes() {
+  std::vector<std::pair<int, int>> sizes;
+  const int n = SDL_GetNumDisplayModes(0);
+  for (int i = 0; i < n; ++i) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
+    const std::pair<int, int> wh{m.w, m.h};
+    if (std::find(sizes.begin(), sizes.end(), wh) == sizes.end()) sizes.push_back(wh);
+  }
+  std::sort(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) { return a.first * a.second > b.first * b.second; });
+  return sizes;
+}
+
 void Window::SetVsync(bool on) {
+  vsync_ = on;
   // Adaptive vsync first, plain vsync when the driver refuses it.
   if (on) {
     if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);

@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace wf {
 
@@ -32,6 +34,11 @@ class Window {
   void SetFullscreen(bool on);
   bool Fullscreen() const { return fullscreen_; }
   void SetVsync(bool on);
+  bool Vsync() const { return vsync_; }
+  /// Window size in screen points (while not full screen).
+  void SetSize(int width, int height);
+  /// Sizes the main display offers, largest first, each once.
+  static std::vector<std::pair<int, int>> DisplaySizes();
   bool CloseRequested() const { return closeRequested_; }
   /// Reacts to a raw SDL event (resize, close); `event` is an SDL_Event*.
   void HandleEvent(const void* event);
@@ -42,6 +49,7 @@ class Window {
   void* context_ = nullptr;  // SDL_GLContext
   bool gles_ = false;
   bool fullscreen_ = false;
+  bool vsync_ = true;
   bool closeRequested_ = false;
   unsigned windowId_ = 0;
 };

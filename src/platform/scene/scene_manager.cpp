@@ -36,6 +36,8 @@ const std::vector<std::string>& SceneManager::BuildList() {
       if (j.is_object() && j.contains("scenes") && j["scenes"].is_array()) {
         for (const auto& s : j["scenes"])
           if (s.is_string()) buildList_.push_back(s.get<std::string>());
+        if (j.contains("titles") && j["titles"].is_array())
+          for (const auto& t : j["titles"]) buildTitles_.push_back(t.is_string() ? t.get<std::string>() : "");
       } else {
         log::Error("build.json: expected {{\"scenes\": [paths]}}");
       }
@@ -46,12 +48,20 @@ const std::vector<std::string>& SceneManager::BuildList() {
 
 void SceneManager::SetBuildList(std::vector<std::string> scenePaths) {
   buildList_ = std::move(scenePaths);
+  buildTitles_.clear();  // titles belong to the list they were written for
   buildListRead_ = true;
 }
 
 std::string SceneManager::SceneNameAt(int index) {
   const auto& list = BuildList();
   return index >= 0 && index < static_cast<int>(list.size()) ? StemOf(list[static_cast<size_t>(index)]) : "";
+}
+
+std::string SceneManager::SceneTitleAt(int index) {
+  BuildList();
+  if (index >= 0 && index < static_cast<int>(buildTitles_.size()) && !buildTitles_[static_cast<size_t>(index)].empty())
+    return buildTitles_[static_cast<size_t>(index)];
+  return SceneNameAt(index);
 }
 
 int SceneManager::BuildIndexOf(std::string_view name) {

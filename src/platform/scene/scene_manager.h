@@ -46,6 +46,9 @@ class SceneManager {
   int SceneCountInBuildSettings() { return static_cast<int>(BuildList().size()); }
   /// Scene name (file name without folder and extension) of a build index; "" when out of range.
   std::string SceneNameAt(int buildIndex);
+  /// The name a player reads for a scene of the build list (build.json's "titles", one per
+  /// scene); its scene name when none is given.
+  std::string SceneTitleAt(int buildIndex);
   /// Build index of a scene name; -1 when not in the build list.
   int BuildIndexOf(std::string_view name);
 
@@ -108,6 +111,7 @@ class SceneManager {
   Engine& engine_;
   bool buildListRead_ = false;
   std::vector<std::string> buildList_;
+  std::vector<std::string> buildTitles_;
   std::vector<std::unique_ptr<Scene>> scenes_;
   std::unique_ptr<Scene> persistent_;
   Scene* active_ = nullptr;

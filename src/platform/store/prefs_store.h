@@ -27,6 +27,8 @@ class PrefsStore {
   /// The engine calls this at the end of every frame.
   bool FlushIfDirty() { return dirty_ ? Flush() : true; }
   const std::string& FilePath() const { return path_; }
+  /// The folder of the preference file; the player's other settings files sit beside it.
+  const std::string& Folder() const { return folder_; }
   /// For tests and tools: reread the file.
   void Reload();
 

@@ -8,8 +8,9 @@ void Time::BeginFrame(float unscaledDelta) {
   unscaledDelta = std::max(0.0f, unscaledDelta);
   unscaledDeltaTime_ = unscaledDelta;
   unscaledTime_ += unscaledDelta;
-  deltaTime_ = std::min(unscaledDelta, maximumDeltaTime_) * timeScale_;
+  deltaTime_ = paused_ ? 0.0f : std::min(unscaledDelta, maximumDeltaTime_) * timeScale_;
   time_ += deltaTime_;
+  if (paused_) pausedSeconds_ += std::min(unscaledDelta, maximumDeltaTime_);
   ++frameCount_;
 }
 

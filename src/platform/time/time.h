@@ -24,6 +24,13 @@ class Time {
   /// Longest game-time frame; slower frames are stretched so physics cannot spiral.
   float MaximumDeltaTime() const { return maximumDeltaTime_; }
   void SetMaximumDeltaTime(float s) { maximumDeltaTime_ = s; }
+  /// A paused game stands still: game time, frame delta and fixed steps stop while unscaled
+  /// time runs on (menus animate on it). The time scale is kept for when play resumes.
+  bool Paused() const { return paused_; }
+  void SetPaused(bool on) { paused_ = on; }
+  /// Game time with the paused spans counted at real speed: the clock of input scripts and
+  /// of timed runs, which go on through a pause (a script that opens a menu drives it).
+  double TimelineD() const { return time_ + pausedSeconds_; }
   /// Frames begun since start (1 during the first frame).
   int64_t FrameCount() const { return frameCount_; }
   bool InFixedStep() const { return inFixedStep_; }
@@ -40,6 +47,8 @@ class Time {
   float fixedDeltaTime_ = 0.02f, timeScale_ = 1.0f, maximumDeltaTime_ = 0.3333333f;
   int64_t frameCount_ = 0;
   bool inFixedStep_ = false;
+  bool paused_ = false;
+  double pausedSeconds_ = 0.0;
 };
 
 }  // namespace wf

@@ -47,6 +47,11 @@ void Button::OnPointerUp(PointerEventData&) {
   ApplyTint();
 }
 
+void Button::OnSubmit() {
+  if (!Interactable || !IsActiveAndEnabled()) return;
+  onClick_.Invoke();
+}
+
 void Button::OnPointerClick(PointerEventData&) {
   if (!Interactable || !IsActiveAndEnabled()) return;
   onClick_.Invoke();

@@ -13,7 +13,7 @@ namespace wf {
 class Graphic;
 
 class Button : public Component, public IPointerDownHandler, public IPointerUpHandler,
-               public IPointerClickHandler {
+               public IPointerClickHandler, public ISubmitHandler {
  public:
   // Authored.
   bool Interactable = true;
@@ -35,6 +35,9 @@ class Button : public Component, public IPointerDownHandler, public IPointerUpHa
   void OnPointerDown(PointerEventData& e) override;
   void OnPointerUp(PointerEventData& e) override;
   void OnPointerClick(PointerEventData& e) override;
+  /// Confirm while it has the focus: the same as a click.
+  void OnSubmit() override;
+  bool CanSubmit() const override { return Interactable; }
 
  private:
   void ApplyTint();

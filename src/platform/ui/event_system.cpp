@@ -1,6 +1,7 @@
 #include "platform/ui/event_system.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/input/input_system.h"
 #include "platform/scene/engine.h"
@@ -28,7 +29,12 @@ void ForEachHandler(Object* o, F&& fn) {
 
 }  // namespace
 
-void EventSystem::VisitFields(FieldVisitor& f) { f("ReadDevices", ReadDevices); }
+void EventSystem::VisitFields(FieldVisitor& f) {
+  f("ReadDevices", ReadDevices);
+  f("SendNavigationEvents", SendNavigationEvents);
+  f("FirstSelected", FirstSelected);
+  f("HighlightColor", HighlightColor);
+}
 
 void EventSystem::OnEnable() { UiContext::Of(engine()).currentEventSystem = this; }
 
@@ -53,6 +59,11 @@ void EventSystem::Update() {
   }
   finishedTouches_.clear();
   if (ReadDevices) ReadInputDevices();
+  if (ReadDevices && NavigationActive()) ReadNavigation();
+}
+
+void EventSystem::LateUpdate() {
+  if (Current() == this) PlaceHighlight();
 }
 
 void EventSystem::ReadInputDevices() {
@@ -128,6 +139,7 @@ void EventSystem::Feed(const PointerInput& in) {
 }
 
 void EventSystem::Down(PointerEventData& e) {
+  showHighlight_ = false;  // pointing: the focus frame would only be in the way
   e.pressed = true;
   e.pressPosition = e.position;
   e.pressTime = engine().GetTime().Now();

@@ -12,13 +12,22 @@
 // The current EventSystem (the one enabled last) reads the mouse and the touchscreen of the
 // input devices in its Update, which runs before other components' Update; tests and other
 // sources can feed pointer input directly with Feed().
+//
+// It also keeps the focus for play without a pointer (focus_navigation.h): the arrow keys,
+// a gamepad's d-pad and left stick move it, Enter, Space and the gamepad's south button
+// confirm, Backspace and the east button go back. A frame drawn around the selected element
+// shows where the focus is once it has been moved; a pointer press hides it again. Navigation
+// runs when SendNavigationEvents is set or while a focus root is set (a pause menu in a
+// level whose arrow keys otherwise steer), and then only among the focus root's descendants.
 #pragma once
 
 #include <map>
 #include <vector>
 
+#include "platform/math/color.h"
 #include "platform/math/vec.h"
 #include "platform/scene/component.h"
+#include "platform/ui/focus_navigation.h"
 
 namespace wf {
 
@@ -87,11 +96,39 @@ class EventSystem : public Component {
   // Authored.
   /// Read the mouse and touchscreen devices each frame.
   bool ReadDevices = true;
+  /// Move the focus with keys and gamepads without a focus root (menu scenes).
+  bool SendNavigationEvents = true;
+  /// Selected by the first move or confirm when nothing is selected.
+  Ref<Object> FirstSelected;
+  Color HighlightColor{1.0f, 0.8f, 0.2f, 1.0f};
 
   void VisitFields(FieldVisitor& f) override;
   void OnEnable() override;
   void OnDisable() override;
   void Update() override;
+  void LateUpdate() override;
+
+  // Focus.
+  /// The selected element while it is still selectable; nullptr otherwise.
+  Object* Selected() const;
+  void SetSelected(Object* o);
+  /// Limits navigation to `root`'s descendants and turns it on even without
+  /// SendNavigationEvents; `select` (or the first element found) takes the focus, which is
+  /// shown at once. nullptr ends the limit.
+  void SetFocusRoot(Object* root, Object* select = nullptr);
+  Object* FocusRoot() const { return focusRoot_.Get(); }
+  bool NavigationActive() const { return !navigationSuspended_ && (SendNavigationEvents || focusRoot_); }
+  /// While suspended the devices do not move the focus (a controls screen waiting for the
+  /// key to bind).
+  void SuspendNavigation(bool on) { navigationSuspended_ = on; }
+  /// What the devices do, callable directly (tests, on-screen buttons).
+  void Navigate(MoveDirection direction);
+  void Submit();
+  void Cancel();
+  /// Selectable elements now, in tree order.
+  std::vector<Object*> Selectables() const;
+  /// Whether the focus frame is shown.
+  bool HighlightShown() const { return showHighlight_ && Selected(); }
 
   /// The enabled event system of the current engine (the one enabled last); nullptr if none.
   static EventSystem* Current();
@@ -113,6 +150,10 @@ class EventSystem : public Component {
 
  private:
   void ReadInputDevices();
+  void ReadNavigation();
+  void PlaceHighlight();
+  bool IsSelectable(Object* o) const;
+  Object* FirstSelectable() const;
   void Down(PointerEventData& e);
   void Up(PointerEventData& e);
   struct Pointer {
@@ -125,6 +166,10 @@ class EventSystem : public Component {
   std::vector<int> finishedTouches_;
   Vec2 lastMouse_;
   bool mouseSeen_ = false;
+  Ref<Object> selected_, focusRoot_, highlight_;
+  bool showHighlight_ = false;
+  bool navigationSuspended_ = false;
+  NavigationRepeat repeat_;
 };
 
 /// Nearest component on `o` or its ancestors implementing interface I (active and enabled);

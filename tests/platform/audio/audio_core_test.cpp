@@ -314,6 +314,34 @@ TEST_F(AudioCoreTest, DistanceAttenuatesAndMasterVolumeScales) {
   EXPECT_NEAR(level({0, 0, 2}, 0.5f) / near, 0.5, 0.01);
 }
 
+// A pile-up at the listener: a dozen heavy impacts, glass and a backfire at full volume on
+// top of a revving engine. The mix is held under the ceiling (no sample at full scale), stays
+// loud while it lasts, and the engine comes back to its own level once the crash has passed.
+TEST_F(AudioCoreTest, LoudEventsNeverClipTheMix) {
+  EventInstance engine = Engine(6000, 1.0f);
+  engine.Set3DAttributes({0, 0, 4});
+  const double engineAlone = Rms(Mono(Render(0.3f), kRate / 10));
+  ASSERT_FLOAT_EQ(core->LimiterGain(), 1.0f) << "the engine alone is under the ceiling";
+  for (int i = 0; i < 12; ++i) core->PlayOneShot("event:/Collisions/ImpactHeavy", {0, 0, 1}, 1.0f);
+  core->PlayOneShot("event:/Collisions/GlassBreak", {0, 0, 1}, 1.0f);
+  core->PlayOneShot("event:/Vehicle/Backfire", {0, 0, 1}, 1.0f);
+  const std::vector<float> crash = Render(0.5f);
+  float peak = 0;
+  int fullScale = 0;
+  for (float x : crash) {
+    peak = std::fmax(peak, std::fabs(x));
+    fullScale += std::fabs(x) >= 0.999f ? 1 : 0;
+  }
+  EXPECT_EQ(fullScale, 0);
+  EXPECT_LE(peak, AudioCore::kCeiling + 1e-6f);
+  EXPECT_GT(peak, 0.5f * AudioCore::kCeiling) << "the crash is still loud";
+  EXPECT_LT(MaxStep(Mono(crash, 0)), 0.5) << "the limiter does not click";
+  Render(3.0f);
+  const double after = Rms(Mono(Render(0.3f), kRate / 10));
+  EXPECT_NEAR(after / engineAlone, 1.0, 0.1) << "the engine's level recovers";
+  EXPECT_FLOAT_EQ(core->LimiterGain(), 1.0f);
+}
+
 TEST_F(AudioCoreTest, RendersAreReproducible) {
   auto once = [&] {
     core = AudioCore::Create(kRate);
@@ -548,6 +576,39 @@ TEST_F(AudioCoreTest, OutOfEarshotVoicesAddNothingAndOneShotsEndOnTime) {
     EXPECT_EQ(unheard, heard);
     EXPECT_EQ(farMix, aloneMix) << "the distant one-shot adds nothing to the engine beside the listener";
   }
+}
+
+TEST_F(AudioCoreTest, PauseSilencesTheMixAndEverySoundCarriesOnAfterIt) {
+  EventInstance engine = Engine(2500, 0.5f);
+  EventInstance hit = Make("event:/Collisions/ImpactHeavy");
+  hit.Start();
+  Render(0.05f);
+  core->SetPaused(true);
+  const std::vector<float> paused = Render(2.0f);
+  // One block fades out; after it, nothing.
+  EXPECT_EQ(Rms(std::vector<float>(paused.begin() + 2 * AudioCore::kBlock, paused.end())), 0.0);
+  EXPECT_TRUE(hit.IsPlaying()) << "an impact is not used up while the game is paused";
+  core->SetPaused(false);
+  const std::vector<float> after = Render(0.1f);
+  EXPECT_GT(Rms(after), 0.01);
+  EXPECT_TRUE(engine.IsPlaying());
+}
+
+TEST_F(AudioCoreTest, BankVolumeScalesOnlyTheEventsOfThatBank) {
+  auto engineRms = [&](const char* bank, float volume) {
+    core = AudioCore::Create(kRate);
+    core->LoadBanksFrom(test::AudioContentDir() + "/audio");
+    core->SetBankVolume(bank, volume);
+    Engine(3000, 0.5f);
+    Render(0.1f);  // past the ramps
+    return Rms(Render(0.2f));
+  };
+  const double full = engineRms("Vehicle", 1.0f);
+  ASSERT_GT(full, 0.01);
+  EXPECT_NEAR(engineRms("Vehicle", 0.5f), 0.5 * full, 0.02 * full);
+  EXPECT_EQ(engineRms("Vehicle", 0.0f), 0.0);
+  EXPECT_NEAR(engineRms("Collisions", 0.0f), full, 1e-9 * full) << "another bank's volume leaves the engine alone";
+  EXPECT_FLOAT_EQ(core->BankVolume("Tyres"), 1.0f);
 }
 
 }  // namespace

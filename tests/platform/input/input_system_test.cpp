@@ -338,5 +338,48 @@ TEST(InputScriptParse, ReportsWhatIsWrongAndWhere) {
   EXPECT_FALSE(input->scriptFinished());
 }
 
+TEST_F(InputSystemTest, AnUnmappedSteeringWheelDrivesTheGamepadBindings) {
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_WHEEL, 3, 4, 0);
+  if (index < 0) GTEST_SKIP() << "no virtual joysticks in this SDL: " << SDL_GetError();
+  SDL_Joystick* joy = SDL_JoystickOpen(index);
+  ASSERT_NE(joy, nullptr);
+  if (SDL_IsGameController(index)) {
+    SDL_JoystickClose(joy);
+    SDL_JoystickDetachVirtual(index);
+    GTEST_SKIP() << "this SDL maps virtual wheels as controllers";
+  }
+  // The pedals rest at one end of their axes.
+  SDL_JoystickSetVirtualAxis(joy, 1, 32767);
+  SDL_JoystickSetVirtualAxis(joy, 2, 32767);
+  Frame();
+  ASSERT_EQ(input->gamepads().size(), 1u);
+  Gamepad* wheel = input->gamepads()[0];
+  EXPECT_TRUE(wheel->isWheel);
+  SDL_JoystickSetVirtualAxis(joy, 0, -16384);  // a quarter turn left
+  SDL_JoystickSetVirtualAxis(joy, 1, 32767);
+  Frame();
+  SDL_JoystickSetVirtualAxis(joy, 1, 0);  // the accelerator half down
+  SDL_JoystickSetVirtualButton(joy, 1, 1);
+  Frame();
+  EXPECT_NEAR(actions.Input().Steer()->ReadFloat(), -0.5f, 1e-3f);
+  EXPECT_NEAR(actions.Input().Acceleration()->ReadFloat(), 0.5f, 1e-3f);
+  EXPECT_EQ(actions.Input().BrakeReverse()->ReadFloat(), 0.0f);
+  EXPECT_EQ(actions.Input().HandBrake()->phase(), InputActionPhase::Performed) << "its second button is the east one";
+  SDL_JoystickClose(joy);
+  SDL_JoystickDetachVirtual(index);
+  Frame();
+  EXPECT_FALSE(wheel->connected());
+}
+
+TEST_F(InputSystemTest, ThePlayersControllerMappingsAreAddedFromTheirFile) {
+  test::TempDir dir;
+  const std::string file = dir.Write("gamecontrollerdb.txt",
+                                     "# a player's own pad\n"
+                                     "03000000aa0b00000110000000000000,Player Pad,a:b0,b:b1,x:b2,y:b3,leftx:a0,lefty:a1,"
+                                     "platform:Linux,\n");
+  EXPECT_EQ(input->LoadControllerMappings(file), 1);
+  EXPECT_EQ(input->LoadControllerMappings(dir.Path() + "/none.txt"), 0) << "no file, nothing to add and no warning";
+}
+
 }  // namespace
 }  // namespace wf

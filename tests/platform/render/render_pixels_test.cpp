@@ -1,4 +1,5 @@
 // Renders known scenes offscreen and checks what lands on the pixels.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -87,6 +88,55 @@ TEST_P(RenderPixels, SunCastsAShadowOnTheGround) {
   const Vec3 open = cam->WorldToScreenPoint({4, 0, 0.0f});
   const int lu = px.Lum(int(under.x), int(under.y)), lo = px.Lum(int(open.x), int(open.y));
   EXPECT_LT(lu * 10, lo * 7) << "shadowed " << lu << " lit " << lo;
+}
+
+// Open ground under a low sun and nothing casting: every pixel of it is lit alike (no stripes
+// of the ground shadowing itself), at several sun heights down to a grazing one.
+TEST_P(RenderPixels, GroundDoesNotShadowItselfUnderALowSun) {
+  Camera* cam = AddCamera({0, 6, -12}, {25, 0, 0});
+  cam->clearFlags = CameraClear::SolidColor;
+  AddMesh(meshgen::Plane({120, 120}, 4, 4), {}, Color(0.8f, 0.8f, 0.8f));
+  Light* sun = AddLight(LightType::Directional, {}, {40, 30, 0}, Color::White(), 1.5f);
+  for (float elevation : {40.0f, 20.0f, 10.0f}) {
+    sun->transform().SetEulerAngles({elevation, 30, 0});
+    Frame(*rs);
+    const Pixels px = Frame(*rs);
+    int lo = 1000, hi = 0;
+    for (int y = 5; y < 50; y += 3)
+      for (int x = 10; x < 150; x += 3) {
+        lo = std::min(lo, px.Lum(x, y));
+        hi = std::max(hi, px.Lum(x, y));
+      }
+    EXPECT_LT(hi - lo, 25) << "sun at " << elevation << " deg: ground from " << lo << " to " << hi;
+  }
+}
+
+// Low things on the ground cast their shadow right from their edge: a 1 m box and a slab as
+// thin as the gap under a car, under a sun 30 degrees up, seen from the camera distance of a
+// level (the shadow map then covers the whole 80 m of shadow distance).
+TEST_P(RenderPixels, ShadowsStayAttachedToWhatCastsThem) {
+  Camera* cam = AddCamera({0.3f, 3.5f, -5}, {35, 0, 0});
+  cam->clearFlags = CameraClear::SolidColor;
+  AddLight(LightType::Directional, {}, {30, 90, 0}, Color::White(), 1.5f);  // from the left
+  AddMesh(meshgen::Plane({200, 200}, 4, 4), {}, Color(0.8f, 0.8f, 0.8f));
+  struct Caster {
+    float height;
+    float z;
+  } const casters[] = {{1.0f, 1.2f}, {0.3f, -0.8f}};
+  for (const Caster& c : casters) AddMesh(meshgen::Box({1, c.height, 1}), {0, c.height * 0.5f, c.z}, Color::White());
+  const Pixels px = Frame(*rs);
+  for (const Caster& c : casters) {
+    // Its shadow reaches height / tan(30°) beyond its right face (its tip softened by the
+    // filter); open ground on its left.
+    const float reach = c.height * 1.732f;
+    const Vec3 foot = cam->WorldToScreenPoint({0.5f + 0.15f * reach, 0, c.z});
+    const Vec3 mid = cam->WorldToScreenPoint({0.5f + 0.35f * reach, 0, c.z});
+    const Vec3 open = cam->WorldToScreenPoint({-2.0f, 0, c.z});
+    const int lf = px.Lum(int(foot.x), int(foot.y)), lm = px.Lum(int(mid.x), int(mid.y));
+    const int lo = px.Lum(int(open.x), int(open.y));
+    EXPECT_LT(lf * 10, lo * 7) << c.height << " m high: at its foot " << lf << ", open ground " << lo;
+    EXPECT_LT(lm * 10, lo * 7) << c.height << " m high: inside its shadow " << lm << ", open ground " << lo;
+  }
 }
 
 TEST_P(RenderPixels, MeshesUploadOnlyWhenTheirDataChanges) {

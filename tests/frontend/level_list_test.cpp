@@ -1,0 +1,90 @@
+// The showroom's level list: each button names the level it loads for the vehicle on display
+// and shows the level's picture from the folder of pictures; a level without a picture shows
+// none. And the picture itself is drawn from the level's meshes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "frontend/frontend_fixture.h"
+#include "frontend/level_picture.h"
+#include "frontend/viewer.h"
+#include "platform/geometry/mesh_generators.h"
+#include "platform/render/material.h"
+#include "platform/render/renderer.h"
+#include "platform/render/texture.h"
+#include "platform/render/texture_file.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/ui/graphic.h"
+
+namespace wf::test {
+namespace {
+
+class LevelListTest : public FrontendTest {};
+
+TEST_F(LevelListTest, ButtonsNameTheirLevelsAndShowTheirPictures) {
+  TempDir pictures;
+  // A picture for the city only.
+  ASSERT_TRUE(SavePng(LevelPictureFile(pictures.Path(), "city"), 4, 2, std::vector<uint8_t>(4 * 2 * 4, 200)));
+  Viewer::SetLevelPictureFolder(*engine, pictures.Path());
+  ASSERT_NE(engine->Scenes().LoadSceneNow(0), nullptr);
+  Frames(2);
+  Viewer* showroom = Find("Showroom")->GetComponent<Viewer>();
+  ASSERT_NE(showroom, nullptr);
+  struct Row {
+    int vehicle;
+    const char* captions[5];
+    int cityButton;  // 1..5
+  } const rows[] = {
+      {0, {"Test Track", "Night Track", "City", "Arena", "Farm"}, 3},
+      {1, {"City", "Arena", "City", "Arena", "Farm"}, 1},  // the truck's own table row
+  };
+  for (const Row& r : rows) {
+    while (showroom->activeObjectIdx != r.vehicle) Click("Canvas/Next");
+    if (Find("Canvas/Levels")->ActiveSelf()) Click("Canvas/Start");  // closed, then opened afresh
+    Click("Canvas/Start");
+    Frames(1);
+    ASSERT_TRUE(Find("Canvas/Levels")->ActiveSelf());
+    for (int b = 1; b <= 5; ++b) {
+      const std::string button = "Canvas/Levels/Level" + std::to_string(b);
+      EXPECT_EQ(Find(button + "/Caption")->GetComponent<Text>()->GetText(), r.captions[b - 1])
+          << "vehicle " << r.vehicle << ", button " << b;
+      Object* picture = Find(button + "/Picture");
+      ASSERT_NE(picture, nullptr);
+      const bool city = std::string(r.captions[b - 1]) == "City";
+      EXPECT_EQ(picture->ActiveSelf(), city) << "vehicle " << r.vehicle << ", button " << b;
+      if (city) {
+        const auto& sprite = picture->GetComponent<Image>()->Sprite();
+        ASSERT_TRUE(sprite);
+        EXPECT_EQ(sprite->Width(), 4);
+        EXPECT_EQ(sprite->Height(), 2);
+      }
+    }
+  }
+}
+
+// A red box on a wide green ground, drawn from above at a slant: the picture frames the box,
+// red in its middle and green ground round it.
+TEST_F(LevelListTest, PictureIsDrawnFromTheLevelsMeshesInTheirColours) {
+  auto add = [&](std::shared_ptr<Mesh> mesh, const Vec3& at, const Color& c) {
+    Object* o = CreateObject("Mesh");
+    o->transform().SetPosition(at);
+    o->AddComponent<MeshFilter>()->SetSharedMesh(std::move(mesh));
+    auto m = std::make_shared<Material>();
+    m->color = c;
+    o->AddComponent<MeshRenderer>()->SetSharedMaterial(m);
+  };
+  add(meshgen::Plane({200, 200}), {}, Color(0.1f, 0.8f, 0.1f));
+  add(meshgen::Box({8, 2, 8}), {0, 1, 0}, Color(0.9f, 0.1f, 0.1f));
+  Frames(1);
+  constexpr int kW = 64, kH = 36;
+  const std::vector<uint8_t> px = RenderLevelPicture(*engine, kW, kH);
+  ASSERT_EQ(px.size(), static_cast<size_t>(kW * kH * 4));
+  auto at = [&](int x, int y) { return &px[(static_cast<size_t>(y) * kW + x) * 4]; };
+  const uint8_t* centre = at(kW / 2, kH / 2);
+  EXPECT_GT(centre[0], centre[1] + 80) << "the box is red";
+  const uint8_t* edge = at(1, 1);
+  EXPECT_GT(edge[1], edge[0] + 60) << "the ground around is green";
+}
+
+}  // namespace
+}  // namespace wf::test
