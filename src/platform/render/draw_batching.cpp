@@ -134,8 +134,9 @@ BatchPlan PlanBatches(const FrameData& f, const std::vector<uint32_t>& items, in
     int reaching = 0;
     const int limit = MaterialOf(d).unlit ? 0 : lightLimit;
     lights[i] = PickLights(f, d.bounds, limit, &reaching);
-    // Terrain draws with its own textures; an item whose lights were cut keeps its own list.
-    alone[i] = d.terrain != nullptr || reaching > limit;
+    // Terrain draws with its own textures; a lit item whose lights were cut keeps its own
+    // list (an unlit one takes none).
+    alone[i] = d.terrain != nullptr || (limit > 0 && reaching > limit);
   }
   std::vector<size_t> idx(n);
   std::iota(idx.begin(), idx.end(), size_t{0});
