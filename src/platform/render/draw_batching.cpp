@@ -188,6 +188,28 @@ BatchPlan PlanBatches(const FrameData& f, const std::vector<uint32_t>& items, in
   return plan;
 }
 
+void GroupFarBlended(const FrameData& f, std::vector<uint32_t>& order, const std::vector<bool>& far) {
+  auto look = [&](uint32_t i) {
+    const DrawItem& d = f.items[i];
+    ShadeKey k = KeyOf(d);
+    k.mesh = 0;
+    k.submesh = 0;
+    k.mirrored = false;
+    const ItemSurface s = SurfaceOf(d);
+    return std::make_tuple(k, s.base.r, s.base.g, s.base.b, s.base.a, s.emission.r, s.emission.g, s.emission.b);
+  };
+  for (size_t run = 0; run < order.size();) {
+    size_t end = run + 1;
+    if (far[run] && !f.items[order[run]].terrain)
+      while (end < order.size() && far[end] && look(order[end]) == look(order[run])) ++end;
+    if (end - run > 1)
+      std::stable_sort(order.begin() + run, order.begin() + end, [&](uint32_t a, uint32_t b) {
+        return KeyOf(f.items[a]) < KeyOf(f.items[b]);
+      });
+    run = end;
+  }
+}
+
 BatchPlan PlanShadowBatches(const FrameData& f, const std::vector<uint32_t>& items) {
   BatchPlan plan;
   plan.order = items;

@@ -32,6 +32,12 @@ struct BatchPlan {
 /// An item reached by more lights than the limit keeps its own strongest ones and draws alone.
 BatchPlan PlanBatches(const FrameData& f, const std::vector<uint32_t>& items, int lightLimit, bool keepOrder);
 
+/// Reorders `backToFront` (blended items, farthest first) so that far items of one look (same
+/// material values, mesh aside) that follow each other are grouped by mesh, for PlanBatches to
+/// merge. Overlapping panes of one colour and opacity give nearly the same picture in either
+/// order; items that are not `far` and items between different looks keep their places.
+void GroupFarBlended(const FrameData& f, std::vector<uint32_t>& backToFront, const std::vector<bool>& far);
+
 /// Batches of shadow casters: the depth pass needs only the mesh part and the face culling.
 BatchPlan PlanShadowBatches(const FrameData& f, const std::vector<uint32_t>& items);
 

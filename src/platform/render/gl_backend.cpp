@@ -256,6 +256,12 @@ class GlBackend final : public RenderBackend {
     }
     auto dist = [&](uint32_t i) { return (f.items[i].bounds.center - v.position).SqrMagnitude(); };
     std::stable_sort(transparent.begin(), transparent.end(), [&](uint32_t a, uint32_t b) { return dist(a) > dist(b); });
+    // Far panes of one look (a distant car's windows) may trade places to share draws.
+    std::vector<bool> far(transparent.size());
+    for (size_t k = 0; k < transparent.size(); ++k)
+      far[k] = ProjectedRadiusPx(f.items[transparent[k]].bounds, v.position, v.fov, v.height) <
+               FarMeshRadiusPx(f.quality.lodBias);
+    GroupFarBlended(f, transparent, far);
     const int lightLimit = std::clamp(f.quality.maxLightsPerObject, 0, kMaxLights);
     const BatchPlan solid = PlanBatches(f, opaque, lightLimit, false);
     const BatchPlan blended = PlanBatches(f, transparent, lightLimit, true);
@@ -737,15 +743,26 @@ class GlBackend final : public RenderBackend {
     glBindBuffer(GL_ARRAY_BUFFER, spriteVbo_);
     glBufferData(GL_ARRAY_BUFFER, v.sprites.size() * sizeof(SpriteVertex), v.sprites.data(), GL_STREAM_DRAW);
     glDisable(GL_CULL_FACE);
-    for (const SpriteBatch& b : v.batches) {
-      if (b.count == 0) continue;
+    // Neighbouring batches of one blend and shape whose vertices follow each other draw as
+    // one call: a draw keeps its triangles' order, so the picture is the same.
+    for (size_t i = 0; i < v.batches.size();) {
+      const SpriteBatch& b = v.batches[i];
+      uint32_t count = b.count;
+      size_t j = i + 1;
+      for (; j < v.batches.size(); ++j) {
+        const SpriteBatch& n = v.batches[j];
+        if (n.blend != b.blend || n.shape != b.shape || n.first != b.first + count) break;
+        count += n.count;
+      }
+      i = j;
+      if (count == 0) continue;
       if (b.blend == BlendMode::Additive) glBlendFunc(GL_ONE, GL_ONE);
       else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glUniform1i(sprite_.U("uShape"), static_cast<int>(b.shape));
       glUniform1i(sprite_.U("uAdditive"), b.blend == BlendMode::Additive ? 1 : 0);
-      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(count));
       ++stats.drawCalls;
-      stats.triangles += static_cast<int>(b.count / 3);
+      stats.triangles += static_cast<int>(count / 3);
     }
     BindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -89,5 +89,30 @@ TEST(DrawBatching, UnlitPartsIgnoreLightsAndBlendedOnesKeepTheirOrder) {
   EXPECT_EQ(plan.order, (std::vector<uint32_t>{a, b, c, d}));
 }
 
+// Far panes of one glass trade places to share draws; near ones and other looks hold theirs.
+TEST(DrawBatching, FarPanesOfOneGlassGroupByMesh) {
+  Scene s;
+  Material smoke = s.glass;
+  smoke.color = Color(0.2f, 0.2f, 0.2f, 0.5f);
+  const uint32_t a = s.Add(s.box.get(), &s.glass, {0, 0, 90});
+  const uint32_t b = s.Add(s.other.get(), &s.glass, {0, 0, 80});
+  const uint32_t c = s.Add(s.box.get(), &s.glass, {0, 0, 70});
+  const uint32_t d = s.Add(s.other.get(), &smoke, {0, 0, 60});  // another look
+  const uint32_t e = s.Add(s.box.get(), &s.glass, {0, 0, 50});
+  const uint32_t g = s.Add(s.other.get(), &s.glass, {0, 0, 8});  // near
+  const uint32_t h = s.Add(s.box.get(), &s.glass, {0, 0, 5});    // near
+  std::vector<uint32_t> order{a, b, c, d, e, g, h};
+  GroupFarBlended(s.f, order, {true, true, true, true, true, false, false});
+  ASSERT_EQ(order.size(), 7u);
+  // a and c (one mesh) now meet; the run ends at the other look.
+  EXPECT_EQ(order[3], d);
+  EXPECT_EQ(order[4], e);
+  EXPECT_EQ((std::vector<uint32_t>{order[5], order[6]}), (std::vector<uint32_t>{g, h}));
+  const bool acTogether = (order[0] == a && order[1] == c) || (order[1] == a && order[2] == c);
+  EXPECT_TRUE(acTogether) << order[0] << order[1] << order[2];
+  // [a c] [b d] (one mesh, colours per copy, still in order) [e] [g] [h].
+  EXPECT_EQ(PlanBatches(s.f, order, 16, true).batches.size(), 5u);
+}
+
 }  // namespace
 }  // namespace wf
