@@ -104,17 +104,30 @@ BodyShape ShapeOf(const VehicleDamageController& d) {
   return s;
 }
 
-/// Length of the body along a root-local direction, and the largest vertex move.
-void Measure(const BodyShape& before, const BodyShape& after, const Vec3& dir, CrashDamage& out) {
+/// Crush: how much shorter the body got along a root-local direction, in the strip of it in
+/// line with the target (the root's centre line across `across`), so that a pole's narrow cut
+/// counts as fully as a wall's; and the largest vertex move anywhere. The strip is 0.3 m to
+/// each side, or as wide as it takes to hold a vertex of the body's face (a coarse body has
+/// its face's vertices only at its corners).
+void Measure(const BodyShape& before, const BodyShape& after, const Vec3& dir, const Vec3& across, CrashDamage& out) {
+  float front = -std::numeric_limits<float>::max();
+  for (const auto& a : before.verts)
+    for (const Vec3& v : a) front = std::max(front, Vec3::Dot(v, dir));
+  float halfWidth = std::numeric_limits<float>::max();
+  for (const auto& a : before.verts)
+    for (const Vec3& v : a)
+      if (Vec3::Dot(v, dir) >= front - 0.25f) halfWidth = std::min(halfWidth, std::fabs(Vec3::Dot(v, across)));
+  halfWidth = std::max(halfWidth + 1e-3f, 0.3f);
   float mn0 = std::numeric_limits<float>::max(), mx0 = -mn0, mn1 = mn0, mx1 = -mn0, moved = 0;
   for (size_t r = 0; r < before.verts.size() && r < after.verts.size(); ++r) {
     const auto& a = before.verts[r];
     const auto& b = after.verts[r];
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+      moved = std::max(moved, (b[i] - a[i]).Magnitude());
+      if (std::fabs(Vec3::Dot(a[i], across)) > halfWidth) continue;
       const float pa = Vec3::Dot(a[i], dir), pb = Vec3::Dot(b[i], dir);
       mn0 = std::min(mn0, pa), mx0 = std::max(mx0, pa);
       mn1 = std::min(mn1, pb), mx1 = std::max(mx1, pb);
-      moved = std::max(moved, (b[i] - a[i]).Magnitude());
     }
   }
   out.crushDepth = mx0 >= mn0 ? std::max(0.0f, (mx0 - mn0) - (mx1 - mn1)) : 0.0f;
@@ -187,12 +200,21 @@ class CrashRig : public Component {
   float impactSpeed = 0;
   float lastSpeed = 0, prevSpeed = 0;
   std::vector<float> speeds;  ///< speed along the travel direction per step after the impact
+  /// The plane the car's centre is measured against: the target's face, or the middle of a
+  /// parked car wherever it was pushed.
+  float targetFace = 0;
+  Ref<VehicleController> parked;
+  Ref<Object> floor;
+  Vec3 carCentre, parkedCentre;  ///< the vehicles' body centres in their own space
+  bool tracking = false;
+  CrashStopTrack track{-std::numeric_limits<float>::max(), 0, 0, std::numeric_limits<float>::max()};
 
   void FixedUpdate() override {
     VehicleController* v = car.Get();
     if (!v || !v->RB()) return;
     RigidBody* rb = v->RB();
     const float along = Vec3::Dot(rb->Velocity(), forward);
+    if (tracking) Track(*v);
     if (impactTime >= 0) speeds.push_back(along);
     prevSpeed = lastSpeed;
     lastSpeed = along;
@@ -208,30 +230,47 @@ class CrashRig : public Component {
     rb->SetVelocity(vel);
     rb->SetAngularVelocity({0, 0, 0});
   }
-  void OnContact(const Collision& c) {
-    if (impactTime >= 0 || !target) return;
-    Object* other = c.object.Get();
-    for (Object* o = other; o; o = o->transform().Parent() ? &o->transform().Parent()->object() : nullptr)
-      if (o == target.Get()) {
-        impactTime = engine().GetTime().TimeD();
-        impactSpeed = lastSpeed;
-        return;
-      }
+  /// The floor's surface is at height 0.
+  void Track(const VehicleController& v) {
+    const Vec3 centre = v.transform().TransformPoint(carCentre);
+    float plane = targetFace;
+    if (const VehicleController* p = parked.Get()) plane = Vec3::Dot(p->transform().TransformPoint(parkedCentre), forward);
+    track.centreBeyondTarget = std::max(track.centreBeyondTarget, Vec3::Dot(centre, forward) - plane);
+    track.lowestCentreHeight = std::min(track.lowestCentreHeight, centre.y);
+  }
+  bool IsUnder(const Object* o, const Object* root) const {
+    for (; o; o = o->transform().Parent() ? &o->transform().Parent()->object() : nullptr)
+      if (o == root) return true;
+    return false;
+  }
+  /// Every contact of the car, the first and the lasting ones.
+  void OnContact(const Collision& c, bool first) {
+    const Object* other = c.object.Get();
+    const bool withTarget = target && IsUnder(other, target.Get());
+    if (!withTarget && !(floor && other == floor.Get())) return;
+    float overlap = 0;
+    for (const ContactPoint& p : c.contacts) overlap = std::max(overlap, -p.separation);
+    float& deepest = withTarget ? track.deepestIntoTarget : track.deepestIntoFloor;
+    deepest = std::max(deepest, overlap);
+    if (!first || !withTarget || impactTime >= 0) return;
+    impactTime = engine().GetTime().TimeD();
+    impactSpeed = lastSpeed;
   }
 };
 
-/// Keeps a camera beside the impact area, turned towards the part of interest: the front of
-/// the crashing car, or the parked car it hits.
+/// Keeps a camera beside the damage: it follows a point of the vehicle that took the hit (the
+/// crashing car's front, or the parked car's side where it was struck), from a fixed offset,
+/// so the dent stays in view when the car bounces back or the parked one is shoved along.
 class CrashCamera : public Component {
  public:
-  Ref<VehicleController> car;
-  Ref<Object> focus;  ///< when set, looked at instead of the car's front
-  float front = 1.5f;
+  Ref<Object> focus;
+  Vec3 focusLocal;  ///< the point looked at, in the focus object's space
+  Vec3 offset;      ///< where the camera stands from that point, world axes
   void LateUpdate() override {
     if (Object* f = focus.Get()) {
-      transform().LookAt(f->transform().Position() + Vec3(0, 0.7f, 0));
-    } else if (VehicleController* v = car.Get()) {
-      transform().LookAt(v->transform().TransformPoint({0, 0.6f, front}));
+      const Vec3 at = f->transform().TransformPoint(focusLocal);
+      transform().SetPosition(at + offset);
+      transform().LookAt(at);
     }
   }
 };
@@ -270,7 +309,9 @@ CrashReport RunCrashScenario(Engine& engine, const CrashTestOptions& opt) {
   auto* light = sun->AddComponent<Light>();
   light->type = LightType::Directional;
   light->intensity = 1.3f;
-  StaticBlock("Floor", {0, -0.5f, 0}, {60, 1, 120}, "materials/asphalt.json");
+  // It reaches far beyond the target: a car that hits a parked one at speed pushes it along
+  // for a few hundred metres.
+  Object* floor = StaticBlock("Floor", {0, -0.5f, 240}, {60, 1, 600}, "materials/asphalt.json");
 
   // The target, its near face at z = 0 across the lane.
   Object* target = nullptr;
@@ -320,20 +361,15 @@ CrashReport RunCrashScenario(Engine& engine, const CrashTestOptions& opt) {
   auto* rig = rigObject->AddComponent<CrashRig>();
   rig->car = vehicle;
   rig->target = target;
+  rig->floor = floor;
   rig->speed = opt.speedKmh / 3.6f;
-  vehicle->CollisionAction.Add([rig](VehicleController*, const Collision& c) { rig->OnContact(c); });
+  vehicle->CollisionAction.Add([rig](VehicleController*, const Collision& c) { rig->OnContact(c, true); });
+  vehicle->CollisionStayAction.Add([rig](VehicleController*, const Collision& c) { rig->OnContact(c, false); });
 
   Object* camObject = CreateObject("Crash Camera");
   auto* cam = camObject->AddComponent<Camera>();
   cam->fieldOfView = 45.0f;
   auto* crashCam = camObject->AddComponent<CrashCamera>();
-  crashCam->car = vehicle;
-  if (parked) {
-    camObject->transform().SetPosition({3.4f, 1.8f, -3.0f});
-    crashCam->focus = parked;
-  } else {
-    camObject->transform().SetPosition({-4.2f, 1.9f, -1.2f});
-  }
 
   // Let everything start and settle on its wheels, then measure where the nose and the
   // target's face are.
@@ -355,6 +391,25 @@ CrashReport RunCrashScenario(Engine& engine, const CrashTestOptions& opt) {
   }
   // The run-up lets go 0.3 m before the target: the last stretch is coasting.
   rig->releaseAt = targetFace - 0.3f;
+  // The camera: at the front-left of the crashing car for a wall or a pole (closer for the
+  // pole's narrow cut), at the front-right of the parked car's struck side.
+  if (parked) {
+    crashCam->focus = parked;
+    crashCam->focusLocal = parked->transform().InverseTransformPoint({0, 0.7f, targetFace});
+    crashCam->offset = {3.0f, 1.1f, -3.0f};
+  } else {
+    crashCam->focus = carObject;
+    crashCam->focusLocal = {0, 0.6f, rig->noseOffset - 0.6f};
+    crashCam->offset = opt.target == CrashTestOptions::Target::Pole ? Vec3(-3.0f, 1.4f, -1.6f) : Vec3(-3.8f, 1.4f, -1.8f);
+  }
+  crashCam->LateUpdate();
+  rig->targetFace = targetFace;
+  rig->carCentre = vehicle->Bounds().center;
+  if (parked) {
+    rig->parked = parked->GetComponent<VehicleController>();
+    if (VehicleController* pv = rig->parked.Get()) rig->parkedCentre = pv->Bounds().center;
+  }
+  rig->tracking = true;
 
   PartWatch carWatch, targetWatch;
   carWatch.Begin(*carObject);
@@ -407,19 +462,47 @@ CrashReport RunCrashScenario(Engine& engine, const CrashTestOptions& opt) {
     s.insert(s.end(), rig->speeds.begin(), rig->speeds.end());
     for (size_t i = 1; i < s.size(); ++i)
       report.peakDecelerationG = std::max(report.peakDecelerationG, (s[i - 1] - s[i]) / kStep / kG);
+    for (size_t i = 1; i < s.size(); ++i) {
+      const bool slowing = (s[i - 1] - s[i]) / kStep / kG > 1.0f;
+      if (slowing) ++report.pulseSteps;
+      else if (report.pulseSteps > 0) break;
+    }
+    report.pulseLength = static_cast<float>(report.pulseSteps) * kStep;
     for (size_t i = 3; i < s.size(); ++i)
       report.peakDecelerationG3 = std::max(report.peakDecelerationG3, (s[i - 3] - s[i]) / (3 * kStep) / kG);
-    Measure(carBefore, ShapeOf(*damage), {0, 0, 1}, report.car);
+    Measure(carBefore, ShapeOf(*damage), {0, 0, 1}, {1, 0, 0}, report.car);
     if (targetDamage) {
       // The parked car is hit on its side: its width along the bullet car's travel.
       const Vec3 dir = parked->transform().InverseTransformDirection({0, 0, 1});
-      Measure(targetBefore, ShapeOf(*targetDamage), dir, report.targetCar);
+      const Vec3 across = parked->transform().InverseTransformDirection({1, 0, 0});
+      Measure(targetBefore, ShapeOf(*targetDamage), dir, across, report.targetCar);
     }
+    report.stop = rig->track;
+    if (report.error.empty()) report.error = StopAtTargetError(report.target, report.stop);
     report.ok = report.error.empty();
   } else if (report.error.empty()) {
-    report.error = "no impact";
+    report.error = fmt::format("no impact: the vehicle never touched the {0}", report.target);
   }
   return report;
+}
+
+std::string StopAtTargetError(const std::string& target, const CrashStopTrack& t) {
+  // A contact holds the surfaces within a few centimetres of each other, however hard the hit;
+  // a car deeper in than this went into the target or the floor instead of stopping on it.
+  constexpr float kMostOverlap = 0.25f;
+  // A static target stays put, so a car that stopped at it keeps its centre short of the
+  // face (it crushed less than half its length). A parked car is pushed, turned or driven
+  // over, so only the overlap tells there.
+  if (target != "car" && t.centreBeyondTarget > 0.0f)
+    return fmt::format("the vehicle went through the {0}: its centre got {1:.2f} m beyond the {0}'s face", target,
+                       t.centreBeyondTarget);
+  if (t.deepestIntoTarget > kMostOverlap)
+    return fmt::format("the vehicle went {1:.2f} m into the {0} instead of stopping at it", target,
+                       t.deepestIntoTarget);
+  if (t.lowestCentreHeight < 0.0f || t.deepestIntoFloor > kMostOverlap)
+    return fmt::format("the vehicle sank into the floor: it went {0:.2f} m into it",
+                       std::max(t.deepestIntoFloor, -t.lowestCentreHeight));
+  return "";
 }
 
 std::string CrashReportJson(const CrashReport& r) {
@@ -443,6 +526,12 @@ std::string CrashReportJson(const CrashReport& r) {
   j["impact_time_s"] = r.impactTime;
   j["peak_deceleration_g"] = r.peakDecelerationG;
   j["peak_deceleration_g_60ms"] = r.peakDecelerationG3;
+  j["pulse_length_s"] = r.pulseLength;
+  j["pulse_steps"] = r.pulseSteps;
+  j["centre_beyond_target_m"] = r.stop.centreBeyondTarget;
+  j["deepest_into_target_m"] = r.stop.deepestIntoTarget;
+  j["deepest_into_floor_m"] = r.stop.deepestIntoFloor;
+  j["lowest_centre_height_m"] = r.stop.lowestCentreHeight;
   j["car"] = damage(r.car);
   if (!r.targetCar.vehicle.empty()) j["target_car"] = damage(r.targetCar);
   json events = json::array();
@@ -471,9 +560,10 @@ int RunCrashTest(Engine& engine, const CrashTestOptions& options) {
     std::fprintf(stderr, "wreckfield: crash test failed: %s\n", report.error.c_str());
     return 1;
   }
-  std::printf("crash test: %s at %.1f km/h: impact %.1f km/h, peak %.1f g, crush %.3f m (largest vertex move %.3f m), "
+  std::printf("crash test: %s at %.1f km/h: impact %.1f km/h, peak %.1f g (%.1f g in one step), pulse %.0f ms, crush %.3f m (largest vertex move %.3f m), "
               "%zu loose, %zu fell off, %zu glass, %zu lamps, %zu wheels\n",
               report.target.c_str(), report.speedKmh, report.impactSpeedKmh, report.peakDecelerationG3,
+              report.peakDecelerationG, report.pulseLength * 1000.0f,
               report.car.crushDepth, report.car.maxVertexDisplacement, report.car.partsLoose.size(),
               report.car.partsFallenOff.size(), report.car.glassBroken.size(), report.car.lampsBroken.size(),
               report.car.wheelsLost.size());

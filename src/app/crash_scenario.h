@@ -52,6 +52,18 @@ struct CrashDamage {
   std::vector<std::string> partsLoose, partsFallenOff, glassBroken, lampsBroken, wheelsLost;
 };
 
+/// How far a crash-test car got, for the check that it stopped at its target. Metres.
+struct CrashStopTrack {
+  /// Farthest the car's centre got past the target's face along the direction of travel
+  /// (for a parked car, past its middle wherever it was pushed); negative while it stayed
+  /// short of it.
+  float centreBeyondTarget = 0;
+  /// Deepest the car's colliders overlapped the target's, and the floor's.
+  float deepestIntoTarget = 0, deepestIntoFloor = 0;
+  /// Lowest height of the car's centre above the floor's surface.
+  float lowestCentreHeight = 0;
+};
+
 struct CrashReport {
   bool ok = false;
   std::string error;
@@ -64,6 +76,12 @@ struct CrashReport {
   float peakDecelerationG = 0;
   /// The same averaged over 3 steps (0.06 s), closer to what a filtered crash sensor reads.
   float peakDecelerationG3 = 0;
+  /// How long the stop took: the run of physics steps, from the first that slows the car by
+  /// more than 1 g, in which it keeps slowing by more than that, in seconds and in steps.
+  float pulseLength = 0;
+  int pulseSteps = 0;
+  /// How far the car got, for the check that it stopped at the target.
+  CrashStopTrack stop;
   CrashDamage car;
   /// Damage of the parked vehicle (Target::Car only).
   CrashDamage targetCar;
@@ -72,6 +90,9 @@ struct CrashReport {
 
 /// Builds the test ground in the engine's active scene, runs the crash and measures it.
 CrashReport RunCrashScenario(Engine& engine, const CrashTestOptions& options);
+/// Why a car with this track did not stop at its target (it went through the target, deep
+/// into it, or into the floor), or "" when it did.
+std::string StopAtTargetError(const std::string& target, const CrashStopTrack& track);
 /// The report as JSON text.
 std::string CrashReportJson(const CrashReport& report);
 /// Runs the crash, prints a summary, writes the report: 0 on success, 1 when the run failed.

@@ -415,6 +415,38 @@ bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p, std::vector<
   return true;
 }
 
+void DentIndex::Moved(const std::vector<Vec3>& verts, const std::vector<uint32_t>& moved) {
+  if (!IsFor(verts) || nodes_.empty()) return;
+  touched_.clear();
+  for (uint32_t v : moved) {
+    if (v >= leafOf_.size()) continue;
+    const uint32_t id = leafOf_[v];
+    if (leafDirty_[id] & 2) continue;  // this leaf is already listed by this call
+    if (!leafDirty_[id]) dirtyLeaves_.push_back(id);
+    leafDirty_[id] |= 2;
+    touched_.push_back(id);
+  }
+  for (uint32_t id : touched_) {
+    Node& n = nodes_[id];
+    // The whole leaf is taken again: its copy of the positions, its box, and its kept noise
+    // (noise of a vertex that did not move is computed again to the same value).
+    Vec3 mn(INFINITY, INFINITY, INFINITY), mx(-INFINITY, -INFINITY, -INFINITY);
+    for (uint32_t i = n.first; i < n.first + n.count; ++i) {
+      const Vec3& p = verts[VertexOf(i)];
+      if (!inPlace_) own_[i] = p;
+      mn = MinOf(p, mn);
+      mx = MaxOf(p, mx);
+    }
+    n.mn = mn;
+    n.mx = mx;
+    if (!noiseValid_.empty())
+      for (uint32_t g = n.first / dent::kGroup; g < (n.first + n.count + dent::kGroup - 1) / dent::kGroup; ++g)
+        noiseValid_[g] = 0;
+    leafDirty_[id] = 1;
+  }
+  RefitAncestors();
+}
+
 void DentIndex::RefitAncestors() {
   // Level by level from the deepest: every ancestor is refitted once, after its children are
   // final, and a box that does not change stops the climb there.

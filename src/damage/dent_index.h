@@ -81,6 +81,10 @@ class DentIndex {
   /// the vertices in range are appended to `inRange` when given.
   bool Dent(std::vector<Vec3>& verts, const DentParams& p, std::vector<uint32_t>* inRange = nullptr);
 
+  /// The listed vertices of `verts` (the array the tree was built over) were moved by other
+  /// means than Dent: the tree takes their new positions, refits their leaves and forgets
+  /// their kept noise, and stays exact, as after a Dent.
+  void Moved(const std::vector<Vec3>& verts, const std::vector<uint32_t>& moved);
   /// For each direction, the index of a vertex whose projection on it is the largest (the
   /// lowest such index on ties), found by branch and bound over the tree's boxes. When `out`
   /// holds this index's previous answer for the same directions, only what the dents since

@@ -132,6 +132,11 @@ void DetachableObject::Update() {
 void DetachableObject::Detach() {
   SetEnabled(false);
   isDetached_ = true;
+  // Torn off, it may still sit inside the car's crushed front: it falls away from the car
+  // before the two collide again, instead of being shot out of it.
+  RigidBody* part = rb_.Get();
+  RigidBody* car = parentBody_.Get();
+  if (part && car) part->IgnoreCollisionsWith(*car, kFallAwaySeconds);
   if (SetNewLayerAfterDetach) object().SetLayer(LayerAfterDetach);
   transform().SetParent(nullptr, true);
 }

@@ -27,6 +27,8 @@ class LoosePartListener;
 
 class DetachableObject : public Component {
  public:
+  /// Seconds a torn-off part passes through its car before they collide again.
+  static constexpr float kFallAwaySeconds = 0.5f;
   // Authored.
   /// kg: the loose part's own mass, also taken off the vehicle body.
   float Mass = 0.1f;

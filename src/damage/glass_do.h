@@ -28,6 +28,9 @@ class GlassDO : public DamageableObject {
 
   void InitDamageObject() override;
   void DoDeath() override;
+  /// Whether the pane breaks once the body's structure around it is crushed far enough (see
+  /// CrumpleZones); a lamp breaks only by the hits themselves.
+  virtual bool BreaksWhenCrushed() const { return true; }
   void VisitFields(FieldVisitor& f) override;
 
   wf::Renderer* GetRenderer() const { return Renderer.Get(); }

@@ -1,5 +1,7 @@
 #include "frontend/viewer.h"
 
+#include "core/derby_options.h"
+
 #include <utility>
 
 #include "frontend/load_level.h"
@@ -52,6 +54,7 @@ const ButtonHandler kViewerHandlers[] = {
     WF_VIEWER_HANDLER(Level3),
     WF_VIEWER_HANDLER(Level4),
     WF_VIEWER_HANDLER(Level5),
+    WF_VIEWER_HANDLER(Derby),
 };
 #undef WF_VIEWER_HANDLER
 #undef WF_VIEWER_HANDLER_INT
@@ -209,8 +212,19 @@ void Viewer::StartGG() {
 }
 
 void Viewer::LoadLevelButton(int button) {
+  engine().Statics<DerbyOptions>().opponents = 0;  // a plain drive, whatever came before
   int& target = LoadLevel::levelIndex(engine());
   target = LevelTarget(activeObjectIdx, button, target);
+  engine().Scenes().LoadSceneAsync(kLoaderScene, LoadSceneMode::Single);
+}
+
+void Viewer::Derby() {
+  const int arena = engine().Scenes().BuildIndexOf(kDerbyLevel);
+  if (arena < 0) return;
+  DerbyOptions& derby = engine().Statics<DerbyOptions>();
+  derby.opponents = kDerbyOpponents;
+  derby.autopilotPlayer = false;
+  LoadLevel::levelIndex(engine()) = arena;
   engine().Scenes().LoadSceneAsync(kLoaderScene, LoadSceneMode::Single);
 }
 

@@ -101,6 +101,10 @@ class Viewer : public ButtonHandlers {
   void Level3() { LoadLevelButton(3); }
   void Level4() { LoadLevelButton(4); }
   void Level5() { LoadLevelButton(5); }
+  /// The level list's derby: the arena with kDerbyOpponents opponents.
+  void Derby();
+  static constexpr const char* kDerbyLevel = "arena";
+  static constexpr int kDerbyOpponents = 10;
 
   /// Build index that level button `button` (1..5) loads for vehicle `vehicleIndex`, or
   /// `current` when that button keeps the previous choice.

@@ -78,6 +78,7 @@ class LightObject : public GlassDO {
 
   void InitDamageObject() override;
   void DoDeath() override;
+  bool BreaksWhenCrushed() const override { return false; }
   void VisitFields(FieldVisitor& f) override;
   void Start() override;
 

@@ -8,6 +8,7 @@
 #include "vehicle/object_ground_entity.h"
 #include "vehicle/set_com_rb.h"
 #include "vehicle/terrain_ground_entity.h"
+#include "vehicle/thrown_rider.h"
 #include "vehicle/trailer_controller.h"
 #include "vehicle/vehicle_controller.h"
 #include "vehicle/wheel.h"
@@ -24,6 +25,7 @@ void RegisterVehicleTypes(TypeRegistry& registry) {
   registry.Component<TrailerController>("TrailerController");
   registry.Component<MotoRandom>("MotoRandom");
   registry.Component<BikeBalance>("BikeBalance", 100);  // after the car's step, whose steering it refines
+  registry.Component<ThrownRider>("ThrownRider");
   // Before the default order, so a scene's registry exists when the wheels set themselves up.
   registry.Component<GroundDetection>("GroundDetection", -400);
 }

@@ -1,4 +1,5 @@
-// The vertex tree gives exactly the plain loop's dents, hit after hit, and stays valid.
+// The vertex tree gives exactly the plain loop's dents, hit after hit (with vertices moved from
+// outside it in between), and stays valid.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -76,6 +77,33 @@ TEST(DentIndexTest, TreeEqualsPlainLoopBitForBitOverRandomHits) {
     EXPECT_EQ(index.InPlace(), order != kAsGiven);
     size_t visited = 0;
     for (int hit = 0; hit < 300; ++hit) {
+      if (hit % 25 == 0) {
+        // Now and then vertices are moved from outside the tree (a crush squashing the
+        // front), in both arrays alike: told so, the tree goes on giving the plain loop's dents.
+        std::vector<uint32_t> squashed;
+        for (uint32_t i = 0; i < plain.size(); ++i)
+          if (plain[i].z > 1.6f) {
+            plain[i].z = 1.6f + (plain[i].z - 1.6f) * 0.8f;
+            plain[i].x *= 0.97f;
+            fast[i] = plain[i];
+            squashed.push_back(i);
+          }
+        index.Moved(fast, squashed);
+        ASSERT_TRUE(index.Valid(fast)) << "hit " << hit;
+        // A rough dent right where they moved (the noise of their new places).
+        DentParams p;
+        p.point = {0, 0, 1.8f};
+        p.radiusSq = 1.0f;
+        p.force = {0, 0, -20};
+        p.scale = 0.004f;
+        p.deformMultiplier = 0.3f;
+        p.falloff = &curve;
+        p.useNoise = true;
+        p.noiseSize = 10.0f;
+        DentAllVertices(plain, p);
+        index.Dent(fast, p);
+        ASSERT_TRUE(SameBits(plain, fast)) << "the dent after the squash at hit " << hit;
+      }
       DentParams p;
       p.point = Vec3::Scale(rnd.OnUnitSphere(), {0.9f, 0.7f, 2.2f}) * rnd.Range(0.8f, 1.1f);
       // Hits from a graze to a full-strength one (√R up to 1.7 m), with a few exact zeros.

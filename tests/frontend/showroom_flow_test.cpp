@@ -7,6 +7,7 @@
 #include "frontend/frontend_fixture.h"
 #include "frontend/load_level.h"
 #include "frontend/viewer.h"
+#include "session/derby_match.h"
 #include "platform/render/material.h"
 #include "platform/scene/asset_store.h"
 #include "platform/store/prefs_store.h"
@@ -131,6 +132,31 @@ TEST_F(ShowroomFlow, CaptionsNameTheVehiclesAndPaintIsOfferedOnlyWhereItWorks) {
   Click("Canvas/Next");  // the sports car
   Frames(1);
   EXPECT_FALSE(Find("Canvas/RimsPicker")->ActiveSelf());
+}
+
+// The level list's derby: the arena loads with ten opponents on the floor and the match
+// running; a plain level chosen afterwards is a plain drive again.
+TEST_F(ShowroomFlow, TheLevelListStartsADerbyInTheArena) {
+  ASSERT_NE(engine->Scenes().LoadSceneNow(0), nullptr);
+  Frames(2);
+  Click("Canvas/Start");
+  Frames(1);
+  Click("Canvas/Levels/Derby");
+  ASSERT_TRUE(RunUntilScene("arena", 60));
+  Frames(3);
+  DerbyMatch* match = DerbyMatch::Instance();
+  ASSERT_NE(match, nullptr);
+  EXPECT_TRUE(match->Running());
+  EXPECT_EQ(match->Entrants().size(), static_cast<size_t>(Viewer::kDerbyOpponents + 1));
+
+  Key("escape", true);
+  ASSERT_TRUE(RunUntilScene("showroom", 5));
+  Key("escape", false);
+  Frames(2);
+  Click("Canvas/Start");
+  Frames(1);
+  Click("Canvas/Levels/Level1");
+  EXPECT_EQ(DerbyMatch::Options(*engine).opponents, 0);
 }
 
 }  // namespace

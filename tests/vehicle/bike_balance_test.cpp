@@ -235,7 +235,20 @@ TEST_F(BikeTest, CrashThrowsTheRiderAndTheBikeFalls) {
   }
   EXPECT_GT(Kmh(*car), 40.0f);
   control = ScriptedControl{};
+  // The rider goes on with the speed the bike had (into the wall, here), not with the
+  // stopped bike's.
+  float riderSpeed = 0;
+  for (int i = 0; i < 10; ++i) {
+    Steps(1);
+    if (RigidBody* body = rider->RB()) riderSpeed = std::fmax(riderSpeed, body->Velocity().Magnitude());
+  }
+  EXPECT_GT(riderSpeed, 10.0f);
   Seconds(3.0f);
+  // Off the seat, a body of his own on the ground.
+  EXPECT_TRUE(rider->IsDetached());
+  const Vec3 seat = car->transform().TransformPoint({0, 1.0f, -0.22f});
+  const Vec3 riderCentre = rider->transform().TransformPoint({0, 1.34f, 0});
+  EXPECT_GT(Vec3::Distance(seat, riderCentre), 0.5f);
   EXPECT_TRUE(rider->IsLoose());
   EXPECT_TRUE(balance->HasFallen());
   EXPECT_GT(std::fabs(balance->Lean()), 60.0f);

@@ -18,6 +18,7 @@
 namespace wf {
 namespace {
 
+#ifndef __EMSCRIPTEN__
 const char* LevelTag(LogLevel level) {
   switch (level) {
     case LogLevel::Debug: return "debug";
@@ -45,6 +46,7 @@ std::string TimeStamp() {
 std::filesystem::path Numbered(const std::filesystem::path& folder, int run) {
   return folder / (run == 0 ? std::string("wreckfield.log") : fmt::format("wreckfield.{0}.log", run));
 }
+#endif
 
 }  // namespace
 
@@ -90,7 +92,13 @@ bool LogFile::Open(const std::string& folder, std::string& error) {
 #endif
 }
 
-void LogFile::Note(std::string_view text) { Append(fmt::format("{0} [info] {1}\n", TimeStamp(), text)); }
+void LogFile::Note(std::string_view text) {
+#ifndef __EMSCRIPTEN__
+  Append(fmt::format("{0} [info] {1}\n", TimeStamp(), text));
+#else
+  (void)text;
+#endif
+}
 
 void LogFile::Append(std::string_view text) {
 #ifndef __EMSCRIPTEN__

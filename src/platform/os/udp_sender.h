@@ -25,7 +25,7 @@ class UdpSender {
 
  private:
   int fd_ = -1;
-  uint16_t port_ = 0;
+  [[maybe_unused]] uint16_t port_ = 0;  // unused in the browser, which has no sockets
 };
 
 }  // namespace wf

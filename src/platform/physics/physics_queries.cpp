@@ -402,13 +402,6 @@ bool SegmentHitsAabb(const btVector3& from, const btVector3& d, const btVector3&
 
 }  // namespace
 
-void physics_detail::WorldRayTest(btCollisionWorld& world, const btVector3& from, const btVector3& to,
-                                  btCollisionWorld::RayResultCallback& cb) {
-  RayTester<btCollisionWorld::RayResultCallback> tester(from, to, cb);
-  BroadphaseRay<btCollisionWorld::RayResultCallback> ray(tester);
-  world.getBroadphase()->rayTest(from, to, ray);
-}
-
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDist, uint32_t layers, RaycastHit& hit,
                            const btCollisionObject* ignore) const {
   const_cast<PhysicsWorld*>(this)->PrepareForQuery();

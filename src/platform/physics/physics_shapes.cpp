@@ -13,6 +13,7 @@
 #include "platform/geometry/mesh.h"
 #include "platform/log/log.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/fast_body_sweep.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/physics_world_internal.h"
 #include "platform/physics/rigid_body.h"
@@ -426,7 +427,7 @@ void PhysicsWorld::RebuildBody(BodySlot& b) {
     b.rb->setRestitution(b.children.front()->collider->Material().bounciness);
   }
   if (body.ContinuousCollision() && index > 0) {
-    b.rb->setCcdMotionThreshold(std::fmax(b.smallestExtent * 0.5f, 0.01f));
+    b.rb->setCcdMotionThreshold(FastBodyMotionThreshold(*b.compound));
     b.rb->setCcdSweptSphereRadius(std::fmax(b.smallestExtent * 0.8f, 0.01f));
   } else {
     b.rb->setCcdMotionThreshold(0);

@@ -168,6 +168,7 @@ void PhysicsWorld::Step(float dt) {
 
   world_->stepSimulation(dt, 0, dt);
   ++stepCount_;
+  if (!ignoredPairs_.empty()) ExpireIgnoredPairs();
 
   for (auto& bp : bodies_) {
     BodySlot& b = *bp;
@@ -176,7 +177,7 @@ void PhysicsWorld::Step(float dt) {
     const btVector3 w = b.rb->getAngularVelocity();
     if (w.length2() > maxW * maxW) b.rb->setAngularVelocity(w * (maxW / w.length()));
   }
-  StopTunnelling();
+  SweepFastBodies();
   TakeOutFallenBodies();
   WriteBack();
   CheckJoints(dt);
@@ -193,6 +194,39 @@ float PhysicsWorld::KillHeight() {
     killHeight_ = std::isfinite(lowest) ? lowest - kKillDepth : -INFINITY;
   }
   return killHeight_;
+}
+
+void PhysicsWorld::IgnoreCollisionsFor(RigidBody& a, RigidBody& b, float seconds) {
+  BodySlot* sa = SlotOf(&a);
+  BodySlot* sb = SlotOf(&b);
+  if (!sa || !sb) return;
+  EnsureBody(*sa);
+  EnsureBody(*sb);
+  if (!sa->rb || !sb->rb) return;
+  sa->rb->setIgnoreCollisionCheck(sb->rb.get(), true);
+  sb->rb->setIgnoreCollisionCheck(sa->rb.get(), true);
+  const auto steps = static_cast<uint64_t>(std::ceil(std::fmax(seconds, 0.0f) / std::fmax(lastDt_, 1e-4f)));
+  ignoredPairs_.push_back({&a, &b, stepCount_ + steps});
+}
+
+void PhysicsWorld::ExpireIgnoredPairs() {
+  for (size_t i = 0; i < ignoredPairs_.size();) {
+    IgnoredPair& p = ignoredPairs_[i];
+    RigidBody* a = p.a.Get();
+    RigidBody* b = p.b.Get();
+    if (a && b && stepCount_ < p.untilStep) {
+      ++i;
+      continue;
+    }
+    BodySlot* sa = a ? SlotOf(a) : nullptr;
+    BodySlot* sb = b ? SlotOf(b) : nullptr;
+    if (sa && sb && sa->rb && sb->rb) {
+      sa->rb->setIgnoreCollisionCheck(sb->rb.get(), false);
+      sb->rb->setIgnoreCollisionCheck(sa->rb.get(), false);
+    }
+    ignoredPairs_[i] = ignoredPairs_.back();
+    ignoredPairs_.pop_back();
+  }
 }
 
 void PhysicsWorld::TakeOutFallenBodies() {
@@ -305,60 +339,6 @@ void PhysicsWorld::RestorePhysicsPoses() {
     tr.SetPositionAndRotation(FromBt(cur.getOrigin()) - rot * b.com, rot);
     b.seenVersion = tr.Version();
     for (ColliderSlot* c : b.children) c->seenVersion = c->collider->transform().Version();
-  }
-}
-
-void PhysicsWorld::StopTunnelling() {
-  // The library sweeps only bodies of a single convex shape, and every body here is a
-  // compound, so a thin part (a panel 2 cm thick) thrown at the ground at crash speed moved
-  // through it in one step. Instead the centre of mass of each body set to continuous
-  // collision that moved farther than its own extent along its path in the step is followed
-  // along that path; where it crossed static ground the body goes back to where its leading
-  // side met it, and loses its speed into the ground, as a contact would take it; the next
-  // step's contacts then hold it.
-  struct StaticOnly : btCollisionWorld::ClosestRayResultCallback {
-    StaticOnly(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-      const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      return o->isStaticObject() && o->hasContactResponse() && (proxy->m_collisionFilterGroup & m_collisionFilterMask) &&
-             (m_collisionFilterGroup & proxy->m_collisionFilterMask);
-    }
-  };
-  for (auto& bp : bodies_) {
-    BodySlot& b = *bp;
-    if (!b.rb || !b.inWorld || !b.stepped || !b.rb->isActive() || b.rb->getCcdMotionThreshold() <= 0 ||
-        b.body->IsKinematic())
-      continue;
-    const btVector3 from = b.prevPose.getOrigin();
-    btTransform now = b.rb->getWorldTransform();
-    const btVector3 path = now.getOrigin() - from;
-    const float length2 = path.length2();
-    if (length2 < 1e-8f) continue;
-    // The body's extent along its path, from its bounds in its own frame. Its centre can only
-    // have crossed a surface it was not touching when it moved farther than that (a car
-    // driving forwards never; a panel falling flat at a few m/s already).
-    const float length = std::sqrt(length2);
-    btVector3 mn, mx;
-    b.rb->getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
-    const btVector3 dir = now.getBasis().transpose() * (path / length);
-    float extent = 0;
-    for (int i = 0; i < 3; ++i) extent += std::fabs(dir[i]) * std::fmax(std::fabs(mn[i]), std::fabs(mx[i]));
-    if (length <= std::fmax(extent, 0.01f)) continue;
-    StaticOnly cb(from, now.getOrigin());
-    const btBroadphaseProxy* proxy = b.rb->getBroadphaseHandle();
-    cb.m_collisionFilterGroup = proxy->m_collisionFilterGroup;
-    cb.m_collisionFilterMask = proxy->m_collisionFilterMask;
-    physics_detail::WorldRayTest(*world_, from, now.getOrigin(), cb);
-    if (!cb.hasHit()) continue;
-    // Back to where its leading side met the surface.
-    now.setOrigin(from + path * std::fmax(0.0f, cb.m_closestHitFraction - extent / length));
-    b.rb->setWorldTransform(now);
-    b.rb->setInterpolationWorldTransform(now);
-    const btVector3 n = cb.m_hitNormalWorld.normalized();
-    const btVector3 v = b.rb->getLinearVelocity();
-    const float into = v.dot(n);
-    if (into < 0) b.rb->setLinearVelocity(v - n * into);
-    world_->updateSingleAabb(b.rb.get());
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/math/mathf.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
@@ -86,6 +87,14 @@ constexpr float kStaticSpeed = 1.0f;
 constexpr float kSlipSpeedFloor = 1.0f;
 /// Smallest forward speed the slip angle is measured against, m/s.
 constexpr float kSlipAngleFloor = 0.5f;
+/// A cast that hits at its very start began inside the ground: the wheel's mount is below the
+/// surface and the suspension has nothing to push from.
+constexpr float kBuriedMount = 1e-4f;
+/// Cosines between the ground's normal and a wheel's up between which the bump stop fades out.
+constexpr float kTreadFacing = 0.8f;
+constexpr float kSidewallFacing = 0.5f;
+/// Wheels spread less than this across the body make a single-track vehicle, m.
+constexpr float kSingleTrackWidth = 0.2f;
 
 float SignOf(float v) { return v >= 0 ? 1.0f : -1.0f; }
 
@@ -164,6 +173,7 @@ struct WheelWork {
   btVector3 contact, normal, fwd, side, arm;
   float compression;  // metres
   float load;         // suspension force, N
+  float bumpShare;    // how much of the bump stop acts (1 with the ground square to the tread)
   float kf, ks;       // effective inverse masses along fwd and side at the contact
   float omega;
   float slipF, slipS;
@@ -291,6 +301,16 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
     hi.setMax(end);
     rots.push_back(rot);
   }
+  // A single-track vehicle (its wheels in one line) runs leant over on round tyres; the flat
+  // tread of the others meets the ground over its side wall when the body lies over.
+  float leftmost = BT_LARGE_FLOAT, rightmost = -BT_LARGE_FLOAT;
+  const btVector3 right = basis.getColumn(0);
+  for (const WheelWork& k : work) {
+    const float across = right.dot(k.attach - com);
+    leftmost = across < leftmost ? across : leftmost;
+    rightmost = across > rightmost ? across : rightmost;
+  }
+  const bool singleTrack = rightmost - leftmost < kSingleTrackWidth;
   const btVector3 pad(0.01f, 0.01f, 0.01f);
   if (!work.empty()) GatherRayCandidates(lo - pad, hi + pad, &rb, candidates);
   for (size_t i = 0; i < work.size(); ++i) {
@@ -301,7 +321,13 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
     const float radius = std::fmax(w.radius, 0.01f);
     RaycastHit hit;
     k.grounded = RaycastAmong(candidates, FromBt(k.attach), FromBt(-k.up), travel + radius, w.groundLayers.bits, hit, &rb);
+    if (k.grounded && hit.distance <= kBuriedMount) k.grounded = false;
     if (k.grounded) {
+      // How squarely the ground meets the tread: past kTreadFacing the tyre is pressed over
+      // its side wall, which has no bump stop.
+      const float facing = Vec3::Dot(hit.normal, FromBt(k.up));
+      k.bumpShare =
+          singleTrack ? 1.0f : mathf::Clamp((facing - kSidewallFacing) / (kTreadFacing - kSidewallFacing), 0.0f, 1.0f);
       const float reach = travel + radius - hit.distance;  // how far the tyre is pushed up
       k.compression = std::clamp(reach, 0.0f, travel);
       k.contact = ToBt(hit.point);
@@ -340,7 +366,7 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
     // The preload carries the sprung mass at the target position; the spring and damper act
     // around it, and a stiff bump stop takes over when the travel is used up.
     float force = sprung[i] * gmag + s.spring * (k.compression - s.targetPosition * travel) +
-                  s.damper * compressionSpeed + s.spring * 10.0f * k.load;
+                  s.damper * compressionSpeed + s.spring * 10.0f * k.load * k.bumpShare;
     k.load = std::fmax(force, 0.0f);
   }
 

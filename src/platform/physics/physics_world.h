@@ -157,6 +157,9 @@ class PhysicsWorld {
   btTransform BodyTransformFor(const BodySlot& b, const Vec3& objPos, const Quat& objRot) const;
   void Teleport(BodySlot& b, const Vec3& pos, const Quat& rot);
 
+  /// The two bodies pass through each other for `seconds` of steps, then collide again.
+  void IgnoreCollisionsFor(RigidBody& a, RigidBody& b, float seconds);
+
   void Step(float dt);
   void Deliver();
   /// Shows interpolating bodies between their last two poses, `leftover` seconds after the
@@ -218,7 +221,8 @@ class PhysicsWorld {
   void WriteBack();
   void SolveWheels(BodySlot& b, float dt);
   void TakeOutFallenBodies();
-  void StopTunnelling();
+  /// Puts back bodies that moved through something in the last step (fast_body_sweep.cpp).
+  void SweepFastBodies();
   /// The nearest running body at or above `from`; `chain` receives the transforms walked
   /// (from `from` up to the owner's, or to the root when there is none).
   BodySlot* FindOwner(const Transform& from, std::vector<const Transform*>& chain) const;
@@ -243,6 +247,14 @@ class PhysicsWorld {
   bool stepping_ = false;
   uint64_t stepCount_ = 0;
   float lastDt_ = 0.02f;
+
+  /// Pairs of bodies kept from colliding for a while, and the step from which they collide again.
+  struct IgnoredPair {
+    Ref<RigidBody> a, b;
+    uint64_t untilStep = 0;
+  };
+  std::vector<IgnoredPair> ignoredPairs_;
+  void ExpireIgnoredPairs();
 
   std::unordered_map<uint64_t, PairState> pairs_;
   struct PendingCollision {

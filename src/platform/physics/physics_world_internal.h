@@ -23,10 +23,5 @@ bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, i
 /// Sets a six-axis constraint's linear limits (and their soft spring) from a joint's.
 void ApplyLinearLimit(btGeneric6DofSpring2Constraint& c, const ConfigurableJoint& j, float dt);
 
-/// The world's ray query as the queries run it: boxes in closed form, height fields cell by
-/// cell, each object found through the broadphase.
-void WorldRayTest(btCollisionWorld& world, const btVector3& from, const btVector3& to,
-                  btCollisionWorld::RayResultCallback& cb);
-
 }  // namespace physics_detail
 }  // namespace wf

@@ -94,6 +94,11 @@ void RigidBody::SetContinuousCollision(bool on) {
   if (slot_) slot_->world->BodyChanged(*this);
 }
 
+void RigidBody::IgnoreCollisionsWith(RigidBody& other, float seconds) {
+  if (slot_ && other.slot_ && slot_->world == other.slot_->world && &other != this)
+    slot_->world->IgnoreCollisionsFor(*this, other, seconds);
+}
+
 Vec3 RigidBody::Velocity() const {
   if (btRigidBody* rb = Live(slot_)) return FromBt(rb->getLinearVelocity());
   return Vec3();

@@ -94,6 +94,9 @@ class RigidBody : public Component {
   /// Continuous collision detection keeps fast bodies from passing through thin walls.
   bool ContinuousCollision() const { return ccd_; }
   void SetContinuousCollision(bool on);
+  /// This body and `other` pass through each other for `seconds`, then collide again (a part
+  /// torn off a car, still inside its crushed front, falls away instead of being shot out).
+  void IgnoreCollisionsWith(RigidBody& other, float seconds);
 
   void VisitFields(FieldVisitor& f) override;
   void OnEnable() override;

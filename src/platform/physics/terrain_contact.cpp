@@ -198,6 +198,19 @@ class TerrainContactAlgorithm : public btActivatingCollisionAlgorithm {
 
 }  // namespace
 
+bool HeightFieldBelow(const btCollisionObject& field, const btVector3& mn, const btVector3& mx, const btVector3& up,
+                      btScalar floor) {
+  Patch p;
+  if (!PatchUnder(field, mn, mx, p)) return false;
+  const btTransform& t = field.getWorldTransform();
+  // The field's surface is its margin over the triangles, in every direction.
+  const btScalar below = floor - p.slot->heightMargin;
+  for (int z = p.z0; z <= p.z1; ++z)
+    for (int x = p.x0; x <= p.x1; ++x)
+      if (up.dot(t * p.Vertex(x, z)) >= below) return false;
+  return true;
+}
+
 btCollisionAlgorithm* TerrainContactCreateFunc::CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
                                                                         const btCollisionObjectWrapper* body0Wrap,
                                                                         const btCollisionObjectWrapper* body1Wrap) {

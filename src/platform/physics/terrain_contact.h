@@ -22,4 +22,12 @@ struct TerrainContactCreateFunc : btCollisionAlgorithmCreateFunc {
                                                  const btCollisionObjectWrapper* body1Wrap) override;
 };
 
+/// Whether every grid point of the height field under the world box [mn, mx], with the field's
+/// margin over it, lies below `floor` along the world direction `up`: then the plane across
+/// `up` at `floor` parts the field's ground from anything above it (a car's body tilted over
+/// a slope). False also when it cannot tell cheaply (the box reaches past the field or spans
+/// many cells).
+bool HeightFieldBelow(const btCollisionObject& field, const btVector3& mn, const btVector3& mx, const btVector3& up,
+                      btScalar floor);
+
 }  // namespace wf

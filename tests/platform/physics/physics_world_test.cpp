@@ -825,5 +825,20 @@ TEST_F(PhysicsTest, RegisteredComponentsHaveAuthoredFields) {
   EXPECT_NE(o->AddComponent("CapsuleCollider"), nullptr);
 }
 
+// Two bodies told to pass through each other do so for the time given, and then collide
+// again: a box dropped through another lands on it once the time is up.
+TEST_F(PhysicsTest, IgnoredPairsPassThroughForAWhileThenCollide) {
+  Floor();
+  RigidBody* low = DynamicBox("Low", {0, 0.5f, 0}, {2, 1, 2}, 50);
+  RigidBody* high = DynamicBox("High", {0, 1.2f, 0}, {1, 1, 1}, 5);  // starts 0.3 m inside Low
+  high->IgnoreCollisionsWith(*low, 0.3f);
+  Steps(10);  // 0.2 s: it falls into Low untouched
+  EXPECT_LT(high->Position().y, 1.0f);
+  EXPECT_NEAR(low->Velocity().Magnitude(), 0.0f, 0.05f);
+  Steps(100);  // long after: they collide again, and High is pushed out on top
+  EXPECT_GT(high->Position().y, 1.2f);
+  EXPECT_LT(high->Velocity().Magnitude(), 1.0f);
+}
+
 }  // namespace
 }  // namespace wf::test::physics
