@@ -89,6 +89,7 @@ AssetRef<Mesh> MeshFilter::GetMesh() {
   if (mesh_ && !own_) {
     mesh_ = mesh_->Clone();
     own_ = true;
+    copyVersion_ = mesh_->Version();
   }
   return mesh_;
 }
@@ -128,7 +129,9 @@ void MeshFilter::Awake() {
 }
 
 const Mesh* MeshFilter::FarMesh() const {
-  if (!generatedShape_) return nullptr;
+  // A dented copy keeps its own shape at every distance: a crumpled car must not look whole
+  // from afar.
+  if (!generatedShape_ || !mesh_ || (own_ && mesh_->Version() != copyVersion_)) return nullptr;
   if (farTried_) return far_.get();
   farTried_ = true;
   meshgen::MeshDesc coarse;

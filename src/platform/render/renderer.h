@@ -66,9 +66,9 @@ class MeshFilter : public Component, public MeshSource {
   AssetRef<Mesh> GetMesh();
   void SetMesh(AssetRef<Mesh> m) { mesh_ = std::move(m); own_ = true; generatedShape_ = false; }
   bool HasOwnCopy() const { return own_; }
-  /// A cheaper mesh of the same shape for far views (fewer segments on its curves, no
-  /// dents), shared like the full one; nullptr when the mesh is not generated from
-  /// `generate` or nothing in it gets cheaper.
+  /// A cheaper mesh of the same shape for far views (fewer segments on its curves), shared
+  /// like the full one; nullptr when the mesh is not generated from `generate`, has been
+  /// changed (dented) since, or nothing in it gets cheaper.
   const Mesh* FarMesh() const;
   std::shared_ptr<Mesh> CurrentMesh() const override { return mesh_; }
 
@@ -84,7 +84,8 @@ class MeshFilter : public Component, public MeshSource {
  private:
   AssetRef<Mesh> mesh_;
   bool own_ = false;
-  bool generatedShape_ = false;  ///< mesh_ is `generate`'s mesh or a dented copy of it
+  bool generatedShape_ = false;  ///< mesh_ is `generate`'s mesh or a copy of it
+  uint64_t copyVersion_ = 0;     ///< the copy's version when made (later ones are dented)
   mutable AssetRef<Mesh> far_;
   mutable bool farTried_ = false;
 };
