@@ -16,7 +16,7 @@ set(WF_SDL_LIB SDL2::SDL2)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 find_package(Freetype REQUIRED)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
-# glTF models players bring (desktop builds; the browser build has no way to add files).
+# glTF models (the browser build compiles the same header itself, see cmake/Web.cmake).
 find_package(TinyGLTF REQUIRED CONFIG)
 set_property(TARGET TinyGLTF::TinyGLTF APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS WF_HAVE_TINYGLTF=1)
 set(WF_RENDER_LIBS ${WF_SDL_LIB} PkgConfig::EPOXY Freetype::Freetype PkgConfig::STB TinyGLTF::TinyGLTF)

@@ -18,6 +18,15 @@ endforeach()
 if(NOT EXISTS "${_wf_web_inc}/stb")
   file(CREATE_LINK "/usr/include/stb" "${_wf_web_inc}/stb" SYMBOLIC)
 endif()
+# The glTF reader is one header (Debian's libtinygltf-dev); the web build compiles its
+# implementation itself (src/platform/render/gltf_web_impl.cpp).
+if(NOT EXISTS "/usr/include/tiny_gltf.h")
+  message(FATAL_ERROR "No /usr/include/tiny_gltf.h: install libtinygltf-dev (scripts/web does)")
+endif()
+file(MAKE_DIRECTORY "${_wf_web_inc}/tinygltf")
+if(NOT EXISTS "${_wf_web_inc}/tinygltf/tiny_gltf.h")
+  file(CREATE_LINK "/usr/include/tiny_gltf.h" "${_wf_web_inc}/tinygltf/tiny_gltf.h" SYMBOLIC)
+endif()
 
 # Exceptions as WebAssembly exceptions (every current browser has them); the same everywhere,
 # since a throw must be able to cross from one library into the next.
@@ -54,7 +63,15 @@ set_target_properties(Freetype::Freetype PROPERTIES
 add_library(PkgConfig::STB INTERFACE IMPORTED)
 set_target_properties(PkgConfig::STB PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${_wf_web_inc}/stb")
 
-set(WF_RENDER_LIBS ${WF_SDL_LIB} Freetype::Freetype PkgConfig::STB)
+# The folder holds tiny_gltf.h alone; the reader finds nlohmann/json.hpp and stb's headers
+# through the other targets.
+add_library(TinyGLTF::TinyGLTF INTERFACE IMPORTED)
+set_target_properties(TinyGLTF::TinyGLTF PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${_wf_web_inc}/tinygltf"
+  INTERFACE_COMPILE_DEFINITIONS WF_HAVE_TINYGLTF=1
+  INTERFACE_LINK_LIBRARIES "nlohmann_json::nlohmann_json;PkgConfig::STB")
+
+set(WF_RENDER_LIBS ${WF_SDL_LIB} Freetype::Freetype PkgConfig::STB TinyGLTF::TinyGLTF)
 
 set(WF_WEB_FONT_DIR "/usr/share/fonts/truetype/dejavu" CACHE PATH "DejaVu fonts packed into the page")
 
@@ -91,7 +108,7 @@ function(wf_web_executable target)
 
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${PROJECT_SOURCE_DIR}/web/index.html"
-            "$<TARGET_FILE_DIR:${target}>/index.html")
+            "${PROJECT_SOURCE_DIR}/web/download_progress.js" "$<TARGET_FILE_DIR:${target}>")
 endfunction()
 
 # The executable is defined after this file is read: finish it at the end of the top level.

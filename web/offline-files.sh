@@ -12,7 +12,7 @@ if [ ! -x "$build/make_icon" ] || [ "$root/tools/make_icon.cpp" -nt "$build/make
 fi
 "$build/make_icon" "$build/icons" 192 512
 cp "$root/web/manifest.webmanifest" "$root/web/pwa.js" "$build/"
-files=(./ index.html wreckfield.js wreckfield.wasm wreckfield.data manifest.webmanifest pwa.js
+files=(./ index.html download_progress.js wreckfield.js wreckfield.wasm wreckfield.data manifest.webmanifest pwa.js
        icons/wreckfield-192.png icons/wreckfield-512.png)
 hash=$(cd "$build" && cat "${files[@]:1}" | sha256sum | cut -c1-16)
 list=$(printf '"%s",' "${files[@]}")

@@ -555,6 +555,12 @@ int RunCrashTest(Engine& engine, const CrashTestOptions& options) {
       return 1;
     }
     out << text << "\n";
+    // A full disk shows only when the buffered text is written out.
+    out.close();
+    if (out.fail()) {
+      std::fprintf(stderr, "wreckfield: could not write %s\n", options.reportPath.c_str());
+      return 1;
+    }
   }
   if (!report.ok) {
     std::fprintf(stderr, "wreckfield: crash test failed: %s\n", report.error.c_str());

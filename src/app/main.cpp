@@ -1,4 +1,5 @@
 // wreckfield: builds the engine, registers the game and runs the frame loop.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "core/settings.h"
 #include "frontend/player_settings.h"
 #include "session/telemetry.h"
+#include "ui/quality_preference.h"
 #include "platform/audio/audition.h"
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
@@ -33,12 +35,21 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/setup/platform.h"
+#include "vehicle/car_controller.h"
+#include "replay/replay_director.h"
+#include "replay/session_file.h"
+#include "replay/session_player.h"
+#include "replay/session_recorder.h"
+#include "replay/world_recorder.h"
 #include "platform/store/prefs_store.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
 #include "core/constants.h"
+#include "platform/render/camera.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/object.h"
 #include "platform/setup/web_page_state.h"
 #include "vehicle/car_controller.h"
 #endif
@@ -93,6 +104,14 @@ EM_JS(int, wf_browser_has_touch_screen, (), {
 // clang-format on
 #endif
 
+/// A run asked to write telemetry fails when not all of it reached the file (a full disk).
+bool FinishTelemetry(Engine& engine) {
+  TelemetryWriter* writer = engine.Get<TelemetryWriter>();
+  if (!writer || writer->Close()) return true;
+  std::fprintf(stderr, "wreckfield: --telemetry: could not write %s\n", writer->Path().c_str());
+  return false;
+}
+
 /// The levels' pictures: beside an installed content folder, else where the build drew them.
 std::string LevelPictureFolder(const std::string& contentDir) {
   std::error_code ec;
@@ -109,11 +128,24 @@ int Run(const CommandLine& cl, LogFile& logFile) {
   const std::string contentDir = ChooseContentFolder(cl.contentDir);
   if (!cl.audition.empty()) return Audition(cl, contentDir);
 
+  // A recorded session brings its own level, car, seed and step; it is read before anything
+  // starts so that a foreign or damaged file costs nothing but its one line.
+  SessionFile session;
+  if (!cl.replay.empty()) {
+    std::string err;
+    if (!LoadSession(cl.replay, session, &err)) {
+      std::fprintf(stderr, "wreckfield: --replay: %s\n", err.c_str());
+      return 2;
+    }
+  }
+  const bool replaying = !cl.replay.empty();
+
   EngineOptions options;
   options.headless = cl.headless;
   options.contentDir = contentDir;
   options.fixedDelta = cl.fixedDelta;
   if (cl.seedSet) options.seed = cl.seed;
+  if (replaying) options.seed = session.header.seed;
   options.prefsDir = cl.prefsDir;
   PlatformOptions platform;
   const bool wantsShot = !cl.screenshot.empty();
@@ -140,6 +172,11 @@ int Run(const CommandLine& cl, LogFile& logFile) {
   GameControllerOptions& game = GameController::Options(*engine);
   MobileOptions(*engine).forceMobile = cl.mobile;
   game.carOverride = cl.car;
+  if (replaying) {
+    MobileOptions(*engine).forceMobile = session.header.mobile;
+    game.carOverride = session.header.car;
+    engine->GetTime().SetFixedDeltaTime(session.header.fixedStep);
+  }
 
   // The player's own controller mappings, before the first update opens any controller.
   if (InputSystem* input = engine->Get<InputSystem>())
@@ -147,17 +184,37 @@ int Run(const CommandLine& cl, LogFile& logFile) {
   // The window, sound and quality as the player left them.
   PlayerSettings::Load(*engine).Apply(*engine);
 #ifdef __EMSCRIPTEN__
-  if (wf_browser_has_touch_screen()) MobileOptions(*engine).forceMobile = true;
+  if (wf_browser_has_touch_screen() && !replaying) MobileOptions(*engine).forceMobile = true;
   // The page watches the game through window.gameState; the player's car adds its speed.
   engine->AddSubsystem<WebPageState>(*engine).AddProvider([e = engine.get()](PageStateWriter& w) {
     GameController* gc = GameController::Instance();
     CarController* car = gc && gc->PlayerCar ? gc->PlayerCar.Get() : nullptr;
     w.Flag("mobileRig", IsMobilePlatform());
     w.Flag("car", car != nullptr);
-    if (car) w.Number("speed", car->CurrentSpeed());
+    if (car) {
+      w.Number("speed", car->CurrentSpeed());
+      // Where the car is on the screen (pixels, origin bottom left): the interface must not
+      // cover it.
+      if (const Camera* cam = Camera::Main()) {
+        Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+        for (const Renderer* r : car->object().GetComponentsInChildren<Renderer>()) {
+          const Bounds b = r->WorldBounds();
+          for (int i = 0; i < 8; ++i) {
+            const Vec3 corner = b.center + Vec3::Scale(b.extents, {i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f});
+            const Vec3 p = cam->WorldToScreenPoint(corner);
+            if (p.z <= 0) continue;
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+          }
+        }
+        if (hi.x > lo.x) w.Numbers("carScreen", {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y});
+      }
+    }
     w.Number("cameraIndex", e->Prefs().GetInt(C::CameraIndex, 0));
   });
 #endif
+  // The player's quality level, or the platform's default (phones start lower).
+  ApplyQualityPreference(*engine);
   if (!cl.telemetry.empty()) {
     std::string err;
     if (!StartTelemetry(*engine, cl.telemetry, &err)) {
@@ -184,7 +241,8 @@ int Run(const CommandLine& cl, LogFile& logFile) {
       crash.screenshotPath = cl.screenshot;
       crash.screenshotAfter = cl.screenshotAt;
     }
-    return RunCrashTest(*engine, crash);
+    const int code = RunCrashTest(*engine, crash);
+    return FinishTelemetry(*engine) || code != 0 ? code : 1;
   }
 
   if (cl.derbyOpponents > 0 && cl.headless && !wantsShot) {
@@ -212,15 +270,38 @@ int Run(const CommandLine& cl, LogFile& logFile) {
     derby.autopilotPlayer = wantsShot && cl.inputScript.empty() && cl.headless;
   }
 
+  // The last seconds of play, for instant replays, rewinding and photos of the player's car.
+  WorldRecorder& worldRecorder = engine->AddSubsystem<WorldRecorder>(*engine, 20.0f);
+  ReplayDirector& director = engine->AddSubsystem<ReplayDirector>(*engine, worldRecorder);
+  director.SetPlayerVehicle([]() -> VehicleController* {
+    GameController* gc = GameController::Instance();
+    return gc && gc->PlayerCar ? gc->PlayerCar.Get() : nullptr;
+  });
+
+  // The player's input gives way to the recording before the level sees any device.
+  std::unique_ptr<SessionPlayer> player;
+  if (replaying) player = std::make_unique<SessionPlayer>(*engine, std::move(session));
+
   Scene* scene = nullptr;
-  if (!cl.scene.empty()) {
+  if (replaying) {
+    const std::string& level = player->Session().header.level;
+    if (engine->Scenes().BuildIndexOf(level) < 0) {
+      std::fprintf(stderr, "wreckfield: --replay: the session's level '%s' is not in this game's build list\n",
+                   level.c_str());
+      return 2;
+    }
+    scene = engine->Scenes().LoadSceneNow(level);
+  } else if (!cl.scene.empty()) {
     // A path that exists from here is taken as it is; otherwise it is under the content folder.
     std::error_code ec;
     const bool exists = std::filesystem::exists(cl.scene, ec);
+    if (std::string why; exists && !CheckInputFile(cl.scene, why)) {
+      std::fprintf(stderr, "wreckfield: --scene %s: %s\n", cl.scene.c_str(), why.c_str());
+      return 2;
+    }
     scene = engine->Scenes().LoadSceneFile(exists ? std::filesystem::absolute(cl.scene, ec).string() : cl.scene);
   } else if (!cl.level.empty()) {
-    const bool numeric = cl.level.find_first_not_of("0123456789") == std::string::npos;
-    scene = numeric ? engine->Scenes().LoadSceneNow(std::stoi(cl.level)) : engine->Scenes().LoadSceneNow(cl.level);
+    scene = cl.levelIndex >= 0 ? engine->Scenes().LoadSceneNow(cl.levelIndex) : engine->Scenes().LoadSceneNow(cl.level);
   } else {
     scene = engine->Scenes().LoadSceneNow(0);
   }
@@ -234,6 +315,33 @@ int Run(const CommandLine& cl, LogFile& logFile) {
       return 2;
     }
   }
+
+  SessionRecorder* recorder = nullptr;
+  if (!cl.record.empty()) {
+    SessionHeader header;
+    header.level = scene->Name();
+    header.seed = options.seed;
+    header.fixedStep = engine->GetTime().FixedDeltaTime();
+    header.mobile = IsMobilePlatform();
+    // The car is pinned to the one this run drives, whatever the stored choice is later.
+    header.car = cl.car >= 0 ? cl.car : 0;
+    if (GameController* gc = GameController::Instance()) header.car = gc->SelectedCarIndex();
+    game.carOverride = header.car;
+    if (!IsSessionLevelName(header.level) || engine->Scenes().BuildIndexOf(header.level) < 0) {
+      std::fprintf(stderr, "wreckfield: --record: '%s' is not a level of the build list\n", header.level.c_str());
+      return 2;
+    }
+    recorder = &engine->AddSubsystem<SessionRecorder>(*engine, header);
+  }
+  // Written however the loop ends (window closed, frames or seconds run out, screenshot).
+  struct SaveOnExit {
+    SessionRecorder* recorder;
+    const std::string& path;
+    ~SaveOnExit() {
+      std::string err;
+      if (recorder && !recorder->Save(path, &err)) log::Error("--record: {0}", err);
+    }
+  } saveOnExit{recorder, cl.record};
 
   RenderSystem* render = engine->Get<RenderSystem>();
   if (wantsShot && (!render || !render->HasWindow())) {
@@ -251,29 +359,43 @@ int Run(const CommandLine& cl, LogFile& logFile) {
 
   int frames = cl.frames;
   float seconds = cl.seconds;
-  if (cl.headless && frames < 0 && seconds < 0.0f && !wantsShot) frames = 1;
+  if (cl.headless && !player && frames < 0 && seconds < 0.0f && !wantsShot) frames = 1;
   auto next = std::chrono::steady_clock::now();
   for (int i = 0; !engine->QuitRequested(); ++i) {
     if (frames >= 0 && i >= frames) break;
+    if (player && player->Finished()) break;
     if (seconds >= 0.0f && engine->GetTime().TimelineD() >= seconds - 1e-6) break;
     if (wantsShot && engine->GetTime().TimelineD() >= cl.screenshotAt - 1e-6) {
       // The next rendered frame is the one at the asked time.
       render->RequestScreenshot(cl.screenshot);
-      engine->RunFrame();
+      if (player) engine->RunFrame(player->NextFrameLength());
+      else engine->RunFrame();
       if (!render->LastScreenshotOk()) {
         log::Error("Could not write the screenshot {0}", cl.screenshot);
         return 1;
       }
       return 0;
     }
+    if (player) {
+      // The recorded frame lengths, shown at the pace they were played at.
+      const float dt = player->NextFrameLength();
+      engine->RunFrame(dt);
+      if (!cl.headless) {
+        next += std::chrono::microseconds(static_cast<long long>(dt * 1e6f));
+        const auto now = std::chrono::steady_clock::now();
+        if (next > now) std::this_thread::sleep_until(next);
+        else next = now;
+      }
+      continue;
+    }
     engine->RunFrame();
     if (!cl.headless && cl.fixedDelta <= 0.0f) PaceFrame(next);
   }
   if (wantsShot) {
-    log::Error("The run ended before game time {0} s: no screenshot", cl.screenshotAt);
+    log::Error("The run ended before {0} s: no screenshot", cl.screenshotAt);
     return 1;
   }
-  return 0;
+  return FinishTelemetry(*engine) ? 0 : 1;
 }
 
 }  // namespace

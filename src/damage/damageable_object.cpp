@@ -45,6 +45,19 @@ void DamageableObject::Kill() {
   DoDeath();
 }
 
+void DamageableObject::RewindHealth(float health) {
+  const bool wasDead = IsDead();
+  if (wasDead && health > 0.0f) {
+    Health = health;
+    Revive();
+  } else if (!wasDead && health <= 0.0f) {
+    Kill();
+    Health = health;
+  } else {
+    Health = health;
+  }
+}
+
 MeshFilter* DamageableObject::MeshHolder() {
   if (!meshHolder_) meshHolder_ = GetComponent<MeshFilter>();
   return meshHolder_.Get();

@@ -48,12 +48,18 @@ class DamageableObject : public Component {
   virtual void InitDamageObject();
   /// What happens when the part dies; called once, by SetDamage or Kill.
   virtual void DoDeath() {}
+  /// Rewinding time only: sets the health the part had at an earlier moment. A dead part
+  /// given health back is mended (Revive); a living one given none dies as by a hit.
+  void RewindHealth(float health);
 
   void VisitFields(FieldVisitor& f) override;
   /// Set-up at creation: InitDamageObject() through the virtual slot.
   void Awake() override;
 
  protected:
+  /// Undoes what DoDeath showed (rewinding time); nothing for a plain part.
+  virtual void Revive() {}
+
   bool isInited_ = false;
   float initHealth_ = 0.0f;
 

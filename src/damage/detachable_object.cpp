@@ -47,6 +47,8 @@ void DetachableObject::Start() {
         break;
       }
   initialPos_ = transform().LocalPosition();
+  initialRot_ = transform().LocalRotation();
+  if (Transform* p = transform().Parent()) startParent_ = &p->object();
   looseHealth_ = LooseForce;
   if (LooseForce == 0.0f) SetAsLoose();
 }
@@ -74,8 +76,11 @@ void DetachableObject::SetAsLoose() {
   // The part's colliders are off until now, so the vehicle has not kept their shapes up with
   // the dents.
   if (auto* damage = object().GetComponentInParent<VehicleDamageController>()) damage->RefreshStaleColliders();
-  for (const Ref<Collider>& c : colliders_)
+  collidersWereOn_.clear();
+  for (const Ref<Collider>& c : colliders_) {
+    collidersWereOn_.push_back(c && c->Enabled());
     if (c) c->SetEnabled(true);
+  }
 
   RigidBody* parent = parentBody_.Get();
   if (!parent) {
@@ -84,6 +89,7 @@ void DetachableObject::SetAsLoose() {
     return;
   }
   rb->SetInterpolation(parent->Interpolation());
+  parentMassBefore_ = parent->Mass();
   parent->SetMass(parent->Mass() - Mass);
   rb->SetVelocity(parent->GetPointVelocity(transform().Position()));
   rb->SetAngularVelocity(parent->AngularVelocity());
@@ -142,6 +148,33 @@ void DetachableObject::Detach() {
 }
 
 void DetachableObject::OnJointBreak(float) { Detach(); }
+
+void DetachableObject::Reattach(float looseHealth) {
+  if (isDetached_) return;  // fallen off: the vehicle's hierarchy no longer holds it
+  if (isLoose_) {
+    // Off the physics world now; the components go at the end of the frame.
+    if (HingeJoint* hinge = hinge_.Get()) {
+      hinge->SetEnabled(false);
+      Destroy(hinge);
+    }
+    if (RigidBody* rb = rb_.Get()) {
+      rb->SetEnabled(false);
+      Destroy(rb);
+    }
+    if (RigidBody* parent = parentBody_.Get(); parent && parentMassBefore_ > 0.0f) parent->SetMass(parentMassBefore_);
+    for (size_t i = 0; i < colliders_.size(); ++i)
+      if (Collider* c = colliders_[i].Get()) c->SetEnabled(i < collidersWereOn_.size() && collidersWereOn_[i]);
+    if (Object* p = startParent_.Get(); p && transform().Parent() != &p->transform()) transform().SetParent(&p->transform(), false);
+    transform().SetLocalPosition(initialPos_);
+    transform().SetLocalRotation(initialRot_);
+  }
+  hinge_ = {};
+  rb_ = {};
+  parentMassBefore_ = 0.0f;
+  isLoose_ = false;
+  childsIsDestroyed_ = false;
+  looseHealth_ = looseHealth;
+}
 
 void DetachableObject::OnCollisionEnter(const Collision& collision) {
   if (isDetached_ || !isLoose_) return;

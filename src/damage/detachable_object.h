@@ -13,6 +13,7 @@
 
 #include "core/layer.h"
 #include "damage/part_joint.h"
+#include "platform/math/quat.h"
 #include "platform/math/vec.h"
 #include "platform/scene/component.h"
 
@@ -76,6 +77,11 @@ class DetachableObject : public Component {
   /// The hinge broke.
   void OnJointBreak(float breakForce) override;
 
+  /// Rewinding time only: a loose part (still hanging, not fallen off) is put back on the
+  /// vehicle as it was before it came loose, worn down to `looseHealth`: its own body and
+  /// hinge go, its colliders are as they were, the vehicle body's mass is what it was.
+  void Reattach(float looseHealth);
+
  private:
   void SetAsLoose();
   void Detach();
@@ -88,6 +94,11 @@ class DetachableObject : public Component {
   /// The component beside the damage controller that hears this part's contacts (the vehicle).
   Ref<Component> vehicle_;
   Ref<HingeJoint> hinge_;
+  // What coming loose changed, to put it back (Reattach).
+  Ref<Object> startParent_;
+  Quat initialRot_;
+  float parentMassBefore_ = 0.0f;
+  std::vector<bool> collidersWereOn_;
   Vec3 onStartJointPos_;
   Vec3 initialPos_;
   float looseHealth_ = 0.0f;

@@ -34,6 +34,21 @@ void GlassDO::InitDamageObject() {
   }
 }
 
+void GlassDO::Revive() {
+  if (wf::Renderer* r = Renderer.Get()) {
+    const bool slotExists = GlassMaterialIndex >= 0 && GlassMaterialIndex < static_cast<int>(Materials.size());
+    if (slotExists && DefaultGlassMaterial) {
+      Materials[static_cast<size_t>(GlassMaterialIndex)] = DefaultGlassMaterial;
+      r->SetMaterials(Materials);
+    }
+    r->SetEnabled(true);
+  }
+  if (ParticleSystem* shards = ShardsParticles.Get()) {
+    shards->Stop();
+    shards->object().SetActive(false);
+  }
+}
+
 void GlassDO::DoDeath() {
   if (wf::Renderer* r = Renderer.Get()) {
     const bool slotExists = GlassMaterialIndex >= 0 && GlassMaterialIndex < static_cast<int>(Materials.size());

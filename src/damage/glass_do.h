@@ -31,6 +31,9 @@ class GlassDO : public DamageableObject {
   /// Whether the pane breaks once the body's structure around it is crushed far enough (see
   /// CrumpleZones); a lamp breaks only by the hits themselves.
   virtual bool BreaksWhenCrushed() const { return true; }
+  /// Whole glass again: the default material back in its slot, the renderer shown, the
+  /// shards put away.
+  void Revive() override;
   void VisitFields(FieldVisitor& f) override;
 
   wf::Renderer* GetRenderer() const { return Renderer.Get(); }

@@ -547,6 +547,7 @@ void VehicleDamageController::SetDamage(const DamageData& data) {
 void VehicleDamageController::FinalizeDamage() {
   for (DamageMeshData& r : meshes_) {
     if (!r.Damaged) continue;
+    ActionExtentions::SafeInvoke(OnMeshRebuilding, static_cast<const DamageMeshData&>(r));
     if (r.Mesh) {
       TakeOwnMesh(r);
       // Since the last rebuild only the listed vertices moved: when nothing else changed the

@@ -73,6 +73,10 @@ class VehicleDamageController : public Component {
   /// Raised for each contact point that passes the strength test of SetDamage, with the data
   /// as received (force not clamped).
   CallbackList<const DamageData&> OnDamageAction;
+  /// Raised by FinalizeDamage for each dented mesh just before it is rebuilt: its shown mesh
+  /// still holds the positions of the last rebuild, Verts the new ones, and Moved the
+  /// vertices moved since (every vertex may have when MovedUnknown). Recording listens here.
+  CallbackList<const DamageMeshData&> OnMeshRebuilding;
 
   /// The contact-begin handler (also called while a contact lasts, and by loose parts with
   /// their own contacts).

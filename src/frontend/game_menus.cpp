@@ -26,6 +26,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/orientation_layout.h"
 #include "platform/ui/ui_context.h"
 
 namespace wf {
@@ -33,6 +34,9 @@ namespace wf {
 namespace {
 
 constexpr int kMenuSortOrder = 100;
+// On a phone the menu canvas draws a unit at about 0.4 CSS pixels: a button this tall is
+// about 9 mm under the finger.
+constexpr float kPhoneTarget = 136.0f;
 constexpr double kMessageSeconds = 4.0;
 
 RectTransform* Stretch(Object* o) {
@@ -90,18 +94,29 @@ void GameMenus::Build() {
     if (IsMobilePlatform()) {
       // Phones have no P key: a pause button at the top of the screen, clear of the driving
       // controls along the bottom and sides.
-      Button* b = MakeButton(canvas, "PauseButton", "II", {0, 70}, {96, 96}, [this] { Pause(); });
+      Button* b = MakeButton(canvas, "PauseButton", "II", {0, 70}, {kPhoneTarget, kPhoneTarget}, [this] { Pause(); });
       if (Image* img = b->object().GetComponent<Image>()) img->SetShape(ImageShape::Circle);
+      // Along the right edge below the rig's "More" button: the top middle is the back
+      // button's, the bottom corners the wheel's and the pedals'.
+      RectTransform* r = RectOf(b->object());
+      r->SetAnchorMin({1, 1});
+      r->SetAnchorMax({1, 1});
+      r->SetPivot({1, 1});
+      r->SetAnchoredPosition({-20, -200});
       pauseButton_ = &b->object();
     }
   } else {
-    Button* b =
-        MakeButton(canvas, "SettingsButton", "Settings", {0, 0}, {220, 64}, [this] { Open("settings"); });
+    const Vec2 size = IsMobilePlatform() ? Vec2{300, kPhoneTarget} : Vec2{220, 64};
+    Button* b = MakeButton(canvas, "SettingsButton", "Settings", {0, 0}, size, [this] { Open("settings"); });
     RectTransform* r = RectOf(b->object());
     r->SetAnchorMin({1, 1});
     r->SetAnchorMax({1, 1});
     r->SetPivot({1, 1});
     r->SetAnchoredPosition({-40, -36});
+    // Upright, the title takes the top: the bottom left corner, beside START.
+    OrientationLayout* o = b->object().AddComponent<OrientationLayout>();
+    o->Portrait.Set = true;
+    o->Portrait.anchoring = {{0, 0}, {0, 0}, {0, 0}, {40, 40}, size};
     settingsButton_ = &b->object();
   }
   settingsPage_ = BuildSettings();

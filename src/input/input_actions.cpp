@@ -1,9 +1,7 @@
 #include "input/input_actions.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/log/log.h"
+#include "platform/store/text_file.h"
 
 namespace wf {
 
@@ -46,15 +44,12 @@ static std::array<InputAction*, P1Input::kActionCount> Fields(const P1Input& p);
 
 P1Input::P1Input(const std::string& contentDir) {
   const std::string path = contentDir.empty() ? kDefinitionPath : contentDir + "/" + kDefinitionPath;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    log::Error("[P1Input] The action definition {0} cannot be read", path);
+  std::string text, error;
+  if (ReadTextFile(path, text, error) != TextFileStatus::Ok) {
+    log::Error("[P1Input] The action definition {0} cannot be read: {1}", path, error);
     return;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::string error;
-  asset_ = InputActionAsset::FromJson(text.str(), &error);
+  asset_ = InputActionAsset::FromJson(text, &error);
   if (!asset_) {
     log::Error("[P1Input] The action definition {0} does not load: {1}", path, error);
     return;

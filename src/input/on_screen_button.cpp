@@ -9,11 +9,6 @@ namespace wf {
 
 namespace {
 
-Touchscreen* Screen() {
-  InputSystem* input = InputSystem::Current();
-  return input ? input->touchscreen() : nullptr;
-}
-
 // The pressed look: the element's graphic darkened while held.
 void ShowPressed(Component& button, bool pressed) {
   if (Graphic* g = button.GetComponent<Graphic>())
@@ -38,10 +33,8 @@ void OnScreenButtonCustom::OnPointerUp(PointerEventData&) {
 
 void OnScreenButtonCustom::Update() {
   if (!Pressed) return;
-  const Touchscreen* screen = Screen();
-  const wf::Touch* t = Touch && screen ? screen->FindTouch(*Touch) : nullptr;
-  if (t && t->IsInProgress()) return;
-  // The finger lifted (wherever it was) or there was none to follow.
+  if (HeldPointerPosition(Touch)) return;
+  // The finger or mouse button lifted (wherever it was) or there was none to follow.
   PointerEventData e;
   OnPointerUp(e);
 }

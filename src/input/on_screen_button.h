@@ -15,7 +15,7 @@ class OnScreenButtonCustom : public OnScreenControl, public IPointerDownHandler,
  public:
   // Run time.
   bool Pressed = false;
-  /// Id of the finger that pressed the button.
+  /// The finger (touch id) or the mouse (kMousePointerId) that pressed the button.
   std::optional<int> Touch;
 
   void OnPointerDown(PointerEventData& e) override;

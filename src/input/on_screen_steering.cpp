@@ -31,6 +31,9 @@ float SignedScreenAngle(float fromX, float fromY, float toX, float toY) {
 
 std::optional<int> PressingTouch(const PointerEventData& e, bool first, std::optional<int> current) {
   InputSystem* input = InputSystem::Current();
+  if (e.pointerId == kMousePointerId)
+    if (const Mouse* mouse = input ? input->mouse() : nullptr; mouse && mouse->leftButton().IsPressed())
+      return kMousePointerId;
   const Touchscreen* screen = input ? input->touchscreen() : nullptr;
   if (!screen) return current;
   if (e.pointerId != kMousePointerId)
@@ -42,6 +45,20 @@ std::optional<int> PressingTouch(const PointerEventData& e, bool first, std::opt
     if (first) break;
   }
   return found ? found : current;
+}
+
+std::optional<Vec2> HeldPointerPosition(const std::optional<int>& pointer) {
+  InputSystem* input = InputSystem::Current();
+  if (!pointer || !input) return std::nullopt;
+  if (*pointer == kMousePointerId) {
+    const Mouse* mouse = input->mouse();
+    if (mouse && mouse->leftButton().IsPressed()) return mouse->position();
+    return std::nullopt;
+  }
+  const Touchscreen* screen = input->touchscreen();
+  const Touch* t = screen ? screen->FindTouch(*pointer) : nullptr;
+  if (t && t->IsInProgress()) return t->position;
+  return std::nullopt;
 }
 
 }  // namespace wf

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "platform/math/vec.h"
 #include "platform/scene/ref.h"
 
 namespace wf {
@@ -21,11 +22,17 @@ bool IsRollingForwards(const CarController* car);
 /// positive, in -180..180; 0 when either vector is zero.
 float SignedScreenAngle(float fromX, float fromY, float toX, float toY);
 
-/// The finger whose press an on-screen control received. The event's own pointer when it is
-/// a finger that went down this frame, so two fingers landing together on two controls are
-/// each followed by the control they touched. Otherwise (a pointer that is not a finger),
-/// of the touches that began this frame the first (`first`) or the last; `current` when no
-/// touch began or there is no touchscreen.
+/// The pointer whose press an on-screen control received, to follow until it lifts: a
+/// finger's touch id, or kMousePointerId for the mouse (on-screen controls work with a mouse
+/// too: a desktop in the phone rig, a desktop browser). The event's own pointer when it is a
+/// finger that went down this frame, so two fingers landing together on two controls are
+/// each followed by the control they touched; the mouse when the event is the mouse's and
+/// its left button is down. Otherwise, of the touches that began this frame the first
+/// (`first`) or the last; `current` when no touch began or there is no touchscreen.
 std::optional<int> PressingTouch(const PointerEventData& e, bool first, std::optional<int> current);
+
+/// Where the pointer PressingTouch gave is while it is still down (a finger in progress, the
+/// mouse with its left button held); nullopt once it lifted or its device is gone.
+std::optional<Vec2> HeldPointerPosition(const std::optional<int>& pointer);
 
 }  // namespace wf

@@ -11,17 +11,6 @@
 
 namespace wf {
 
-namespace {
-
-const Touch* TrackedTouch(const std::optional<int>& id) {
-  if (!id) return nullptr;
-  InputSystem* input = InputSystem::Current();
-  Touchscreen* screen = input ? input->touchscreen() : nullptr;
-  return screen ? screen->FindTouch(*id) : nullptr;
-}
-
-}  // namespace
-
 void SteerWheelControlUI::VisitFields(FieldVisitor& f) {
   // The fields in declaration order, m_ControlPath among them, so not OnScreenControl's.
   Component::VisitFields(f);  // NOLINT(bugprone-parent-virtual-call)
@@ -37,8 +26,7 @@ Vec2 SteerWheelControlUI::Center() const {
 }
 
 bool SteerWheelControlUI::WheelIsPressed() const {
-  const Touch* t = TrackedTouch(SteerTouch);
-  return t && t->IsInProgress();
+  return HeldPointerPosition(SteerTouch).has_value();
 }
 
 void SteerWheelControlUI::OnPointerDown(PointerEventData& e) {
@@ -53,11 +41,10 @@ void SteerWheelControlUI::Update() {
   const bool rolling = IsRollingForwards(car);
   const float drift = car ? car->VelocityAngle() / 90.0f : 0.0f;
 
-  const Touch* touch = TrackedTouch(SteerTouch);
-  if (touch && touch->IsInProgress()) {
+  if (const std::optional<Vec2> held = HeldPointerPosition(SteerTouch)) {
     // Only the change of direction since the last frame is added: the wheel follows the
     // finger around its centre and does not jump to the finger's angle when grabbed.
-    const Vec2 v = Center() - touch->position;
+    const Vec2 v = Center() - *held;
     const float delta = SignedScreenAngle(PrevTouchPos.x, PrevTouchPos.y, v.x, v.y);
     PrevTouchPos = v;
     CurrentSteerAngle = mathf::Clamp(CurrentSteerAngle + delta, -MaxSteerWheelAngle, MaxSteerWheelAngle);

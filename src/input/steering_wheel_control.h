@@ -31,12 +31,12 @@ class SteerWheelControlUI : public OnScreenControl, public IPointerDownHandler, 
   float HorizontalAxis = 0.0f;
   /// Wheel angle, degrees, counter-clockwise positive.
   float CurrentSteerAngle = 0.0f;
-  /// Id of the finger turning the wheel.
+  /// The finger (touch id) or the mouse (kMousePointerId) turning the wheel.
   std::optional<int> SteerTouch;
   /// Last vector from the finger to the wheel's centre, screen pixels.
   Vec2 PrevTouchPos;
 
-  /// A finger holds the wheel and its touch is still in progress.
+  /// A finger or the mouse holds the wheel and has not let go.
   bool WheelIsPressed() const;
 
   void VisitFields(FieldVisitor& f) override;

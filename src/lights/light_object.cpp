@@ -155,6 +155,16 @@ FrameTask LightObject::SoftSwitch(float fromShare, float toShare, bool value, bo
   fadeStarting_ = false;
 }
 
+void LightObject::Revive() {
+  GlassDO::Revive();
+  if (Animator* anim = LightsAnimation.Get()) anim->SetBool(IsBrokenParamID, false);
+  // Switched again, forced, so every part of the lamp (material, glow, light, animation)
+  // shows the state it was last commanded.
+  const bool on = lightIsOn_;
+  lightIsOn_ = !on;
+  Switch(on, true);
+}
+
 void LightObject::DoDeath() {
   GlassDO::DoDeath();
   if (Animator* anim = LightsAnimation.Get()) anim->SetBool(IsBrokenParamID, true);

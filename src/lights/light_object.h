@@ -23,6 +23,8 @@ class Animator;
 
 /// Which group of the car lighting a lamp belongs to.
 enum class CarLightType { Main = 0, Brake = 1, TurnLeft = 2, TurnRight = 3, Reverse = 4 };
+/// Last member, for authored values (fields.h).
+constexpr int AuthoredEnumLast(CarLightType) { return static_cast<int>(CarLightType::Reverse); }
 
 class LightObject : public GlassDO {
  public:
@@ -79,6 +81,8 @@ class LightObject : public GlassDO {
   void InitDamageObject() override;
   void DoDeath() override;
   bool BreaksWhenCrushed() const override { return false; }
+  /// A whole lamp again, lit as it was before it broke.
+  void Revive() override;
   void VisitFields(FieldVisitor& f) override;
   void Start() override;
 

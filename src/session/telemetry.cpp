@@ -21,7 +21,18 @@ TelemetryWriter::TelemetryWriter(Engine& engine, const std::string& path)
 }
 
 TelemetryWriter::~TelemetryWriter() {
-  if (ok_) out_.flush();
+  if (ok_ && out_.is_open()) out_.flush();
+}
+
+bool TelemetryWriter::Close() {
+  if (!ok_) return false;
+  if (out_.is_open()) {
+    out_.flush();
+    if (!out_) failed_ = true;
+    out_.close();
+    if (out_.fail()) failed_ = true;
+  }
+  return !failed_;
 }
 
 std::string TelemetryWriter::Line(Engine& engine, VehicleController& vehicle) {

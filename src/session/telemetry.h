@@ -23,6 +23,8 @@ class TelemetryWriter : public Subsystem {
   TelemetryWriter(Engine& engine, const std::string& path);
   ~TelemetryWriter() override;
   bool Ok() const { return ok_; }
+  /// Flushes and closes the file; false when any line could not be written.
+  bool Close();
   const std::string& Path() const { return path_; }
   /// Lines written so far.
   long long Lines() const { return lines_; }

@@ -1,6 +1,7 @@
 #include "ui/widget_types.h"
 
 #include "platform/scene/registry.h"
+#include "ui/keyboard_only.h"
 #include "ui/widgets.h"
 
 namespace wf {
@@ -10,6 +11,7 @@ void RegisterWidgetTypes(TypeRegistry& registry) {
   registry.Component<TargetFrameSwitch>("TargetFrameSwitch");
   registry.Component<QualitySwitch>("QualitySwitch");
   registry.Component<FPSCounter>("FPSCounter");
+  registry.Component<KeyboardOnly>("KeyboardOnly");
 }
 
 }  // namespace wf

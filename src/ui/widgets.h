@@ -11,6 +11,8 @@ class Text;
 class WorldText;
 
 enum class DisappearAction { WhenEntered = 0, WhenExited = 1 };
+/// Last member, for authored values (fields.h).
+constexpr int AuthoredEnumLast(DisappearAction) { return static_cast<int>(DisappearAction::WhenExited); }
 
 /// A hint text in the world that fades out over DisappearTime seconds once something enters
 /// (or leaves) the trigger zone on its object, then removes its object. It fades only once.

@@ -38,6 +38,8 @@ enum class SteerMode {
   /// the move (the nose turns the way the steering points, also when reversing).
   Skid = 1,
 };
+/// Last member, for authored values (fields.h).
+constexpr int AuthoredEnumLast(SteerMode) { return static_cast<int>(SteerMode::Skid); }
 
 /// Steering settings. Angles in degrees, speeds in m/s.
 struct SteerConfig {
@@ -147,6 +149,8 @@ class CarController : public VehicleController {
   /// Writing a different gear stores it and raises OnChangeGearAction; the same does nothing.
   void SetCurrentGear(int gear);
   int CurrentGearIndex() const { return currentGear_ + 1; }
+  /// The current gear's ratio from the gear table (reverse, neutral, forward gears).
+  float CurrentGearRatio() const;
   /// Top forward gear n.
   int TopGear() const { return static_cast<int>(AllGearsRatio_.size()) - 2; }
   /// Remaining shift time, seconds; the engine gives no torque while it runs.

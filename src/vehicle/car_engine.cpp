@@ -74,7 +74,7 @@ void CarController::StepEngine() {
   // 4-5. Target speed, load and the move towards the target.
   engineLoad_ = 0.0f;
   if (!inCutOff_) {
-    const float ratio = AllGearsRatio_.empty() ? 0.0f : AllGearsRatio_[static_cast<size_t>(CurrentGearIndex())];
+    const float ratio = AllGearsRatio_.empty() ? 0.0f : CurrentGearRatio();
     float target;
     if (wheelRpm * static_cast<float>(currentGear_) > 0.0f || InHandBrake())
       target = std::fabs(wheelRpm) * std::fabs(ratio);

@@ -2,6 +2,7 @@
 // shifting and the automatic gearbox.
 #include <cmath>
 
+#include "platform/log/assert.h"
 #include "platform/math/mathf.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/engine.h"
@@ -65,6 +66,14 @@ float CarController::RoadSpeedEngineRpm(float speed, float velocityAngle, float 
   return along / (kTwoPi * wheelRadius) * 60.0f * std::fabs(ratio);
 }
 
+float CarController::CurrentGearRatio() const {
+  // Shifting stays within -1..TopGear(), so the index always lands in the table.
+  const int i = CurrentGearIndex();
+  WF_ASSERT(i >= 0 && static_cast<size_t>(i) < AllGearsRatio_.size(), "gear {0} outside a gear table of {1} entries",
+            currentGear_, AllGearsRatio_.size());
+  return AllGearsRatio_[static_cast<size_t>(i)];
+}
+
 void CarController::NextGear() {
   if (InChangeGear() || currentGear_ >= TopGear()) return;
   SetCurrentGear(currentGear_ + 1);
@@ -122,7 +131,7 @@ void CarController::StepTransmission() {
       }
   } else {
     const float share = Engine.MotorTorqueFromRpmCurve.Evaluate(engineRPM_ * 0.001f);
-    const float ratio = AllGearsRatio_[static_cast<size_t>(CurrentGearIndex())];
+    const float ratio = CurrentGearRatio();
     const float baseTorque = InChangeGear() ? 0.0f : CurrentAcceleration * share * maxMotorTorque_ * ratio;
     const float allowedWheelRpm = ratio != 0.0f ? engineRPM_ / ratio : 0.0f;
     for (size_t i = 0; i < DriveWheels_.size(); ++i) {
@@ -172,7 +181,7 @@ void CarController::AutomaticGearbox() {
   if (currentGear_ >= 1) {
     const float radius = radiusCount > 0 ? radiusSum / static_cast<float>(radiusCount) : 0.0f;
     const float roadRpm = RoadSpeedEngineRpm(CurrentSpeed(), VelocityAngle(), radius,
-                                             AllGearsRatio_[static_cast<size_t>(CurrentGearIndex())]);
+                                             CurrentGearRatio());
     roadSpeedAllows = roadRpm * (1.0f + Gearbox.MaxForwardSlipToBlockChangeGear) > Engine.RPMToNextGear;
   }
 

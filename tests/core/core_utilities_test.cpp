@@ -9,6 +9,7 @@
 #include "core/singleton.h"
 #include "core/transform_extensions.h"
 #include "platform/log/log.h"
+#include "platform/scene/asset_store.h"
 #include "platform/scene/object.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_manager.h"
@@ -94,6 +95,27 @@ TEST_F(CoreTest, MissingSettingsIsReportedNotACrash) {
   LogCapture logs;
   EXPECT_EQ(B::Settings(), nullptr);
   EXPECT_TRUE(logs.Contains(LogLevel::Error, "resources/Settings.json"));
+}
+
+// The shipped settings file with a value outside its members: refused with the file, not a
+// speed shown in a unit that does not exist.
+TEST_F(CoreTest, SettingsWithAnUnknownMeasurementSystemAreRefused) {
+  test::TempDir content;
+  std::string text;
+  ASSERT_TRUE(engine->Assets().ReadText("resources/settings/GameSettings.json", text));
+  const std::string key = "\"EnumMeasurementSystem\": 0";
+  ASSERT_NE(text.find(key), std::string::npos);
+  text.replace(text.find(key), key.size(), "\"EnumMeasurementSystem\": 5");
+  content.Write("resources/settings/GameSettings.json", text);
+  engine.reset();
+  engine = test::MakeTestEngine(prefsDir, {true, true, content.Path(), 0.0f});
+  LogCapture logs;
+  std::string error;
+  EXPECT_EQ(engine->Assets().TryLoad("resources/settings/GameSettings.json", error), nullptr);
+  EXPECT_NE(error.find("resources/settings/GameSettings.json: asset.EnumMeasurementSystem: expected a whole number "
+                       "from 0 to 1, found 5"),
+            std::string::npos)
+      << error;
 }
 
 TEST(MathExtentionsTest, RepeatWrapsIntoTheClosedRange) {

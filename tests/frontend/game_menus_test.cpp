@@ -244,13 +244,18 @@ TEST_F(GameMenusTest, TheShowroomIsPlayedWithAGamepadAlone) {
   Viewer* showroom = Find("Showroom")->GetComponent<Viewer>();
   Pad("dpad/up");
   EXPECT_EQ(Selected(), "Start") << "the first move shows the focus on the start button";
+  // The car arrows sit side by side above the start button.
   Pad("dpad/up");
+  ASSERT_EQ(Selected(), "Previous");
+  Pad("dpad/right");
   ASSERT_EQ(Selected(), "Next");
   Pad("buttonSouth");
   EXPECT_EQ(showroom->activeObjectName, "Truck");
   Pad("dpad/left");
   ASSERT_EQ(Selected(), "Previous");
-  Pad("dpad/up");
+  // Across to the paint column on the left and up it.
+  Pad("dpad/left");
+  ASSERT_EQ(Selected(), "RimsToggle");
   Pad("dpad/up");
   ASSERT_EQ(Selected(), "BodyToggle");
   Pad("buttonSouth");
@@ -258,14 +263,13 @@ TEST_F(GameMenusTest, TheShowroomIsPlayedWithAGamepadAlone) {
   ASSERT_TRUE(Find("Canvas/BodyPicker")->ActiveSelf());
   Pad("dpad/down");
   ASSERT_EQ(EventSystem::Current()->Selected()->transform().Parent()->object().Name(), "BodyPicker");
-  ASSERT_EQ(Selected(), "Color3");
+  ASSERT_EQ(Selected(), "Color2");
   Pad("buttonSouth");
-  EXPECT_EQ(engine->Prefs().GetInt("car", -1), 3) << "painted with the focused swatch";
+  EXPECT_EQ(engine->Prefs().GetInt("car", -1), 2) << "painted with the focused swatch";
 
   // Back down to the start button and into the levels.
-  // Along the swatches to the last one, on to the settings button at the top right, then down
-  // the right-hand side.
-  for (const char* step : {"dpad/right", "dpad/right", "dpad/right", "dpad/down", "dpad/down"}) Pad(step);
+  // Along the swatches to the last one, on to the car arrows on the right, then down.
+  for (const char* step : {"dpad/right", "dpad/right", "dpad/right", "dpad/right", "dpad/down"}) Pad(step);
   ASSERT_EQ(Selected(), "Start");
   Pad("buttonSouth");
   Frames(1);

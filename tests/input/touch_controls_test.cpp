@@ -340,7 +340,8 @@ TEST_F(ButtonTest, TwoFingersLandingTogetherEachHoldTheirOwnButton) {
 }
 
 TEST_F(ButtonTest, APressWithoutAFingerToFollowLastsOneFrame) {
-  // A pointer that is not a finger (a mouse click fed to the event system).
+  // A pointer that is neither a finger nor a mouse with its button down (a click fed to the
+  // event system alone).
   EventSystem::Current()->Feed({kMousePointerId, PointerInput::Kind::Down, kGas});
   EXPECT_TRUE(gas->Pressed);
   Frames(1);
@@ -353,6 +354,43 @@ TEST_F(ButtonTest, APressWithoutAFingerToFollowLastsOneFrame) {
   EXPECT_FALSE(brake->Pressed);
   Frames(1);
   EXPECT_EQ(Brake(), 0.0f);
+}
+
+// A desktop playing in the phone rig (or a desktop browser): the mouse presses, holds and
+// drags the on-screen controls as a finger does.
+TEST_F(ButtonTest, TheMouseHoldsButtonsAndTurnsTheWheelUntilItsButtonIsReleased) {
+  InputContext& ctx = input->context();
+  Mouse* mouse = static_cast<Mouse*>(&ctx.AddDevice(DeviceKind::Mouse, "Test mouse"));
+  auto mouseAt = [&](Vec2 at, float left) {
+    ctx.QueueEvent([&ctx, mouse, at, left] {
+      ctx.MoveMouse(*mouse, at, {});
+      ctx.Write(*mouse->TryGetControl("leftButton"), left);
+    });
+  };
+  mouseAt(kGas, 1);
+  Frames(3);
+  EXPECT_TRUE(gas->Pressed);
+  EXPECT_EQ(Gas(), 1.0f);
+  // Dragged off the pedal with the button held: still pressed, as a sliding finger.
+  mouseAt({300, 400}, 1);
+  Frames(2);
+  EXPECT_EQ(Gas(), 1.0f);
+  mouseAt({300, 400}, 0);
+  Frames(2);
+  EXPECT_FALSE(gas->Pressed);
+  EXPECT_EQ(Gas(), 0.0f);
+
+  SteerWheelControlUI* wheel = Element<SteerWheelControlUI>("Wheel", {150, 300}, {200, 200});
+  wheel->m_ControlPath = "<Gamepad>/leftStick/x";
+  mouseAt({150, 380}, 1);  // the top of the wheel
+  Frames(1);
+  mouseAt({230, 300}, 1);  // a quarter turn clockwise
+  Frames(1);
+  EXPECT_TRUE(wheel->WheelIsPressed());
+  EXPECT_NEAR(wheel->CurrentSteerAngle, -90.0f, 1e-3f);
+  mouseAt({230, 300}, 0);
+  Frames(1);
+  EXPECT_FALSE(wheel->WheelIsPressed());
 }
 
 TEST_F(ButtonTest, AHeldButtonThatIsHiddenLetsGo) {
@@ -472,10 +510,19 @@ TEST_F(TouchControlsTest, PhoneRigControlsDriveTheCar) {
   } restore{saved};
   UiContext::Of(*engine).SetScreenSize({0, 0});
   int finger = 0;
-  for (Vec2 size : {Vec2{412, 915}, Vec2{915, 412}}) {
-    SCOPED_TRACE(size.x);
+  // Phones in both orientations, in CSS pixels and the drawing buffer's pixels per CSS pixel:
+  // the smallest phone the layout is made for, the ones it was drawn on, a dense one.
+  struct Phone {
+    Vec2 css;
+    float ratio;
+  };
+  for (const Phone& phone : {Phone{{412, 915}, 1.0f}, Phone{{915, 412}, 1.0f}, Phone{{360, 640}, 2.0f},
+                             Phone{{640, 360}, 2.0f}, Phone{{393, 852}, 2.0f}, Phone{{852, 393}, 1.5f}}) {
+    const Vec2 size = phone.css * phone.ratio;
+    SCOPED_TRACE(testing::Message() << phone.css.x << "x" << phone.css.y << " CSS px at " << phone.ratio);
     Screen().width = static_cast<int>(size.x);
     Screen().height = static_cast<int>(size.y);
+    Screen().pixelsPerPoint = phone.ratio;
     input->SetScreenSize(size);
     RigTestCar* car = MakeCar("Car");
     auto rig = engine->Assets().Load<Template>("templates/rigs/player_mobile.json");
@@ -487,13 +534,13 @@ TEST_F(TouchControlsTest, PhoneRigControlsDriveTheCar) {
     control->Initialize(car);
     Frames(2);
     LogCapture logs;
-    // Each control sits on the screen, large enough for a thumb.
+    // Each control sits on the screen, large enough for a thumb (about 9 mm: 52 CSS px).
     std::vector<Rect> placed;
     auto centre = [&](const char* name) {
       for (auto* c : root->GetComponentsInChildren<OnScreenControl>(true))
         if (c->object().Name() == name) {
           const Rect r = RectOf(c->object())->ScreenRect();
-          EXPECT_GE(std::min(r.width, r.height), 44.0f) << name;
+          EXPECT_GE(std::min(r.width, r.height), 52.0f * phone.ratio) << name;
           EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.xMax() <= size.x && r.yMax() <= size.y) << name;
           for (const Rect& o : placed)
             EXPECT_FALSE(r.x < o.xMax() && o.x < r.xMax() && r.y < o.yMax() && o.y < r.yMax()) << name << " overlaps";
@@ -520,7 +567,7 @@ TEST_F(TouchControlsTest, PhoneRigControlsDriveTheCar) {
     EXPECT_EQ(control->Acceleration(), 0.0f);
     EXPECT_EQ(control->BrakeReverse(), 0.0f);
     // A quarter turn clockwise from the top of the wheel steers right.
-    const float r = 40.0f;
+    const float r = 40.0f * phone.ratio;
     Touch(wheelFinger, TouchPhase::Began, wheel + Vec2{0, r});
     Frames(1);
     for (int d = 80; d >= 0; d -= 10) {

@@ -10,6 +10,8 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/world_text.h"
 #include "support/test_engine.h"
+#include "core/mobile_platform.h"
+#include "ui/quality_preference.h"
 
 namespace wf::test {
 namespace {
@@ -171,6 +173,42 @@ TEST_F(QualitySwitchTest, AStoredLevelThatNoLongerExistsUsesTheNearestOne) {
   Make();
   EXPECT_EQ(QualitySettings::GetQualityLevel(), 3);
   EXPECT_EQ(label->GetText(), "Quality: Beautiful");
+}
+
+// --- the quality a game starts with ---------------------------------------------------------
+
+TEST_F(WidgetsTest, TheGameStartsAtTheStoredQualityOrThePlatformsDefault) {
+  struct Case {
+    const char* name;
+    bool phone;
+    int stored;  // -1: nothing stored
+    const char* level;
+  };
+  const Case cases[] = {
+      {"desktop, first run", false, -1, "High"},
+      {"phone, first run", true, -1, "Medium"},
+      {"phone, the player chose Ultra", true, 3, "Ultra"},
+      {"desktop, the player chose Low", false, 0, "Low"},
+      {"a stored level the list no longer has", true, 9, "Ultra"},
+  };
+  for (const Case& c : cases) {
+    QualitySettings::SetQualityLevel(2);
+    MobileOptions(*engine).forceMobile = c.phone;
+    if (c.stored >= 0) engine->Prefs().SetInt("Quality", c.stored);
+    else engine->Prefs().DeleteKey("Quality");
+    ApplyQualityPreference(*engine);
+    EXPECT_EQ(QualitySettings::Current().name, c.level) << c.name;
+  }
+  MobileOptions(*engine).forceMobile = false;
+  // The phone's level draws less than the desktop's: a smaller shadow map, fewer lights per
+  // object, fewer particles.
+  QualitySettings::SetQualityLevel(QualitySettings::DefaultLevel(true));
+  const QualityLevel phone = QualitySettings::Current();
+  QualitySettings::SetQualityLevel(2);
+  const QualityLevel desktop = QualitySettings::Current();
+  EXPECT_LT(phone.shadowResolution, desktop.shadowResolution);
+  EXPECT_LT(phone.maxLightsPerObject, desktop.maxLightsPerObject);
+  EXPECT_LT(phone.particleScale, desktop.particleScale);
 }
 
 // --- FPSCounter ------------------------------------------------------------------------------

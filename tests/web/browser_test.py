@@ -1,400 +1,380 @@
 #!/usr/bin/python3
 """Browser test of the web build: headless chromium with software WebGL2, driven over the
-DevTools protocol, in phone emulation (412x915, touch, accelerometer).
+DevTools protocol as phones drive it: the page as a visitor opens it (no page options),
+emulated phones at the pixel ratios real ones have (2.625 and 3), touch only, an
+accelerometer, portrait and landscape and a rotation between them.
 
-Checks, in one page session and a reload:
-  - the test level loads and the player's car exists, with the phone rig (touch screen);
-  - holding throttle (the W key) makes the car's speed rise;
-  - device-motion readings reach the accelerometer device the game reads, and changing them
-    changes the tilt the game sees;
-  - a touch on the canvas reaches the touchscreen device (id, phase, position, delta) and
-    the virtual device controls on-screen controls write into;
-  - a finger on the phone rig's throttle pedal holds the virtual control it writes;
-  - a preference stored by the game (the camera view) survives a reload;
-  - a screenshot of the canvas is not blank.
-Prints the frame time of the level and writes screenshots and a JSON summary to --out.
+On each phone, from the showroom:
+  - the layout fits: every control on the screen, no control covering another or a text,
+    no keyboard hints, touch targets about 9 mm, the dashboard clear of the car;
+  - a tap on START opens the level list and a tap on a level loads it;
+  - a finger held on the GAS pedal makes the car drive;
+  - (first phone) the layout button switches to tilt steering and tilting the phone steers;
+  - after a rotation the layout fits again and the pedal still drives;
+  - the back button returns to the showroom.
+Then, as an extra, the same page at ?dpr=1 (one pixel per CSS pixel): a key press drives,
+the sound starts with the first gesture, a raw touch arrives where the finger was, and a
+stored preference survives a reload, and a scene with glTF models draws them.
 
-Exit status: 0 pass, 1 fail, 77 skipped (no chromium or no build).
+Prints the frame times (phone default, ?dpr=1) and writes screenshots and a JSON summary to
+--out. Exit status: 0 pass, 1 fail, 77 skipped (no chromium or no build).
 """
 import argparse
 import base64
 import json
+import math
 import os
 import shutil
-import socket
-import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
-import urllib.request
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "web"))
+sys.path.insert(0, HERE)
+
+from cdp_driver import Cdp, Failure, free_port, log, page_ws, png_stats, start_chromium  # noqa: E402
 
 SKIP = 77
-PHONE = {"width": 412, "height": 915, "deviceScaleFactor": 2.625, "mobile": True}
+GRAVITY = 9.80665
+# Touch targets: about 9 mm. Phones show 150-165 CSS pixels per inch, so 9 mm is 53-58 CSS
+# pixels; 52 allows for rounding in the layout.
+MIN_TARGET_CSS = 52
+# Texts that only make sense with a keyboard.
+KEY_HINTS = ("F1", "Esc")
 
 
-class Failure(Exception):
-    pass
+def portrait(w, h, ratio):
+    return {"width": w, "height": h, "deviceScaleFactor": ratio, "mobile": True,
+            "screenOrientation": {"type": "portraitPrimary", "angle": 0}}
 
 
-def log(msg):
-    print(msg, flush=True)
+def landscape(w, h, ratio):
+    return {"width": h, "height": w, "deviceScaleFactor": ratio, "mobile": True,
+            "screenOrientation": {"type": "landscapePrimary", "angle": 90}}
 
 
-# --- DevTools protocol -------------------------------------------------------------------------
+# --- reading the page --------------------------------------------------------------------------
 
-class Cdp:
-    def __init__(self, ws_url):
-        import websocket  # python3-websocket
+class Page:
+    """The page as the player sees it: controls by caption, positions in CSS pixels."""
 
-        self.ws = websocket.create_connection(ws_url, timeout=60, suppress_origin=True)
-        self.next_id = 0
-        self.console = []      # (level, text)
-        self.exceptions = []   # text
-        self.lock = threading.Lock()
-
-    def _event(self, msg):
-        method = msg.get("method")
-        p = msg.get("params", {})
-        if method == "Runtime.consoleAPICalled":
-            text = " ".join(str(a.get("value", a.get("description", ""))) for a in p.get("args", []))
-            self.console.append((p.get("type"), text))
-        elif method == "Runtime.exceptionThrown":
-            d = p.get("exceptionDetails", {})
-            self.exceptions.append(d.get("exception", {}).get("description") or d.get("text", ""))
-        elif method == "Log.entryAdded":
-            e = p.get("entry", {})
-            self.console.append((e.get("level"), e.get("text", "")))
-
-    def send(self, method, params=None, timeout=60):
-        self.next_id += 1
-        mid = self.next_id
-        self.ws.send(json.dumps({"id": mid, "method": method, "params": params or {}}))
-        end = time.time() + timeout
-        while time.time() < end:
-            msg = json.loads(self.ws.recv())
-            if msg.get("id") == mid:
-                if "error" in msg:
-                    raise Failure(f"{method}: {msg['error'].get('message')}")
-                return msg.get("result", {})
-            self._event(msg)
-        raise Failure(f"{method}: no answer in {timeout} s")
-
-    def pump(self, seconds):
-        """Keeps reading events for a while (the page runs on its own meanwhile)."""
-        end = time.time() + seconds
-        self.ws.settimeout(0.05)
-        try:
-            while time.time() < end:
-                try:
-                    self._event(json.loads(self.ws.recv()))
-                except Exception:
-                    pass
-        finally:
-            self.ws.settimeout(60)
-
-    def eval(self, expr):
-        r = self.send("Runtime.evaluate", {"expression": expr, "returnByValue": True, "awaitPromise": True})
-        if "exceptionDetails" in r:
-            raise Failure(f"evaluate {expr!r}: {r['exceptionDetails'].get('text')}")
-        return r.get("result", {}).get("value")
+    def __init__(self, cdp, out, summary):
+        self.cdp, self.out, self.summary = cdp, out, summary
 
     def state(self):
-        return self.eval("window.gameState || null")
+        return self.cdp.state()
 
-    def wait_for(self, what, predicate, timeout=60.0, expr="window.gameState || null"):
-        end = time.time() + timeout
-        last = None
-        while time.time() < end:
-            try:
-                last = self.eval(expr)
-                err = self.eval("window.gameError || window.gameExit || null")
-            except Failure as e:
-                # The page is between documents (a reload in progress): ask again.
-                if "navigated" in str(e) or "context" in str(e).lower():
-                    self.pump(0.2)
-                    continue
-                raise
-            if last is not None and predicate(last):
-                return last
-            if err:
-                raise Failure(f"the game stopped while waiting for {what}: {err}")
-            self.pump(0.1)
-        raise Failure(f"timed out waiting for {what}; last state: {json.dumps(last)[:600]}")
+    def css_scale(self, st):
+        """Screen pixels per CSS pixel, from the canvas's buffer and the page's own size
+        (independent of how the game maps touches)."""
+        inner = self.cdp.eval("[window.innerWidth, window.innerHeight]")
+        return st["drawScreen"][0] / inner[0], inner
 
-    def key(self, kind, key, code, vk):
-        self.send("Input.dispatchKeyEvent", {"type": kind, "key": key, "code": code,
-                                             "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk})
+    def css_rect(self, st, rect):
+        r, inner = self.css_scale(st)
+        x, y, w, h = rect
+        return {"left": x / r, "top": inner[1] - (y + h) / r, "width": w / r, "height": h / r}
 
-    def touch(self, kind, points):
-        self.send("Input.dispatchTouchEvent", {"type": kind, "touchPoints": [
-            {"x": x, "y": y, "id": 1, "radiusX": 4, "radiusY": 4, "force": 1} for x, y in points]})
+    def control(self, st, label=None, name=None):
+        for c in st["controls"]:
+            if (label is not None and c["label"] == label) or (name is not None and c["name"] == name):
+                return c
+        return None
 
+    def centre(self, st, c):
+        r = self.css_rect(st, c["rect"])
+        return r["left"] + r["width"] / 2, r["top"] + r["height"] / 2
 
-# --- PNG check ---------------------------------------------------------------------------------
+    def wait_control(self, what, label=None, name=None, timeout=30):
+        return self.cdp.wait_for(what, lambda s: self.control(s, label, name) is not None, timeout)
 
-def png_stats(data):
-    """(width, height, distinct colours of a sample grid, fraction of non-black samples)."""
-    assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    pos, idat, w, h, ctype = 8, b"", 0, 0, 0
-    while pos < len(data):
-        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + n]
-        if kind == b"IHDR":
-            w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
-            if depth != 8 or ctype not in (2, 6):
-                raise Failure(f"unexpected PNG format depth={depth} type={ctype}")
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + n
-    bpp = 4 if ctype == 6 else 3
-    raw = zlib.decompress(idat)
-    stride = w * bpp
-    rows, prev = [], bytearray(stride)
-    i = 0
-    for _ in range(h):
-        f = raw[i]
-        line = bytearray(raw[i + 1:i + 1 + stride])
-        i += 1 + stride
-        for x in range(stride):
-            a = line[x - bpp] if x >= bpp else 0
-            b = prev[x]
-            c = prev[x - bpp] if x >= bpp else 0
-            if f == 1:
-                line[x] = (line[x] + a) & 255
-            elif f == 2:
-                line[x] = (line[x] + b) & 255
-            elif f == 3:
-                line[x] = (line[x] + ((a + b) >> 1)) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
-        prev = line
-    colours, lit, total = set(), 0, 0
-    for y in range(0, h, max(1, h // 60)):
-        for x in range(0, w, max(1, w // 40)):
-            px = rows[y][x * bpp:x * bpp + 3]
-            colours.add(px)
-            lit += 1 if sum(px) > 30 else 0
-            total += 1
-    return w, h, len(colours), lit / max(1, total)
+    def tap(self, what, label=None, name=None, hold=0.15):
+        st = self.wait_control(f"{what} on the screen", label, name)
+        x, y = self.centre(st, self.control(st, label, name))
+        self.cdp.touch("touchStart", [(x, y)])
+        self.cdp.pump(hold)
+        self.cdp.touch("touchEnd", [])
+        self.cdp.pump(0.1)
+        return x, y
 
+    def wait_screen(self, what, w, h, timeout=20):
+        """Waits until the game draws at the page's new size (after a rotation)."""
+        def ok(s):
+            r, inner = self.css_scale(s)
+            return inner == [w, h] and abs(s["drawScreen"][0] / s["drawScreen"][1] - w / h) < 0.02 \
+                and s["input"]["screen"] == s["drawScreen"]
+        return self.cdp.wait_for(what, ok, timeout)
 
-# --- browser and server ------------------------------------------------------------------------
+    def screenshot(self, name):
+        shot = base64.b64decode(self.cdp.send("Page.captureScreenshot", {"format": "png"})["data"])
+        path = os.path.join(self.out, name + ".png")
+        with open(path, "wb") as f:
+            f.write(shot)
+        w, h, colours, lit = png_stats(shot)
+        if colours < 8 or lit < 0.1:
+            raise Failure(f"the screenshot {path} is blank")
+        return path
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    def check_layout(self, what, st, dashboard=False, dialog=None):
+        """Everything on the screen, nothing covering anything, targets big enough. With
+        `dialog` (the name of an open panel), what lies under that panel is covered by design
+        and left out; the panel's own controls and everything beside it are checked."""
+        r, inner = self.css_scale(st)
+        sw, sh = st["drawScreen"]
+        problems = []
 
+        def overlap(a, b, margin=1.0):
+            return (a[0] + margin < b[0] + b[2] and b[0] + margin < a[0] + a[2] and
+                    a[1] + margin < b[1] + b[3] and b[1] + margin < a[1] + a[3])
 
-def start_chromium(exe, profile):
-    args = [exe, "--headless=new", "--enable-unsafe-swiftshader", "--disable-background-networking",
-            "--disable-component-update", "--disable-sync", "--no-first-run", "--disable-quic",
-            "--no-default-browser-check", "--disable-extensions", "--mute-audio",
-            f"--user-data-dir={profile}",
-            "--remote-debugging-port=0", "--remote-debugging-address=127.0.0.1", "about:blank"]
-    if os.geteuid() == 0:
-        args.insert(1, "--no-sandbox")
-    proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    port_file = os.path.join(profile, "DevToolsActivePort")
-    end = time.time() + 30
-    while time.time() < end:
-        if os.path.exists(port_file):
-            with open(port_file) as f:
-                lines = f.read().split()
-            if lines:
-                return proc, int(lines[0])
-        if proc.poll() is not None:
-            raise Failure("chromium exited at start")
-        time.sleep(0.1)
-    raise Failure("chromium did not open its DevTools port")
+        panel = None
+        if dialog:
+            panel = next((e["rect"] for e in st["elements"] if e["name"] == dialog), None)
+            if panel is None:
+                raise Failure(f"{what}: no {dialog!r} on the screen")
+        inside = lambda rc: (panel[0] <= rc[0] + 1 and panel[1] <= rc[1] + 1 and
+                             rc[0] + rc[2] <= panel[0] + panel[2] + 1 and rc[1] + rc[3] <= panel[1] + panel[3] + 1)
+        # A control wholly off the screen is not shown (a panel slid away); one partly off is.
+        screen = [0, 0, sw, sh]
+        rects = [(c["label"] or c["name"], c["rect"]) for c in st["controls"]
+                 if overlap(c["rect"], screen, 0) and (not panel or inside(c["rect"]) or not overlap(c["rect"], panel))]
+        texts = [t for t in st["texts"] if not panel or inside(t["rect"]) or not overlap(t["rect"], panel)]
 
+        for name, (x, y, w, h) in rects:
+            if x < -1 or y < -1 or x + w > sw + 1 or y + h > sh + 1:
+                problems.append(f"{name!r} is partly off the screen")
+            if min(w, h) / r < MIN_TARGET_CSS:
+                problems.append(f"{name!r} is {w / r:.0f} x {h / r:.0f} CSS px (under about 9 mm)")
+        for i, (a, ra) in enumerate(rects):
+            for b, rb in rects[i + 1:]:
+                if overlap(ra, rb):
+                    problems.append(f"{a!r} and {b!r} overlap")
+        for t in texts:
+            if any(k in t["text"] for k in KEY_HINTS):
+                problems.append(f"keyboard hint {t['text']!r} on a touch screen")
+            for name, rc in rects:
+                if overlap(t["rect"], rc):
+                    problems.append(f"text {t['text'][:30]!r} lies under {name!r}")
+        if dashboard:
+            dial = next((e["rect"] for e in st["elements"] if e["name"] == "Dial"), None)
+            if dial is None:
+                problems.append("no dashboard")
+            elif st.get("carScreen") and overlap(dial, st["carScreen"], margin=4 * r):
+                problems.append("the dashboard covers the car")
+            for name, rc in rects if dial else []:
+                if overlap(dial, rc):
+                    problems.append(f"the dashboard lies under {name!r}")
+        self.summary.setdefault("layouts", {})[what] = {
+            "css": inner, "scale": round(r, 3),
+            "controls": {n: [round(v / r) for v in rc] for n, rc in rects}}
+        if problems:
+            raise Failure(f"{what}: " + "; ".join(sorted(set(problems))))
+        log(f"  layout fits: {what} ({inner[0]}x{inner[1]} CSS px at {r:.3g} px each, {len(rects)} controls)")
 
-def page_ws(port):
-    end = time.time() + 20
-    while time.time() < end:
-        try:
-            with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=5) as r:
-                for t in json.load(r):
-                    if t.get("type") == "page":
-                        return t["webSocketDebuggerUrl"]
-        except OSError:
-            pass
-        time.sleep(0.2)
-    raise Failure("no page target")
-
-
-# --- the test ----------------------------------------------------------------------------------
 
 def sensor(cdp, x, y, z):
     cdp.send("Emulation.setSensorOverrideReadings",
              {"type": "accelerometer", "reading": {"xyz": {"x": x, "y": y, "z": z}}})
 
 
-def tilt(cdp, gx):
-    """Tilts the phone sideways by gx (in g, held upright otherwise) and waits for the game's
-    accelerometer to read it. Chromium sends device motion when a reading changes, so the
-    reading is sent again, nudged, until the game has it."""
-    import math
-    x = gx * 9.80665
-    y = math.sqrt(max(0.0, 9.80665 ** 2 - x * x))
-    end = time.time() + 10
+def tilt_reading(cdp, gx, until, what, timeout=10):
+    """Tilts the phone sideways by gx (in g, held upright otherwise) until `until(state)`.
+    Chromium sends device motion when a reading changes, so the reading is sent again,
+    nudged, until the game has it."""
+    x = gx * GRAVITY
+    y = math.sqrt(max(0.0, GRAVITY ** 2 - x * x))
+    end = time.time() + timeout
     nudge = 0.0
     while time.time() < end:
         sensor(cdp, x, y + nudge, 0.0)
         nudge = 1e-3 - nudge
         try:
-            return cdp.wait_for(f"a tilt of {gx:+.1f} g", lambda s: abs(s["input"]["accel"][0] - gx) < 0.02, 0.5)
+            return cdp.wait_for(what, until, 0.5)
         except Failure:
             pass
-    raise Failure(f"the game's accelerometer never read a tilt of {gx:+.1f} g: {cdp.state()['input']}")
+    raise Failure(f"timed out waiting for {what}: {cdp.state()['input']}")
 
 
-def run(cdp, url, out, summary):
-    cdp.send("Runtime.enable")
-    cdp.send("Log.enable")
-    cdp.send("Page.enable")
-    cdp.send("Emulation.setDeviceMetricsOverride", PHONE)
+# --- the phone run -----------------------------------------------------------------------------
+
+def open_page(cdp, url, metrics):
+    cdp.send("Emulation.setDeviceMetricsOverride", metrics)
     cdp.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
-    # Sensor overrides only take effect when enabled before the page loads.
+    # Sensor overrides only take effect when enabled before the page loads (and are enabled
+    # once: the previous page's is dropped first).
+    cdp.send("Emulation.setSensorOverrideEnabled", {"enabled": False, "type": "accelerometer"})
     cdp.send("Emulation.setSensorOverrideEnabled", {"enabled": True, "type": "accelerometer"})
-    sensor(cdp, 0.0, 9.80665, 0.0)
-
-    t0 = time.time()
+    sensor(cdp, 0.0, GRAVITY, 0.0)
     cdp.send("Page.navigate", {"url": url})
-    st = cdp.wait_for("the test level with the player's car", lambda s: s.get("car") and s["frame"] >= 20, 90)
-    summary["load_seconds"] = round(time.time() - t0, 2)
-    log(f"loaded in {summary['load_seconds']} s: frame {st['frame']}, screen {st['input']['screen']}")
+
+
+def drive_with_pedal(page, what):
+    """Holds a finger on GAS until the car goes faster than 3 m/s."""
+    cdp = page.cdp
+    st = page.wait_control("the GAS pedal", name="Throttle")
+    v0 = st.get("speed", 0.0)
+    x, y = page.centre(st, page.control(st, name="Throttle"))
+    cdp.touch("touchStart", [(x, y)])
+    try:
+        st = cdp.wait_for(f"the car to drive with a finger on GAS ({what})",
+                          lambda s: s.get("speed", 0.0) > v0 + 3.0, 30)
+    finally:
+        cdp.touch("touchEnd", [])
+    cdp.wait_for("the pedal to let go", lambda s: "<Gamepad>/rightTrigger" not in s["input"]["virtual"], 5)
+    log(f"  GAS ({what}): a finger at CSS {x:.0f},{y:.0f}: speed {v0:.1f} -> {st['speed']:.1f} m/s")
+    return st
+
+
+def phone_run(cdp, base, out, summary, name, first, second, tilt):
+    """One phone: showroom, START, a level, the pedal, (tilt), a rotation, back."""
+    page = Page(cdp, out, summary.setdefault(name, {}))
+    log(f"{name}: {first['width']}x{first['height']} CSS px at {first['deviceScaleFactor']}")
+    t0 = time.time()
+    open_page(cdp, base, first)
+    st = cdp.wait_for("the showroom", lambda s: s.get("scene") == "showroom" and s["frame"] >= 10
+                      and page.control(s, label="START"), 90)
+    page.summary["load_seconds"] = round(time.time() - t0, 2)
     if not st.get("mobileRig"):
         raise Failure("a touch-screen browser did not get the phone rig")
-    if not st["input"].get("keyboard"):
-        raise Failure("no keyboard device in the browser")
+    orient = "portrait" if first["height"] > first["width"] else "landscape"
+    page.check_layout(f"{name} showroom {orient}", st)
+    page.screenshot(f"{name}_showroom_{orient}")
 
-    # Settle, then measure frame times while the car stands.
+    page.tap("START", label="START")
+    st = page.wait_control("the level list", name="Level1", timeout=10)
+    page.check_layout(f"{name} level list {orient}", st, dialog="Levels")
+    page.tap("the first level", name="Level1")
+    st = cdp.wait_for("the level with the player's car",
+                      lambda s: s.get("scene") != "showroom" and s.get("car") and s["frame"] >= 10, 90)
+    level = st["scene"]
+    log(f"  START and Level 1 loaded {level!r}")
+    cdp.pump(1.0)
+    st = page.wait_control("the phone rig's controls", name="Throttle")
+    page.check_layout(f"{name} {level} {orient}", st, dashboard=True)
+
+    cdp.pump(2.0)
+    st = cdp.state()
+    page.summary["frame_ms"] = round(st["frameMs"], 1)
+    page.summary["draw_scale"] = cdp.eval("Module.wfDrawScale")
+    log(f"  frame time {st['frameMs']:.0f} ms at {page.summary['draw_scale']:.3g} px per CSS px")
+    drive_with_pedal(page, orient)
+
+    if tilt:
+        # The layout button cycles wheel, tilt and buttons; tilt steers with the phone.
+        page.tap("the layout button", name="NextLayout")
+        cdp.wait_for("the tilt layout", lambda s: (page.control(s, name="NextLayout") or {}).get("label") == "Tilt", 5)
+        stick = "<Gamepad>/leftStick/x"
+        st = tilt_reading(cdp, 0.5, lambda s: s["input"]["virtual"].get(stick, 0) > 0.3, "tilting right to steer right")
+        right = st["input"]["virtual"][stick]
+        st = tilt_reading(cdp, -0.5, lambda s: s["input"]["virtual"].get(stick, 0) < -0.3, "tilting left to steer left")
+        log(f"  tilt: +0.5 g steers {right:+.2f}, -0.5 g steers {st['input']['virtual'][stick]:+.2f}")
+        page.summary["tilt"] = [right, st["input"]["virtual"][stick]]
+        tilt_reading(cdp, 0.0, lambda s: abs(s["input"]["virtual"].get(stick, 0)) < 0.1, "level again")
+        page.tap("the layout button", name="NextLayout")  # on to the buttons, then back to the wheel
+        page.tap("the layout button", name="NextLayout")
+        cdp.wait_for("the wheel layout", lambda s: (page.control(s, name="NextLayout") or {}).get("label") == "Wheel", 5)
+
+    # Rotate the phone: the page takes the other orientation's size.
+    orient2 = "portrait" if second["height"] > second["width"] else "landscape"
+    cdp.send("Emulation.setDeviceMetricsOverride", second)
+    st = page.wait_screen(f"the game to follow the rotation to {orient2}", second["width"], second["height"])
+    cdp.pump(1.0)
+    st = cdp.state()
+    page.check_layout(f"{name} {level} {orient2}", st, dashboard=True)
+    page.screenshot(f"{name}_{level}_{orient2}")
+    drive_with_pedal(page, f"{orient2}, after the rotation")
+
+    page.tap("the back button", name="BackButton")
+    st = cdp.wait_for("the showroom again", lambda s: s.get("scene") == "showroom" and page.control(s, label="START"), 60)
+    cdp.pump(0.5)
+    page.check_layout(f"{name} showroom {orient2}", cdp.state())
+    log("  back: the showroom again")
+
+
+# --- the extra run at one pixel per CSS pixel --------------------------------------------------
+
+def dpr1_run(cdp, base, out, summary, level):
+    s = summary.setdefault("dpr1", {})
+    metrics = portrait(412, 915, 2.625)
+    log("extra: ?dpr=1")
+    open_page(cdp, f"{base}?dpr=1", metrics)
+    st = cdp.wait_for("the showroom at ?dpr=1", lambda x: x.get("scene") == "showroom" and x["frame"] >= 10, 90)
+    page = Page(cdp, out, s)
+    page.tap("START", label="START")
+    page.tap("the first level", name="Level1")
+    st = cdp.wait_for("the level at ?dpr=1", lambda x: x.get("scene") != "showroom" and x.get("car") and x["frame"] >= 10, 90)
     cdp.pump(3.0)
     st = cdp.state()
-    summary["frame_ms_idle"] = round(st["frameMs"], 2)
-    summary["work_ms_idle"] = round(st["workMs"], 2)
-    log(f"frame time (standing): {st['frameMs']:.1f} ms between frames, {st['workMs']:.1f} ms of work")
+    s["frame_ms"] = round(st["frameMs"], 1)
+    s["draw_scale"] = cdp.eval("Module.wfDrawScale")
+    log(f"  frame time {st['frameMs']:.0f} ms at {s['draw_scale']} px per CSS px")
+    if st["drawScreen"][0] != 412:
+        raise Failure(f"?dpr=1 draws {st['drawScreen']} pixels for a 412 CSS px wide page")
 
-    # Throttle: hold W. The key press is also the page's first gesture, which starts the sound.
-    audio_before = cdp.eval("Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'")
+    # A raw touch arrives where the finger is (screen pixels, origin bottom left).
+    began = st["input"].get("touchesBegan", 0)
+    cdp.touch("touchStart", [(200, 300)])
+    cdp.wait_for("the touch to arrive", lambda x: x["input"].get("touchesBegan", 0) > began, 5)
+    for i in range(1, 4):
+        cdp.touch("touchMove", [(200 + 10 * i, 300)])
+        cdp.pump(0.05)
+    t = cdp.state()["input"]["lastTouch"]
+    cdp.touch("touchEnd", [])
+    if abs(t["x"] - 230) > 2 or abs(t["y"] - (915 - 300)) > 2:
+        raise Failure(f"touch at {t['x']},{t['y']} is not the finger's 230,{915 - 300}")
+
+    # A key press (a keyboard on the phone) drives and is the first gesture that starts sound.
     v0 = st.get("speed", 0.0)
     cdp.key("keyDown", "w", "KeyW", 87)
     try:
-        st = cdp.wait_for("the car's speed to rise while W is held", lambda s: s.get("speed", 0.0) > v0 + 3.0, 30)
-        cdp.pump(1.0)
-        st = cdp.state()
+        cdp.wait_for("the car's speed to rise while W is held", lambda x: x.get("speed", 0.0) > v0 + 3.0, 30)
     finally:
         cdp.key("keyUp", "w", "KeyW", 87)
-    audio_after = cdp.eval("Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'")
-    summary["audio"] = [audio_before, audio_after]
-    log(f"audio context: {audio_before} before the first gesture, {audio_after} after it")
-    if audio_after != "running":
-        raise Failure(f"the sound did not start with the first gesture (audio context {audio_after})")
-    summary["speed_after_throttle"] = round(st.get("speed", 0.0), 2)
-    summary["frame_ms_driving"] = round(st["frameMs"], 2)
-    summary["work_ms_driving"] = round(st["workMs"], 2)
-    log(f"throttle: speed {v0:.2f} -> {st['speed']:.2f} m/s; frame {st['frameMs']:.1f} ms, work {st['workMs']:.1f} ms")
-
-    # Tilt: the game's tilt control enables the sensor; here the page's switch does.
-    if not st["input"].get("accelerometer"):
-        raise Failure("no accelerometer device in a browser with device motion")
-    if cdp.eval("Module._wf_web_enable_accelerometer(1)") != 1:
-        raise Failure("the accelerometer could not be enabled")
-    # The game starts listening at its next input update; then the readings it sees follow.
-    f0 = st["frame"]
-    cdp.wait_for("the sensor to be listened to", lambda s: s["frame"] >= f0 + 2 and s["input"]["accelEnabled"], 10)
-    st = tilt(cdp, -0.5)
-    st = tilt(cdp, 0.3)
-    summary["tilt_seen"] = st["input"]["accel"]
-    log(f"tilt: accelerometer reads {st['input']['accel']} after {st['input'].get('motionEvents')} motion events")
-
-    # Touch: press, drag and lift on the canvas.
-    began = st["input"].get("touchesBegan", 0)
-    cdp.touch("touchStart", [(300, 500)])
-    cdp.pump(0.15)
-    st_down = cdp.wait_for("the touch to arrive", lambda s: s["input"].get("touchesBegan", 0) > began, 5)
-    for i in range(1, 6):
-        cdp.touch("touchMove", [(300 + 8 * i, 500 - 6 * i)])
-        cdp.pump(0.05)
-    st_move = cdp.state()
-    cdp.touch("touchEnd", [])
-    st = cdp.wait_for("the touch to end", lambda s: s["input"]["lastTouch"]["phase"] in ("ended", "none") or
-                      s["input"].get("touchesInProgress", 1) == 0, 5)
-    t = st_move["input"]["lastTouch"]
-    h = st_move["input"]["screen"][1]
-    if not st_down["input"].get("touchscreen"):
-        raise Failure("the touch did not create the touchscreen device")
-    if abs(t["x"] - 340) > 3 or abs(t["y"] - (h - 470)) > 3:
-        raise Failure(f"touch position {t['x']},{t['y']} is not the finger's 340,{h - 470} (origin bottom left)")
-    summary["touch"] = t
-    summary["virtual_controls"] = st_move["input"]["virtual"]
-    log(f"touch: id {t['id']} {t['phase']} at {t['x']:.0f},{t['y']:.0f}; virtual controls {st_move['input']['virtual']}")
-
-    # On-screen control: a finger on the phone rig's throttle pedal (bottom right, 58 x 100
-    # pixels in from the corner at this size) holds the virtual trigger the pedal writes,
-    # and lifting it lets go.
-    w, h = st["input"]["screen"]
-    pedal = (w - 58, 100)  # origin bottom left
-    trigger = "<Gamepad>/rightTrigger"
-    cdp.touch("touchStart", [(pedal[0], h - pedal[1])])
-    try:
-        st = cdp.wait_for("the throttle pedal to press its virtual control",
-                          lambda s: s["input"]["virtual"].get(trigger, 0) >= 0.99, 5)
-        cdp.pump(0.3)
-        st = cdp.state()
-        if st["input"]["virtual"].get(trigger, 0) < 0.99:
-            raise Failure(f"the throttle pedal let go while the finger was still on it: {st['input']['virtual']}")
-    finally:
-        cdp.touch("touchEnd", [])
-    st = cdp.wait_for("the throttle pedal to release", lambda s: trigger not in s["input"]["virtual"], 5)
-    summary["pedal_touch"] = {"at": pedal, "control": trigger}
-    log(f"on-screen pedal: a touch at {pedal[0]},{pedal[1]} held {trigger} at 1; released on lift")
+    audio = cdp.eval("Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'")
+    if audio != "running":
+        raise Failure(f"the sound did not start with the first gestures (audio context {audio})")
 
     # Preferences: change the camera view (C), which the game stores, then reload.
-    cam0 = st["cameraIndex"]
+    cam0 = cdp.state()["cameraIndex"]
     cdp.key("keyDown", "c", "KeyC", 67)
     cdp.pump(0.2)
     cdp.key("keyUp", "c", "KeyC", 67)
-    st = cdp.wait_for("the camera view to change", lambda s: s["cameraIndex"] != cam0, 10)
-    cam1 = st["cameraIndex"]
+    cam1 = cdp.wait_for("the camera view to change", lambda x: x["cameraIndex"] != cam0, 10)["cameraIndex"]
     cdp.wait_for("the preferences to reach IndexedDB",
-                 lambda s: (cdp.eval("Module.wfPrefs ? Module.wfPrefs.synced : 0") or 0) > 0, 10)
-    stored = cdp.eval("new TextDecoder().decode(FS.readFile('/prefs/prefs.json'))")
-    log(f"prefs: camera view {cam0} -> {cam1}; stored {stored.strip()!r}")
-
-    # Screenshot before the reload (the car after its drive).
-    shot = base64.b64decode(cdp.send("Page.captureScreenshot", {"format": "png"})["data"])
-    path = os.path.join(out, "phone.png")
-    with open(path, "wb") as f:
-        f.write(shot)
-    w, hh, colours, lit = png_stats(shot)
-    summary["screenshot"] = {"path": path, "size": [w, hh], "colours": colours, "lit": round(lit, 3)}
-    log(f"screenshot {path}: {w}x{hh}, {colours} colours in the sample grid, {lit:.0%} lit")
-    if colours < 8 or lit < 0.2:
-        raise Failure("the screenshot is blank")
-
-    # A mark on the old document tells its state apart from the new one's.
+                 lambda x: (cdp.eval("Module.wfPrefs ? Module.wfPrefs.synced : 0") or 0) > 0, 10)
     cdp.eval("window.wfBeforeReload = true")
     cdp.send("Page.reload", {"ignoreCache": True})
     cdp.pump(1.0)
-    st = cdp.wait_for("the level after the reload",
-                      lambda s: not s.get("oldPage") and s.get("car") and s["frame"] >= 10, 90,
+    st = cdp.wait_for("the showroom after the reload", lambda x: not x.get("oldPage") and x["frame"] >= 5, 90,
                       expr="window.gameState ? Object.assign({oldPage: !!window.wfBeforeReload}, window.gameState) : null")
     if st["cameraIndex"] != cam1:
         raise Failure(f"after the reload the game reads camera view {st['cameraIndex']}, stored {cam1}")
-    summary["pref_after_reload"] = st["cameraIndex"]
-    log(f"reload: the game reads camera view {st['cameraIndex']} again")
+    log(f"  keys drive, sound runs, touch lands at {t['x']:.0f},{t['y']:.0f}, camera view {cam1} kept over a reload")
+
+    # glTF models load as on a desktop: the model scene draws its two kiosks from the file.
+    cdp.send("Page.navigate", {"url": f"{base}?dpr=1&scene=scenes/model_demo.json"})
+    st = cdp.wait_for("the glTF model scene", lambda x: x.get("scene") == "model_demo" and x["frame"] >= 5, 60)
+    if st.get("gltfRenderers", 0) < 2:
+        errors = [t for lvl, t in cdp.console if lvl == "error" and "glTF" in t]
+        raise Failure(f"the model scene draws {st.get('gltfRenderers', 0)} glTF models, not 2: {errors[-3:]}")
+    page.screenshot("gltf_models")
+    log(f"  glTF: {st['gltfRenderers']} renderers draw models read from the scene's .gltf file")
+
+
+def run(cdp, base, out, summary, level):
+    cdp.send("Runtime.enable")
+    cdp.send("Log.enable")
+    cdp.send("Page.enable")
+    # A phone with ratio 2.625 starting in portrait, one with ratio 3 starting in landscape.
+    phone_run(cdp, base, out, summary, "phone2.625", portrait(412, 915, 2.625), landscape(412, 915, 2.625), tilt=True)
+    phone_run(cdp, base, out, summary, "phone3", landscape(393, 852, 3.0), portrait(393, 852, 3.0), tilt=False)
+    dpr1_run(cdp, base, out, summary, level)
+    log(f"frame time: phone default {summary['phone2.625']['frame_ms']} ms "
+        f"(at {summary['phone2.625']['draw_scale']:.3g} px per CSS px), ?dpr=1 {summary['dpr1']['frame_ms']} ms")
 
 
 def main():
@@ -421,24 +401,30 @@ def main():
     from serve import make_server
     server = make_server(a.dir, free_port(), verbose=False)
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    url = f"http://127.0.0.1:{server.server_address[1]}/index.html?level={a.level}&dpr=1"
+    base = f"http://127.0.0.1:{server.server_address[1]}/index.html"
 
     profile = tempfile.mkdtemp(prefix="wf-chromium-")
     proc = None
-    summary = {"url": url}
+    summary = {"url": base}
     status = 1
     t0 = time.time()
     cdp = None
     try:
         proc, port = start_chromium(a.chromium, profile)
         cdp = Cdp(page_ws(port))
-        run(cdp, url, out, summary)
+        run(cdp, base, out, summary, a.level)
         if cdp.exceptions:
             raise Failure("uncaught exceptions on the page: " + " | ".join(cdp.exceptions[:3]))
         status = 0
     except Failure as e:
         log(f"FAIL: {e}")
         summary["failure"] = str(e)
+        if cdp:
+            try:
+                Page(cdp, out, {}).screenshot("failure")
+                log(f"  the screen at the failure: {os.path.join(out, 'failure.png')}")
+            except Exception:
+                pass
     finally:
         summary["seconds"] = round(time.time() - t0, 1)
         if cdp:

@@ -14,6 +14,7 @@ Exit status: 0 pass, 1 fail, 77 skipped (no chromium or no build).
 """
 import argparse
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -121,8 +122,10 @@ def run(cdp, site, build_dir, work):
     # A new build appears on the server: the same files with another page and another id.
     newer = os.path.join(work, "newer")
     os.makedirs(os.path.join(newer, "icons"))
-    for name in ("index.html", "wreckfield.js", "wreckfield.wasm", "wreckfield.data", "manifest.webmanifest", "pwa.js",
-                 "sw.js", "icons/wreckfield-192.png", "icons/wreckfield-512.png"):
+    # Every file the worker caches (its own list), and the worker.
+    with open(os.path.join(build_dir, "sw.js")) as f:
+        cached = json.loads(re.search(r"const FILES = (\[.*?\]);", f.read()).group(1))
+    for name in [n for n in cached if n != "./"] + ["sw.js"]:
         shutil.copy(os.path.join(build_dir, name), os.path.join(newer, name))
     with open(os.path.join(newer, "index.html")) as f:
         html = f.read().replace("<title>", '<meta name="test-build" content="newer"><title>', 1)

@@ -26,6 +26,8 @@ enum class EmitterGameEvent {
   ObjectEnable = 3,
   ObjectDisable = 4,
 };
+/// Last member, for authored values (fields.h).
+constexpr int AuthoredEnumLast(EmitterGameEvent) { return static_cast<int>(EmitterGameEvent::ObjectDisable); }
 
 struct EmitterParam {
   std::string Name;

@@ -6,6 +6,7 @@
 
 #include "platform/audio/voices.h"
 #include "platform/audio/wav.h"
+#include "platform/store/content_path.h"
 
 namespace wf {
 
@@ -81,7 +82,8 @@ std::shared_ptr<const VoiceSpec> voices::MakeSample(const nlohmann::json& j, con
     return nullptr;
   }
   const std::string name = fileIt->get<std::string>();
-  if (name.find("..") != std::string::npos || name.front() == '/') {
+  const std::string path = baseDir.empty() ? name : baseDir + "/" + name;
+  if (!IsInsideRelativePath(name) || !ResolvesInside(baseDir, path)) {
     error = "sample file \"" + name + "\" must be a path inside the content folder";
     return nullptr;
   }
@@ -97,7 +99,6 @@ std::shared_ptr<const VoiceSpec> voices::MakeSample(const nlohmann::json& j, con
   }
   WavData wav;
   std::string why;
-  const std::string path = baseDir.empty() ? name : baseDir + "/" + name;
   if (!ReadWavFile(path, wav, &why)) {
     error = "sample file \"" + path + "\": " + why;
     return nullptr;

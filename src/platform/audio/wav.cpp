@@ -2,12 +2,16 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 namespace wf {
 
 namespace {
+
+/// A sample of minutes of 48 kHz stereo is tens of MB; far beyond that is not a game sound.
+constexpr uintmax_t kMaxWavBytes = uintmax_t(256) << 20;
 
 uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -91,6 +95,11 @@ bool ParseWav(const uint8_t* data, size_t size, WavData& out, std::string* error
 }
 
 bool ReadWavFile(const std::string& path, WavData& out, std::string* error) {
+  // A regular file of sane size: a device or a FIFO named as a sample would never end.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return Fail(error, "not a regular file");
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec || size > kMaxWavBytes) return Fail(error, ec ? "cannot open file" : "file is too large");
   std::ifstream in(path, std::ios::binary);
   if (!in) return Fail(error, "cannot open file");
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 
+#include <fmt/format.h>
+
 #include "platform/math/quat.h"
 #include "platform/scene/fields.h"
 
@@ -376,7 +378,106 @@ std::shared_ptr<Mesh> Extrude(const std::vector<Vec2>& profile, float length, in
   return Loft(profile, {{-length * 0.5f, 1, 1, 0}, {length * 0.5f, 1, 1, 0}}, subdivisions, false);
 }
 
+namespace {
+
+// Limits of authored descriptions. A shipped car body is a few thousand vertices; the limits
+// leave a hundred times that and keep a typo ("segments": 100000) from asking for gigabytes.
+constexpr int kMaxSegments = 512;
+constexpr int kMaxRings = 512;
+constexpr int kMaxSpokes = 64;
+constexpr int kMaxSubdivisions = 512;
+constexpr int kMaxSubmesh = 63;
+constexpr size_t kMaxProfilePoints = 1024;
+constexpr size_t kMaxStations = 1024;
+constexpr size_t kMaxParts = 4096;
+constexpr int kMaxPartDepth = 16;
+constexpr float kMaxExtent = 1e4f;  ///< m: sizes, radii, lengths, profile coordinates
+constexpr float kMaxOffset = 1e5f;  ///< m
+constexpr uint64_t kMaxVertices = uint64_t(1) << 22;
+
+bool OutOfRange(float v, float lo, float hi) { return !(v >= lo && v <= hi); }
+
+// Vertices the generator will make (an upper bound), in 64 bits so nothing overflows.
+uint64_t VertexEstimate(const MeshDesc& d) {
+  const uint64_t seg = static_cast<uint64_t>(d.segments > 0 ? d.segments : 32);
+  const uint64_t sub = static_cast<uint64_t>(std::max(1, d.subdivisions));
+  const std::string& g = d.generator;
+  if (g == "box") return 24;
+  if (g == "roundedBox") return 6 * (2 * seg + 2) * (2 * seg + 2);
+  if (g == "cylinder") return 4 * (seg + 2);
+  if (g == "sphere") return (seg + 1) * (static_cast<uint64_t>(std::max(2, d.rings)) + 1);
+  if (g == "capsule") return (seg + 1) * (seg + 3);
+  if (g == "plane") return (sub + 1) * (sub + 1);
+  if (g == "wheel") return 32 * (seg + 1) + 24 * static_cast<uint64_t>(std::max(0, d.spokes));
+  if (g == "loft" || g == "extrude") {
+    const uint64_t rings = (d.stations.size() > 1 ? d.stations.size() - 1 : 1) * sub + 1;
+    return rings * 2 * d.profile.size() + 2 * (d.profile.size() + 1);
+  }
+  return 0;
+}
+
+bool CheckLimits(const MeshDesc& d, int depth, size_t& parts, uint64_t& vertices, std::string& why) {
+  auto bad = [&](const std::string& msg) {
+    why = msg;
+    return false;
+  };
+  auto count = [&](const char* name, int v, int lo, int hi) {
+    if (v >= lo && v <= hi) return true;
+    return bad(fmt::format("\"{0}\" is {1}; it must be from {2} to {3}", name, v, lo, hi));
+  };
+  auto extent = [&](const char* name, float v, float lo, float hi) {
+    if (!OutOfRange(v, lo, hi)) return true;
+    return bad(fmt::format("\"{0}\" is {1}; it must be from {2} to {3}", name, v, lo, hi));
+  };
+  if (depth > kMaxPartDepth) return bad(fmt::format("\"parts\" nested deeper than {0}", kMaxPartDepth));
+  if (!count("segments", d.segments, 0, kMaxSegments) || !count("rings", d.rings, 0, kMaxRings) ||
+      !count("spokes", d.spokes, 0, kMaxSpokes) || !count("subdivisions", d.subdivisions, 0, kMaxSubdivisions) ||
+      !count("submesh", d.submesh, 0, kMaxSubmesh))
+    return false;
+  for (int a = 0; a < 3; ++a)
+    if (!extent("size", d.size[a], 0.0f, kMaxExtent) || !extent("offset", d.offset[a], -kMaxOffset, kMaxOffset))
+      return false;
+  if (!extent("radius", d.radius, 0.0f, kMaxExtent) || !extent("height", d.height, 0.0f, kMaxExtent) ||
+      !extent("width", d.width, 0.0f, kMaxExtent) || !extent("rimRadius", d.rimRadius, 0.0f, kMaxExtent) ||
+      !extent("length", d.length, 0.0f, kMaxExtent) || !extent("sidewallRound", d.sidewallRound, 0.0f, 1.0f))
+    return false;
+  if (d.profile.size() > kMaxProfilePoints)
+    return bad(fmt::format("\"profile\" has {0} points; at most {1}", d.profile.size(), kMaxProfilePoints));
+  for (const Vec2& p : d.profile)
+    if (!extent("profile", p.x, -kMaxExtent, kMaxExtent) || !extent("profile", p.y, -kMaxExtent, kMaxExtent)) return false;
+  if (d.stations.size() > kMaxStations)
+    return bad(fmt::format("\"stations\" has {0} entries; at most {1}", d.stations.size(), kMaxStations));
+  for (const MeshStation& st : d.stations)
+    if (!extent("z", st.z, -kMaxExtent, kMaxExtent) || !extent("scaleX", st.scaleX, 0.0f, kMaxExtent) ||
+        !extent("scaleY", st.scaleY, 0.0f, kMaxExtent) || !extent("offsetY", st.offsetY, -kMaxExtent, kMaxExtent))
+      return false;
+  vertices += VertexEstimate(d);
+  if (vertices > kMaxVertices) return bad(fmt::format("would make more than {0} vertices", kMaxVertices));
+  parts += d.parts.size();
+  if (parts > kMaxParts) return bad(fmt::format("more than {0} parts", kMaxParts));
+  for (const MeshDesc& p : d.parts)
+    if (!CheckLimits(p, depth + 1, parts, vertices, why)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool CheckDescLimits(const MeshDesc& desc, std::string& why) {
+  size_t parts = 0;
+  uint64_t vertices = 0;
+  return CheckLimits(desc, 0, parts, vertices, why);
+}
+
 std::shared_ptr<Mesh> Build(const MeshDesc& d, std::string* error) {
+  std::string why;
+  if (!CheckDescLimits(d, why)) {
+    if (error) *error = why;
+    return nullptr;
+  }
+  return BuildChecked(d, error);
+}
+
+std::shared_ptr<Mesh> BuildChecked(const MeshDesc& d, std::string* error) {
   auto fail = [&](const std::string& msg) -> std::shared_ptr<Mesh> {
     if (error) *error = msg;
     return nullptr;
@@ -437,7 +538,7 @@ std::shared_ptr<Mesh> Build(const MeshDesc& d, std::string* error) {
     m->SetIndices(std::move(all), d.submesh);
   }
   for (const MeshDesc& p : d.parts) {
-    auto part = Build(p, error);
+    auto part = BuildChecked(p, error);
     if (!part) return nullptr;
     m->Append(*part);
   }

@@ -95,8 +95,13 @@ struct MeshDesc {
   void VisitFields(FieldVisitor& f);
 };
 
-/// Builds the described mesh; nullptr and `error` for an unknown generator or bad data.
+/// Builds the described mesh; nullptr and `error` for an unknown generator, bad data or a
+/// description beyond the limits (counts, sizes, radii, total vertices).
 std::shared_ptr<Mesh> Build(const MeshDesc& desc, std::string* error);
+/// The limit check Build makes first; false with the reason.
+bool CheckDescLimits(const MeshDesc& desc, std::string& why);
+/// Build without the limit check, for descriptions already checked.
+std::shared_ptr<Mesh> BuildChecked(const MeshDesc& desc, std::string* error);
 
 /// A byte string that is equal for two descriptions exactly when every field of the two (and
 /// of their parts and stations, in order) is equal, floats by their bits: descriptions with

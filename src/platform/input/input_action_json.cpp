@@ -8,6 +8,7 @@
 
 #include "platform/input/input_action.h"
 #include "platform/input/input_context.h"
+#include "platform/store/json_value.h"
 
 namespace wf {
 
@@ -21,22 +22,20 @@ bool GetString(const json& obj, const char* key, std::string& out, bool required
     if (required) why = fmt::format("missing \"{0}\"", key);
     return !required;
   }
-  if (!it->is_string()) {
-    why = fmt::format("\"{0}\" is not a string", key);
+  if (!jsonv::ReadString(*it, out, why)) {
+    why = fmt::format("\"{0}\" {1}", key, why);
     return false;
   }
-  out = it->get<std::string>();
   return true;
 }
 
 bool GetBool(const json& obj, const char* key, bool& out, std::string& why) {
   auto it = obj.find(key);
   if (it == obj.end() || it->is_null()) return true;
-  if (!it->is_boolean()) {
-    why = fmt::format("\"{0}\" is not true or false", key);
+  if (!jsonv::ReadBool(*it, out, why)) {
+    why = fmt::format("\"{0}\" {1}", key, why);
     return false;
   }
-  out = it->get<bool>();
   return true;
 }
 
@@ -84,6 +83,8 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(std::string_view te
     if (error) *error = where.empty() ? why : where + ": " + why;
     return nullptr;
   };
+  if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
+    return fail("", fmt::format("a NUL byte at offset {0} (not a text file)", nul));
   json doc = json::parse(text.begin(), text.end(), nullptr, false);
   if (doc.is_discarded()) return fail("", "not valid JSON");
   if (!doc.is_object()) return fail("", "the asset is not a JSON object");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/input/input_action.h"
+#include "platform/input/input_tap.h"
 #include "platform/log/log.h"
 
 namespace wf {
@@ -100,12 +101,14 @@ InputDevice& InputContext::AddDevice(DeviceKind kind, std::string displayName, b
   if (kind == DeviceKind::Gamepad) lastGamepad_ = static_cast<Gamepad*>(&ref);
   ++deviceVersion_;
   log::Debug("[Input] Device added: {0} \"{1}\"", ref.layout(), ref.displayName());
+  if (tap_ && !isVirtual) tap_->DeviceAdded(ref);
   EvaluateSince(0);
   return ref;
 }
 
 void InputContext::RemoveDevice(InputDevice& device) {
   if (!device.connected()) return;
+  if (tap_ && !device.isVirtual()) tap_->DeviceRemoved(device);
   // Return every control to rest while the device still counts, so actions cancel with the
   // control that drove them; then drop it from every binding.
   const uint64_t since = serial_ + 1;
@@ -255,6 +258,7 @@ void InputContext::Write(InputControl& control, float value) {
   if (!d.connected() || !control.children().empty()) return;
   if (d.kind() == DeviceKind::Accelerometer && !d.enabled()) return;
   if (control.raw() == value) return;
+  if (tap_ && !d.isVirtual()) tap_->ControlWritten(control, value);
   const uint64_t since = serial_ + 1;
   WriteRaw(control, value);
   d.OnControlWritten(control);
@@ -270,6 +274,7 @@ void InputContext::QueueEvent(std::function<void()> event) { queue_.push_back(st
 
 void InputContext::MoveMouse(Mouse& mouse, Vec2 position, Vec2 motion) {
   if (!mouse.connected()) return;
+  if (tap_ && !mouse.isVirtual()) tap_->MouseMoved(mouse, position, motion);
   const uint64_t since = serial_ + 1;
   InputControl& pos = mouse.positionControl();
   InputControl& delta = mouse.deltaControl();
@@ -283,6 +288,7 @@ void InputContext::MoveMouse(Mouse& mouse, Vec2 position, Vec2 motion) {
 
 void InputContext::ScrollMouse(Mouse& mouse, Vec2 amount) {
   if (!mouse.connected()) return;
+  if (tap_ && !mouse.isVirtual()) tap_->MouseScrolled(mouse, amount);
   const uint64_t since = serial_ + 1;
   InputControl& s = mouse.scrollControl();
   const Vec2 v = s.ReadVec2() + amount;
@@ -306,6 +312,7 @@ void InputContext::WriteTouchPrimary(Touchscreen& screen, int slot) {
 
 void InputContext::TouchEvent(Touchscreen& screen, int64_t finger, TouchPhase phase, Vec2 position) {
   if (!screen.connected()) return;
+  if (tap_ && !screen.isVirtual()) tap_->Touched(screen, finger, phase, position);
   const uint64_t since = serial_ + 1;
   auto known = std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) {
     return f.screen == &screen && f.finger == finger;
@@ -352,6 +359,7 @@ void InputContext::TouchEvent(Touchscreen& screen, int64_t finger, TouchPhase ph
 
 void InputContext::SetAcceleration(Accelerometer& sensor, Vec3 g) {
   if (!sensor.connected() || !sensor.enabled()) return;
+  if (tap_ && !sensor.isVirtual()) tap_->Accelerated(sensor, g);
   const uint64_t since = serial_ + 1;
   InputControl* a = sensor.TryGetControl("acceleration");
   const float v[3] = {g.x, g.y, g.z};

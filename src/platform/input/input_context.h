@@ -23,6 +23,7 @@
 namespace wf {
 
 class InputAction;
+class InputTap;
 
 /// "<Gamepad>/leftStick/x" split into the layout and the control name.
 struct ControlPath {
@@ -108,6 +109,11 @@ class InputContext {
   /// Accelerometer reading in units of gravity (ignored while the sensor is disabled).
   void SetAcceleration(Accelerometer& sensor, Vec3 g);
 
+  /// Every event from outside the game passes the tap (nullptr: none); it must outlive
+  /// its use here.
+  void SetTap(InputTap* tap) { tap_ = tap; }
+  InputTap* tap() const { return tap_; }
+
   // Used by devices and actions.
   void WriteDerived(InputControl& control, float value);
   void RegisterAction(InputAction* action);
@@ -135,6 +141,7 @@ class InputContext {
   struct Finger { Touchscreen* screen; int64_t finger; int slot; };
   std::vector<Finger> fingers_;
   InputContext* previous_ = nullptr;
+  InputTap* tap_ = nullptr;
 };
 
 }  // namespace wf

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+
+#include "platform/store/json_value.h"
+#include "platform/store/text_file.h"
 
 namespace wf {
 
@@ -18,9 +19,8 @@ using nlohmann::json;
 constexpr int64_t kScriptFingerBase = -1000000;
 
 bool ReadVec2(const json& j, Vec2& out) {
-  if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return false;
-  out = {j[0].get<float>(), j[1].get<float>()};
-  return std::isfinite(out.x) && std::isfinite(out.y);
+  std::string why;
+  return jsonv::ReadFloats(j, &out.x, 2, why);
 }
 
 }  // namespace
@@ -33,6 +33,9 @@ bool InputScript::Parse(std::string_view text, std::string* error) {
     events_.clear();
     return false;
   };
+  // The reader would stop at a NUL and drop the events after it without a word.
+  if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
+    return fail(fmt::format("a NUL byte at offset {0} (not a text file)", nul));
   const json doc = json::parse(text.begin(), text.end(), nullptr, false);
   if (doc.is_discarded()) return fail("not valid JSON");
   if (!doc.is_array()) return fail("an input script is a list of events");
@@ -46,9 +49,9 @@ bool InputScript::Parse(std::string_view text, std::string* error) {
     auto bad = [&](const std::string& why) { return fail(fmt::format("event {0}: {1}", i, why)); };
     if (!j.is_object()) return bad("not an object");
     Event e;
-    if (!j.contains("t") || !j["t"].is_number()) return bad("missing the time \"t\" (seconds)");
-    e.t = j["t"].get<double>();
-    if (!std::isfinite(e.t) || e.t < 0.0) return bad("\"t\" must be a time of 0 or more");
+    std::string why;
+    if (!j.contains("t")) return bad("missing the time \"t\" (seconds)");
+    if (!jsonv::ReadDouble(j["t"], e.t, why, 0.0)) return bad("\"t\" (seconds) " + why);
     // Reads the path under `key`; returns what is wrong with it, empty when it is fine.
     auto controlPath = [&](const char* key, bool device) -> std::string {
       if (!j[key].is_string()) return fmt::format("\"{0}\" takes a {1} path", key, device ? "device" : "control");
@@ -71,10 +74,9 @@ bool InputScript::Parse(std::string_view text, std::string* error) {
       e.value = j.contains("press") ? 1.0f : 0.0f;
     } else if (j.contains("set")) {
       if (auto why = controlPath("set", false); !why.empty()) return bad(why);
-      if (!j.contains("value") || !j["value"].is_number()) return bad("\"set\" needs a number \"value\"");
+      if (!j.contains("value")) return bad("\"set\" needs a number \"value\"");
       e.kind = Kind::Set;
-      e.value = j["value"].get<float>();
-      if (!std::isfinite(e.value)) return bad("\"value\" is not finite");
+      if (!jsonv::ReadFloat(j["value"], e.value, why)) return bad("\"value\" " + why);
     } else if (j.contains("mouseMove")) {
       e.kind = Kind::MouseMove;
       if (!ReadVec2(j["mouseMove"], e.vector)) return bad("\"mouseMove\" takes [dx, dy]");
@@ -83,8 +85,10 @@ bool InputScript::Parse(std::string_view text, std::string* error) {
       if (!ReadVec2(j["mousePosition"], e.vector)) return bad("\"mousePosition\" takes [x, y]");
     } else if (j.contains("touch")) {
       e.kind = Kind::Touch;
-      if (!j["touch"].is_number_integer() || j["touch"].get<int>() < 0) return bad("\"touch\" takes a finger number of 0 or more");
-      e.finger = j["touch"].get<int>();
+      // Finger numbers are offset below a base so they never meet a real screen's ids.
+      int finger = 0;
+      if (!jsonv::ReadInt(j["touch"], finger, why, 0, 1000000)) return bad("\"touch\" (finger number) " + why);
+      e.finger = finger;
       const std::string phase = j.contains("phase") && j["phase"].is_string() ? j["phase"].get<std::string>() : "";
       if (phase == "began") e.phase = TouchPhase::Began;
       else if (phase == "moved") e.phase = TouchPhase::Moved;
@@ -106,15 +110,12 @@ bool InputScript::Parse(std::string_view text, std::string* error) {
 }
 
 bool InputScript::Load(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = fmt::format("input script {0}: cannot be read", path);
+  std::string text, why;
+  if (ReadTextFile(path, text, why) != TextFileStatus::Ok) {
+    if (error) *error = fmt::format("input script {0}: {1}", path, why);
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string why;
-  if (!Parse(ss.str(), &why)) {
+  if (!Parse(text, &why)) {
     if (error) *error = fmt::format("input script {0}: {1}", path, why);
     return false;
   }

@@ -9,12 +9,20 @@
 #include <unordered_map>
 
 #include "platform/input/input_web.h"
-#include "platform/os/sdl_event_hook.h"
+#include "platform/log/assert.h"
 #include "platform/log/log.h"
+#include "platform/os/sdl_event_hook.h"
 
 namespace wf {
 
 namespace {
+
+// A control every device of its layout has (the SDL tables name only those); a miss is a bug.
+InputControl* LayoutControl(InputDevice& device, const char* name) {
+  InputControl* c = device.TryGetControl(name);
+  WF_ASSERT(c != nullptr, "the {0} has no control \"{1}\"", DeviceLayoutName(device.kind()), name);
+  return c;
+}
 
 constexpr Uint32 kSdlFlags = SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK | SDL_INIT_SENSOR;
 /// Stick readings shorter than this are noise of a resting stick and read as 0.
@@ -261,7 +269,8 @@ void InputSystem::BeginFrame() {
   const double now = engine_.GetTime().TimeD();
   context_.BeginUpdate(now);
   if (sdl_) PumpSdl();
-  if (script_) script_->Play(context_, engine_.GetTime().TimelineD() - scriptStart_);
+  if (feed_) feed_(context_);
+  else if (script_) script_->Play(context_, engine_.GetTime().TimelineD() - scriptStart_);
   context_.EndUpdate();
 }
 
@@ -286,13 +295,26 @@ void InputSystem::PumpSdl() {
   }
 #endif
 
-  auto windowHeight = [&](Uint32 windowId) {
+  // Pointer positions are turned from window coordinates into drawing-buffer pixels with the
+  // sizes of the window the event belongs to, read afresh for each event: a rotation or a
+  // change of the pixel ratio can come between two events of one update.
+  auto spaceOf = [&](Uint32 windowId) {
     if (SDL_Window* w = SDL_GetWindowFromID(windowId)) {
-      int width = 0, height = 0;
+      int width = 0, height = 0, pw = 0, ph = 0;
       SDL_GetWindowSize(w, &width, &height);
-      if (width > 0 && height > 0) screenSize_ = {float(width), float(height)};
+      if (SDL_GetWindowFlags(w) & SDL_WINDOW_OPENGL) SDL_GL_GetDrawableSize(w, &pw, &ph);
+      else SDL_GetWindowSizeInPixels(w, &pw, &ph);
+      if (width > 0 && height > 0) {
+        pointerSpace_.window = {float(width), float(height)};
+        pointerSpace_.pixels = pw > 0 && ph > 0 ? Vec2{float(pw), float(ph)} : pointerSpace_.window;
+        screenSize_ = pointerSpace_.pixels;
+        return pointerSpace_;
+      }
     }
-    return screenSize_.y;
+    // No window to ask (an event without one, or no window at all): the last window's sizes
+    // while the screen size is still its own, else the screen size as both.
+    if (pointerSpace_.pixels == screenSize_ && pointerSpace_.window.x > 0) return pointerSpace_;
+    return PointerSpace{screenSize_, screenSize_};
   };
   auto keyboard = [&]() -> Keyboard& {
     if (Keyboard* k = context_.keyboard(); k && !k->isVirtual()) return *k;
@@ -311,24 +333,25 @@ void InputSystem::PumpSdl() {
         engine_.RequestQuit();
         break;
       case SDL_WINDOWEVENT:
-        if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          screenSize_ = {float(ev.window.data1), float(ev.window.data2)};
-        }
+        if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) spaceOf(ev.window.windowID);
         break;
+      default: break;
+    }
+    if (feed_) continue;  // the fed input stands alone
+    switch (ev.type) {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         if (ev.key.repeat) break;
         const char* name = KeyName(ev.key.keysym.scancode);
         if (!name) break;
-        Keyboard& k = keyboard();
-        context_.Write(*k.TryGetControl(name), ev.type == SDL_KEYDOWN ? 1.0f : 0.0f);
+        if (InputControl* key = LayoutControl(keyboard(), name)) context_.Write(*key, ev.type == SDL_KEYDOWN ? 1.0f : 0.0f);
         break;
       }
       case SDL_MOUSEMOTION: {
         if (ev.motion.which == SDL_TOUCH_MOUSEID) break;  // touches are the touchscreen's
-        const float h = windowHeight(ev.motion.windowID);
-        context_.MoveMouse(mouse(), {float(ev.motion.x), h - float(ev.motion.y)},
-                           {float(ev.motion.xrel), -float(ev.motion.yrel)});
+        const PointerSpace space = spaceOf(ev.motion.windowID);
+        context_.MoveMouse(mouse(), space.MousePosition({float(ev.motion.x), float(ev.motion.y)}),
+                           space.MouseMotion({float(ev.motion.xrel), float(ev.motion.yrel)}));
         break;
       }
       case SDL_MOUSEBUTTONDOWN:
@@ -340,10 +363,10 @@ void InputSystem::PumpSdl() {
                                                                    : nullptr;
         if (!name) break;
         Mouse& m = mouse();
-        const float h = windowHeight(ev.button.windowID);
-        const Vec2 pos{float(ev.button.x), h - float(ev.button.y)};
+        const Vec2 pos = spaceOf(ev.button.windowID).MousePosition({float(ev.button.x), float(ev.button.y)});
         if (!(pos == m.position())) context_.MoveMouse(m, pos, {});
-        context_.Write(*m.TryGetControl(name), ev.type == SDL_MOUSEBUTTONDOWN ? 1.0f : 0.0f);
+        if (InputControl* button = LayoutControl(m, name))
+          context_.Write(*button, ev.type == SDL_MOUSEBUTTONDOWN ? 1.0f : 0.0f);
         break;
       }
       case SDL_MOUSEWHEEL:
@@ -417,7 +440,8 @@ void InputSystem::PumpSdl() {
         Sdl::Wheel& w = it->second;
         const float v = AxisValue(ev.jaxis.value);
         if (ev.jaxis.axis == 0) {
-          context_.Write(*w.device->TryGetControl("leftStick/x"), std::fabs(v) < kStickDeadZone ? 0.0f : v);
+          if (InputControl* x = LayoutControl(*w.device, "leftStick/x"))
+            context_.Write(*x, std::fabs(v) < kStickDeadZone ? 0.0f : v);
         } else if (ev.jaxis.axis == 1 || ev.jaxis.axis == 2) {
           const int p = ev.jaxis.axis - 1;
           if (!w.pedalSeen[p]) {
@@ -425,7 +449,8 @@ void InputSystem::PumpSdl() {
             w.pedalRest[p] = v < 0.0f ? -1.0f : 1.0f;
           }
           const float pressed = std::clamp(std::fabs(v - w.pedalRest[p]) * 0.5f, 0.0f, 1.0f);
-          context_.Write(*w.device->TryGetControl(p == 0 ? "rightTrigger" : "leftTrigger"), pressed);
+          if (InputControl* pedal = LayoutControl(*w.device, p == 0 ? "rightTrigger" : "leftTrigger"))
+            context_.Write(*pedal, pressed);
         }
         break;
       }
@@ -436,8 +461,8 @@ void InputSystem::PumpSdl() {
                                               "leftShoulder", "rightShoulder", "select", "start",
                                               "leftStickPress", "rightStickPress"};
         if (it == s.wheels.end() || ev.jbutton.button >= std::size(kWheelButtons)) break;
-        context_.Write(*it->second.device->TryGetControl(kWheelButtons[ev.jbutton.button]),
-                       ev.type == SDL_JOYBUTTONDOWN ? 1.0f : 0.0f);
+        if (InputControl* b = LayoutControl(*it->second.device, kWheelButtons[ev.jbutton.button]))
+          context_.Write(*b, ev.type == SDL_JOYBUTTONDOWN ? 1.0f : 0.0f);
         break;
       }
       case SDL_CONTROLLERDEVICEREMOVED: {
@@ -458,9 +483,14 @@ void InputSystem::PumpSdl() {
           // Radial dead zone; stick y is up (SDL's is down).
           float x = pad.raw[ax], y = -pad.raw[ay];
           if (std::sqrt(x * x + y * y) < kStickDeadZone) x = y = 0.0f;
-          InputControl* v = pad.device->TryGetControl(name);
-          context_.Write(*v->Child("x"), x);
-          context_.Write(*v->Child("y"), y);
+          InputControl* v = LayoutControl(*pad.device, name);
+          InputControl* cx = v ? v->Child("x") : nullptr;
+          InputControl* cy = v ? v->Child("y") : nullptr;
+          WF_ASSERT(!v || (cx && cy), "the stick \"{0}\" has no x or y", name);
+          if (cx && cy) {
+            context_.Write(*cx, x);
+            context_.Write(*cy, y);
+          }
         };
         switch (ev.caxis.axis) {
           case SDL_CONTROLLER_AXIS_LEFTX:
@@ -472,10 +502,12 @@ void InputSystem::PumpSdl() {
             stick(SDL_CONTROLLER_AXIS_RIGHTX, SDL_CONTROLLER_AXIS_RIGHTY, "rightStick");
             break;
           case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
-            context_.Write(*pad.device->TryGetControl("leftTrigger"), std::max(0.0f, pad.raw[ev.caxis.axis]));
+            if (InputControl* t = LayoutControl(*pad.device, "leftTrigger"))
+              context_.Write(*t, std::max(0.0f, pad.raw[ev.caxis.axis]));
             break;
           case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
-            context_.Write(*pad.device->TryGetControl("rightTrigger"), std::max(0.0f, pad.raw[ev.caxis.axis]));
+            if (InputControl* t = LayoutControl(*pad.device, "rightTrigger"))
+              context_.Write(*t, std::max(0.0f, pad.raw[ev.caxis.axis]));
             break;
           default: break;
         }
@@ -486,7 +518,8 @@ void InputSystem::PumpSdl() {
         auto it = s.pads.find(ev.cbutton.which);
         const char* name = ButtonName(ev.cbutton.button);
         if (it == s.pads.end() || !name) break;
-        context_.Write(*it->second.device->TryGetControl(name), ev.type == SDL_CONTROLLERBUTTONDOWN ? 1.0f : 0.0f);
+        if (InputControl* b = LayoutControl(*it->second.device, name))
+          context_.Write(*b, ev.type == SDL_CONTROLLERBUTTONDOWN ? 1.0f : 0.0f);
         break;
       }
       case SDL_FINGERDOWN:
@@ -496,8 +529,7 @@ void InputSystem::PumpSdl() {
         if (!screen || !screen->connected()) {
           screen = static_cast<Touchscreen*>(&context_.AddDevice(DeviceKind::Touchscreen, "Touchscreen"));
         }
-        windowHeight(ev.tfinger.windowID);
-        const Vec2 pos{ev.tfinger.x * screenSize_.x, (1.0f - ev.tfinger.y) * screenSize_.y};
+        const Vec2 pos = spaceOf(ev.tfinger.windowID).FingerPosition({ev.tfinger.x, ev.tfinger.y});
         const TouchPhase phase = ev.type == SDL_FINGERDOWN   ? TouchPhase::Began
                                  : ev.type == SDL_FINGERUP ? TouchPhase::Ended
                                                            : TouchPhase::Moved;

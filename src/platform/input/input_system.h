@@ -11,12 +11,14 @@
 //   for (const Touch* t : screen->touches()) if (t->beganThisFrame) ...
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/input/input_context.h"
 #include "platform/input/input_script.h"
+#include "platform/input/pointer_space.h"
 #include "platform/scene/engine.h"
 
 namespace wf {
@@ -60,13 +62,20 @@ class InputSystem : public Subsystem {
   std::string LoadScriptText(std::string_view text);
   bool scriptFinished() const { return !script_ || script_->finished(); }
 
+  /// Plays input from elsewhere (a recorded session): while set, it is called in every input
+  /// update instead of the script, and SDL's events only quit and resize (a player's keys,
+  /// pads and touches do not reach the devices). An empty function ends it.
+  void SetFeed(std::function<void(InputContext&)> feed) { feed_ = std::move(feed); }
+  bool hasFeed() const { return static_cast<bool>(feed_); }
+
   /// On-screen controls: writes `value` into the control at `path` of the shared virtual
   /// device of its layout ("<Gamepad>/leftStick/x", "<Keyboard>/w"); the bindings see it at
   /// the next input update like the real device. Returns false (and logs once per path) when
   /// the path names no such control.
   bool WriteVirtualControl(std::string_view path, float value);
 
-  /// Screen size in pixels (touch and pointer positions are in it, origin bottom left).
+  /// Screen size in drawing-buffer pixels (touch and pointer positions are in it, origin
+  /// bottom left), whatever the display's pixel ratio.
   Vec2 screenSize() const { return screenSize_; }
   void SetScreenSize(Vec2 size) { screenSize_ = size; }
   /// Adds a player's own game-controller mappings (the SDL text format, one controller a
@@ -87,8 +96,10 @@ class InputSystem : public Subsystem {
   InputSystemOptions options_;
   InputContext context_;
   std::unique_ptr<InputScript> script_;
+  std::function<void(InputContext&)> feed_;
   double scriptStart_ = 0.0;
   Vec2 screenSize_;
+  PointerSpace pointerSpace_;
   bool sdlReady_ = false;
   std::unique_ptr<Sdl> sdl_;
   std::vector<std::string> badPaths_;

@@ -36,8 +36,9 @@ class LogFile {
  private:
   int fd_ = -1;
   int sink_ = -1;
-  size_t written_ = 0;
-  bool truncated_ = false;
+  // Unused in the browser, which keeps no log file.
+  [[maybe_unused]] size_t written_ = 0;
+  [[maybe_unused]] bool truncated_ = false;
   std::string path_;
 };
 

@@ -74,10 +74,17 @@ float Finish(float n) {
   return r < 0.0f ? 0.0f : (r > 1.0f ? 1.0f : r);
 }
 
+/// The lattice cell of a floored coordinate, 0..255. Beyond int range (and for NaN) the cell is
+/// 0, what the processor's truncating conversion gives (and the vector kernels get); converting
+/// such a float to int in C++ is undefined.
+int LatticeCell(float f) {
+  return f >= -2147483648.0f && f < 2147483648.0f ? static_cast<int>(f) & 255 : 0;
+}
+
 /// Any input, through std::floor (huge, infinite or NaN coordinates land here).
 float PerlinNoiseGeneral(float x, float y) {
   const float fx = std::floor(x), fy = std::floor(y);
-  const int xi = static_cast<int>(fx) & 255, yi = static_cast<int>(fy) & 255;
+  const int xi = LatticeCell(fx), yi = LatticeCell(fy);
   const float xf = x - fx, yf = y - fy;
   const float u = Fade(xf), v = Fade(yf);
   const int aa = P(P(xi) + yi), ab = P(P(xi) + yi + 1);

@@ -6,8 +6,10 @@
 
 namespace wf {
 
-/// True for an absolute http or https address with a host and no spaces or control
-/// characters; the only kind the game hands to the system.
+/// True for an absolute http or https address that parses cleanly: optional user, a host name
+/// (letters, digits, inner hyphens) or IP address, optional port 1..65535, then path, query
+/// and fragment of printable ASCII. The only kind the game hands to the system; anything
+/// another reader might take apart differently (a backslash, a host starting with '-') fails.
 bool IsWebAddress(std::string_view url);
 
 class UrlOpener {

@@ -28,6 +28,8 @@ enum class ForceMode {
 /// extrapolating one its pose predicted from its velocity; every step starts from the exact
 /// pose.
 enum class RigidbodyInterpolation { None = 0, Interpolate = 1, Extrapolate = 2 };
+/// Last member, for authored values (fields.h).
+constexpr int AuthoredEnumLast(RigidbodyInterpolation) { return static_cast<int>(RigidbodyInterpolation::Extrapolate); }
 
 /// Degrees of freedom a rigid body may not use; combine with |.
 enum RigidbodyConstraints : uint32_t {
@@ -200,5 +202,7 @@ struct SoftJointLimitSpring {
 
 /// Freedom of one axis of a six-axis joint.
 enum class ConfigurableJointMotion { Locked = 0, Limited = 1, Free = 2 };
+/// Last member, for authored values (fields.h).
+constexpr int AuthoredEnumLast(ConfigurableJointMotion) { return static_cast<int>(ConfigurableJointMotion::Free); }
 
 }  // namespace wf

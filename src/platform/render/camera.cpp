@@ -21,12 +21,19 @@ int Camera::PixelWidth() const { return std::max(1, static_cast<int>(std::lround
 int Camera::PixelHeight() const { return std::max(1, static_cast<int>(std::lround(rect.height * Screen().height))); }
 float Camera::Aspect() const { return float(PixelWidth()) / float(PixelHeight()); }
 
+float Camera::VerticalFieldOfView() const {
+  if (!(minHorizontalFieldOfView > 0.0f)) return fieldOfView;
+  const float h = std::min(minHorizontalFieldOfView, 170.0f) * kDeg2Rad * 0.5f;
+  const float needed = 2.0f * std::atan(std::tan(h) / Aspect()) / kDeg2Rad;
+  return std::max(fieldOfView, std::min(needed, 150.0f));
+}
+
 Mat4 Camera::WorldToCameraMatrix() const {
   return Mat4::View(transform().Position(), transform().Rotation());
 }
 
 Mat4 Camera::ProjectionMatrix() const {
-  return Mat4::Perspective(fieldOfView, Aspect(), nearClipPlane, farClipPlane);
+  return Mat4::Perspective(VerticalFieldOfView(), Aspect(), nearClipPlane, farClipPlane);
 }
 
 Vec3 Camera::WorldToViewportPoint(const Vec3& world) const {
@@ -44,7 +51,7 @@ Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
 Vec3 Camera::ScreenToWorldPoint(const Vec3& s) const {
   const float nx = (s.x - PixelX()) / PixelWidth() * 2 - 1;
   const float ny = (s.y - PixelY()) / PixelHeight() * 2 - 1;
-  const float tanY = std::tan(fieldOfView * kDeg2Rad * 0.5f);
+  const float tanY = std::tan(VerticalFieldOfView() * kDeg2Rad * 0.5f);
   const Vec3 view{nx * tanY * Aspect() * s.z, ny * tanY * s.z, s.z};
   return transform().TransformPoint(Vec3{}) + transform().Rotation() * view;
 }
@@ -69,6 +76,7 @@ Camera* Camera::Main() {
 
 void Camera::VisitFields(FieldVisitor& f) {
   f("FieldOfView", fieldOfView);
+  f("MinHorizontalFieldOfView", minHorizontalFieldOfView);
   f("NearClipPlane", nearClipPlane);
   f("FarClipPlane", farClipPlane);
   f("Rect", rect);

@@ -14,10 +14,15 @@ namespace wf {
 struct ScreenInfo {
   int width = 1280;
   int height = 720;
+  /// Drawing-buffer pixels per point: per CSS pixel in a browser (the page's drawing scale),
+  /// 1 on a desktop.
+  float pixelsPerPoint = 1.0f;
 };
 ScreenInfo& Screen();
 
 enum class CameraClear { Skybox = 0, SolidColor = 1, Depth = 2, Nothing = 3 };
+/// Last member, for authored values (fields.h).
+constexpr int AuthoredEnumLast(CameraClear) { return static_cast<int>(CameraClear::Nothing); }
 
 struct ViewportRect {
   float x = 0, y = 0, width = 1, height = 1;
@@ -29,6 +34,9 @@ struct ViewportRect {
 class Camera : public Component {
  public:
   float fieldOfView = 60.0f;  ///< vertical, degrees
+  /// The horizontal field of view kept on a screen taller than wide (a phone held upright),
+  /// degrees; the vertical one opens up to give it. 0 keeps the vertical one whatever the shape.
+  float minHorizontalFieldOfView = 0.0f;
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000.0f;
   ViewportRect rect;
@@ -43,6 +51,8 @@ class Camera : public Component {
   int PixelWidth() const;
   int PixelHeight() const;
   float Aspect() const;
+  /// The vertical field of view drawn: fieldOfView, widened for minHorizontalFieldOfView.
+  float VerticalFieldOfView() const;
 
   Mat4 WorldToCameraMatrix() const;
   Mat4 ProjectionMatrix() const;

@@ -13,6 +13,7 @@
 #include "platform/render/material.h"
 #include "platform/render/texture.h"
 #include "platform/scene/asset_store.h"
+#include "platform/store/content_path.h"
 #include "platform/scene/registry.h"
 
 #ifdef WF_HAVE_TINYGLTF
@@ -43,17 +44,29 @@ constexpr int kMaxNodeDepth = 256;
 // ---- reading files only from the model's folder -------------------------------------------
 
 /// Whether a URI (already percent-decoded) names a file inside the folder it is relative to:
-/// not absolute, no drive or scheme ("C:", "http:"), no backslashes, no ".." step.
-bool SafeRelativeUri(const std::string& uri) {
-  if (uri.empty() || uri[0] == '/') return false;
-  if (uri.find_first_of("\\:") != std::string::npos) return false;
-  if (uri.find('\0') != std::string::npos) return false;
-  size_t start = 0;
-  while (start <= uri.size()) {
-    size_t end = uri.find('/', start);
-    if (end == std::string::npos) end = uri.size();
-    if (uri.compare(start, end - start, "..") == 0 && end - start == 2) return false;
-    start = end + 1;
+/// the same rule as every asset path the content names.
+bool SafeRelativeUri(const std::string& uri) { return IsInsideRelativePath(uri); }
+
+// A binary file's 12-byte header: "glTF", version 2, and the total length, which must be the
+// file's own (bytes after it would be read by nobody and hide anything).
+bool CheckBinaryHeader(const std::string& bytes, std::string& why) {
+  if (bytes.size() < 12) {
+    why = "binary header is cut short";
+    return false;
+  }
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+    return v;
+  };
+  if (u32(4) != 2) {
+    why = "binary container version " + std::to_string(u32(4)) + " (only version 2 is read)";
+    return false;
+  }
+  if (u32(8) != bytes.size()) {
+    why = "binary header gives a length of " + std::to_string(u32(8)) + " bytes, but the file has " +
+          std::to_string(bytes.size());
+    return false;
   }
   return true;
 }
@@ -75,13 +88,7 @@ struct FileAccess {
       return false;
     }
     // A link inside the folder may still point out of it.
-    std::error_code ec;
-    const auto base = std::filesystem::weakly_canonical(folder, ec);
-    if (ec) return false;
-    const auto target = std::filesystem::weakly_canonical(path, ec);
-    if (ec) return false;
-    const std::string b = base.string() + "/", t = target.string();
-    if (t.compare(0, b.size(), b) != 0) {
+    if (!ResolvesInside(folder, path)) {
       if (refusedUri.empty()) refusedUri = uri;
       return false;
     }
@@ -126,9 +133,34 @@ bool FsWrite(std::string* err, const std::string&, const std::vector<unsigned ch
 
 // ---- images -------------------------------------------------------------------------------
 
+// glTF images are PNG or JPEG. The decoder reads more formats than those, with less checking,
+// and grows its buffer to a PNG chunk's declared length before reading the chunk: a chunk that
+// claims more bytes than the file holds would make it ask for gigabytes. So only the two formats
+// pass, and a PNG only when every chunk lies inside the data up to its end chunk.
+bool IsPng(const unsigned char* b, size_t n) {
+  static const unsigned char kSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  return n >= 8 && std::memcmp(b, kSig, 8) == 0;
+}
+bool IsJpeg(const unsigned char* b, size_t n) { return n >= 3 && b[0] == 0xff && b[1] == 0xd8 && b[2] == 0xff; }
+bool PngChunksInside(const unsigned char* b, size_t n) {
+  size_t pos = 8;
+  while (n - pos >= 12) {
+    const uint32_t length = (uint32_t(b[pos]) << 24) | (uint32_t(b[pos + 1]) << 16) | (uint32_t(b[pos + 2]) << 8) | b[pos + 3];
+    if (length > n - pos - 12) return false;
+    const bool end = std::memcmp(b + pos + 4, "IEND", 4) == 0;
+    pos += 12 + size_t(length);
+    if (end) return true;
+  }
+  return false;
+}
+
 bool DecodeImage(const unsigned char* bytes, size_t size, tg::Image& image, std::string& why) {
   if (size == 0 || size > size_t(std::numeric_limits<int>::max())) {
     why = "has no data";
+    return false;
+  }
+  if (!IsJpeg(bytes, size) && !(IsPng(bytes, size) && PngChunksInside(bytes, size))) {
+    why = "is not an image this game can read (PNG or JPEG)";
     return false;
   }
   int w = 0, h = 0, comp = 0;
@@ -918,6 +950,7 @@ std::shared_ptr<GltfModel> LoadGltfModel(const std::string& fullPath, const std:
   std::string err, warn;
   bool ok = false;
   const bool binary = bytes.size() >= 4 && bytes.compare(0, 4, "glTF") == 0;
+  if (std::string why; binary && !CheckBinaryHeader(bytes, why)) return fail(why);
   try {
     if (binary)
       ok = loader.LoadBinaryFromMemory(&model, &err, &warn,

@@ -7,6 +7,8 @@
 namespace wf {
 
 enum class LightType { Spot = 0, Directional = 1, Point = 2 };
+/// Last member, for authored values (fields.h).
+constexpr int AuthoredEnumLast(LightType) { return static_cast<int>(LightType::Point); }
 
 class Light : public Component {
  public:

@@ -31,6 +31,8 @@ inline constexpr int kSmoothness = 3;     ///< "_Glossiness" (alias "_Smoothness
 }  // namespace prop
 
 enum class BlendMode { Opaque = 0, Transparent = 1, Additive = 2 };
+/// Last member, for authored values (fields.h).
+constexpr int AuthoredEnumLast(BlendMode) { return static_cast<int>(BlendMode::Additive); }
 
 class Material : public Asset {
  public:

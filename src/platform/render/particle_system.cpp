@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/math/quat.h"
+#include "platform/render/quality_settings.h"
 #include "platform/render/render_world.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/object.h"
@@ -83,16 +84,32 @@ void ParticleSystem::Clear(bool withChildren) {
     for (ParticleSystem* c : Children()) c->Clear(false);
 }
 
+namespace {
+float ParticleShare() { return std::clamp(QualitySettings::Current().particleScale, 0.0f, 1.0f); }
+}  // namespace
+
+int ParticleSystem::QualityCount(int count) {
+  // The quality level's share of every emission, the remainder carried to the next, so a
+  // steady stream of single particles thins out evenly instead of stopping.
+  const float share = ParticleShare();
+  if (share >= 1.0f || count <= 0) return count;
+  qualityCarry_ += float(count) * share;
+  const int n = static_cast<int>(qualityCarry_);
+  qualityCarry_ -= float(n);
+  return n;
+}
+
 void ParticleSystem::Emit(int count) {
-  for (int i = 0; i < count; ++i) EmitOne(nullptr);
+  for (int i = QualityCount(count); i > 0; --i) EmitOne(nullptr);
 }
 
 void ParticleSystem::Emit(const EmitParams& params, int count) {
-  for (int i = 0; i < count; ++i) EmitOne(&params);
+  for (int i = QualityCount(count); i > 0; --i) EmitOne(&params);
 }
 
 void ParticleSystem::EmitOne(const EmitParams* e) {
-  if (static_cast<int>(particles_.size()) >= std::max(0, maxParticles)) return;
+  const int cap = maxParticles <= 0 ? 0 : std::max(1, static_cast<int>(std::lround(maxParticles * ParticleShare())));
+  if (static_cast<int>(particles_.size()) >= cap) return;
   Random& rnd = engine().Rand();
   Particle p;
   // Cone about the object's forward axis.

@@ -13,6 +13,8 @@
 namespace wf {
 
 enum class SimulationSpace { Local = 0, World = 1 };
+/// Last member, for authored values (fields.h).
+constexpr int AuthoredEnumLast(SimulationSpace) { return static_cast<int>(SimulationSpace::World); }
 
 struct ParticleBurst {
   float time = 0;      ///< seconds after Play
@@ -93,12 +95,15 @@ class ParticleSystem : public Component {
  private:
   std::vector<ParticleSystem*> Children();
   void EmitOne(const EmitParams* params);
+  /// How many of `count` particles the current quality level lets out.
+  int QualityCount(int count);
 
   std::vector<Particle> particles_;
   bool playing_ = false;
   float time_ = 0;
   float emitAccumulator_ = 0;
   float distanceAccumulator_ = 0;
+  float qualityCarry_ = 0;  ///< the fraction of a particle the quality level held back
   Vec3 lastPosition_;
   bool hasLastPosition_ = false;
   std::vector<int> burstsDone_;

@@ -15,6 +15,7 @@ struct QualityLevel {
   int maxLightsPerObject = 16;  ///< point and spot lights per draw, at most 32
   float lodBias = 1.0f;
   bool softParticles = true;
+  float particleScale = 1.0f;   ///< share of each effect's particles emitted (and kept at once)
 };
 
 class QualitySettings {
@@ -27,6 +28,9 @@ class QualitySettings {
   static int LevelCount();
   /// Replaces the list (project settings); keeps the current index when still valid.
   static void SetLevels(std::vector<QualityLevel> levels, int current);
+  /// The level a player starts with before choosing one: on a phone the one made for its
+  /// fill rate and battery ("Medium"), elsewhere the current one.
+  static int DefaultLevel(bool phone);
 };
 
 class Application {

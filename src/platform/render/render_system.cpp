@@ -8,6 +8,7 @@
 #include "platform/os/sdl_event_hook.h"
 #include "platform/log/log.h"
 #include "platform/render/camera.h"
+#include "platform/render/canvas_scale_web.h"
 #include "platform/render/draw_batching.h"
 #include "platform/render/environment.h"
 #include "platform/render/gltf_model.h"
@@ -52,6 +53,9 @@ RenderSystem::RenderSystem(Engine& engine, RenderSystemOptions options) : engine
     def.resizable = options.resizable;
     def.hidden = options.hidden;
     def.gles = options.gles;
+#ifdef __EMSCRIPTEN__
+    canvasScaler_ = std::make_unique<CanvasScaler>();  // before the window takes its first size
+#endif
     window_ = Window::Create(def);
     if (window_) backend_ = CreateGlBackend(window_->IsGles());
     if (!backend_) {
@@ -181,9 +185,11 @@ void RenderSystem::BuildFrame(FrameData& f) {
 
 void RenderSystem::Render() {
   ScreenInfo& screen = engine_.Statics<ScreenInfo>();
+  if (canvasScaler_ && window_) canvasScaler_->Frame();
   if (window_) {
     screen.width = std::max(1, window_->Width());
     screen.height = std::max(1, window_->Height());
+    if (canvasScaler_) screen.pixelsPerPoint = canvasScaler_->scale();
   }
   if (lastVisibilityFrame_ != engine_.GetTime().FrameCount()) UpdateVisibility();
   // Without a window there is nothing to draw: no draw lists, no culling, no counting (the
@@ -205,7 +211,7 @@ void RenderSystem::Render() {
     v.forward = c->transform().Forward();
     v.nearClip = c->nearClipPlane;
     v.farClip = c->farClipPlane;
-    v.fov = c->fieldOfView;
+    v.fov = c->VerticalFieldOfView();
     v.aspect = c->Aspect();
     v.x = c->PixelX();
     v.y = c->PixelY();

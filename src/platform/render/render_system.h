@@ -15,6 +15,7 @@
 namespace wf {
 
 class Window;
+class CanvasScaler;
 class RenderBackend;
 struct FrameData;
 
@@ -107,6 +108,7 @@ class RenderSystem : public Subsystem {
 
   Engine& engine_;
   RenderSystemOptions options_;
+  std::unique_ptr<CanvasScaler> canvasScaler_;  ///< browser only
   std::unique_ptr<Window> window_;
   std::unique_ptr<RenderBackend> backend_;
   OverlayDrawer* overlay_ = nullptr;

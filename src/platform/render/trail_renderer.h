@@ -12,6 +12,8 @@
 namespace wf {
 
 enum class TrailAlignment { View = 0, Ground = 1 };
+/// Last member, for authored values (fields.h).
+constexpr int AuthoredEnumLast(TrailAlignment) { return static_cast<int>(TrailAlignment::Ground); }
 
 class TrailRenderer : public Component {
  public:

@@ -1,13 +1,12 @@
 #include "platform/scene/asset_store.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/log/log.h"
+#include "platform/store/content_path.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_json.h"
 #include "platform/scene/template.h"
+#include "platform/store/text_file.h"
 
 namespace wf {
 
@@ -19,12 +18,22 @@ std::string AssetStore::FullPath(std::string_view path) const {
   return contentDir_ + "/" + std::string(path);
 }
 
-bool AssetStore::ReadText(const std::string& path, std::string& out) const {
-  std::ifstream in(FullPath(path), std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
+bool AssetStore::ReadText(const std::string& path, std::string& out, std::string* why) const {
+  std::string reason;
+  const bool ok = ReadTextFile(FullPath(path), out, reason) == TextFileStatus::Ok;
+  if (!ok && why) *why = reason;
+  return ok;
+}
+
+bool AssetStore::CheckContentPath(const std::string& path, std::string& why) const {
+  if (!IsInsideRelativePath(path)) {
+    why = "asset paths are relative to the content folder and stay inside it";
+    return false;
+  }
+  if (!ResolvesInside(contentDir_, FullPath(path))) {
+    why = "leads out of the content folder through a link";
+    return false;
+  }
   return true;
 }
 
@@ -54,6 +63,10 @@ std::shared_ptr<Asset> AssetStore::TryLoad(const std::string& path, std::string&
     error = file + ": has no part '" + path.substr(hash + 1) + "'";
     return nullptr;
   }
+  if (std::string why; !CheckContentPath(path, why)) {
+    error = path + ": " + why;
+    return nullptr;
+  }
   const size_t dot = path.rfind('.');
   const std::string ext = dot == std::string::npos ? "" : path.substr(dot);
   if (ext != ".json") {
@@ -71,9 +84,9 @@ std::shared_ptr<Asset> AssetStore::TryLoad(const std::string& path, std::string&
     cache_[path] = a;
     return a;
   }
-  std::string text;
-  if (!ReadText(path, text)) {
-    error = path + ": file not found";
+  std::string text, why;
+  if (!ReadText(path, text, &why)) {
+    error = path + ": " + why;
     return nullptr;
   }
   nlohmann::json j = nlohmann::json::parse(text, nullptr, false, true);

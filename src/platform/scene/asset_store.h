@@ -40,8 +40,12 @@ class AssetStore {
   const std::string& ContentDir() const { return contentDir_; }
   /// Absolute or working-directory path of a content-relative path.
   std::string FullPath(std::string_view path) const;
-  /// Reads a content file as text; false when it cannot be read.
-  bool ReadText(const std::string& path, std::string& out) const;
+  /// Reads a content file as text; false when it cannot be read (missing, not a regular
+  /// file, too large, a NUL byte), with the reason in `why` when given.
+  bool ReadText(const std::string& path, std::string& out, std::string* why = nullptr) const;
+  /// Whether a path named by content stays inside the content folder (relative, no "..",
+  /// no link out of it); false with the reason.
+  bool CheckContentPath(const std::string& path, std::string& why) const;
   Engine& engine() const { return *engine_; }
 
  private:

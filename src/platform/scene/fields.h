@@ -46,6 +46,9 @@ template <class T> struct IsVector : std::false_type {};
 template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type { using Element = T; };
 template <class T> struct IsShared : std::false_type {};
 template <class T> struct IsShared<std::shared_ptr<T>> : std::true_type { using Target = T; };
+template <class T, class = void> struct HasEnumLast : std::false_type {};
+template <class T>
+struct HasEnumLast<T, std::void_t<decltype(AuthoredEnumLast(std::declval<T>()))>> : std::true_type {};
 template <class T, class = void> struct HasVisitFields : std::false_type {};
 template <class T>
 struct HasVisitFields<T, std::void_t<decltype(std::declval<T&>().VisitFields(std::declval<class FieldVisitor&>()))>>
@@ -60,8 +63,12 @@ class FieldVisitor {
   void operator()(const char* name, T& value) {
     if constexpr (std::is_same_v<T, bool>) Bool(name, value);
     else if constexpr (std::is_enum_v<T>) {
+      // An authored enum names its last member beside its declaration, found by argument
+      // lookup: `constexpr int AuthoredEnumLast(MeasurementSystem) { return Mile; }`. Members
+      // run from 0 to it, so a file cannot store a value the code has no case for.
+      static_assert(detail::HasEnumLast<T>::value, "an authored enum needs AuthoredEnumLast()");
       int v = static_cast<int>(value);
-      Int(name, v);
+      Enum(name, v, static_cast<int>(AuthoredEnumLast(T{})));
       value = static_cast<T>(v);
     } else if constexpr (std::is_same_v<T, int>) Int(name, value);
     else if constexpr (std::is_same_v<T, float>) Float(name, value);
@@ -95,6 +102,11 @@ class FieldVisitor {
   virtual void Bool(const char* name, bool& v) = 0;
   virtual void Int(const char* name, int& v) = 0;
   virtual void Float(const char* name, float& v) = 0;
+  /// An enum stored as its number, 0..last; visitors that do not check ranges see an Int.
+  virtual void Enum(const char* name, int& v, int last) {
+    (void)last;
+    Int(name, v);
+  }
   virtual void String(const char* name, std::string& v) = 0;
   virtual void Floats(const char* name, float* v, int count) = 0;
   virtual void ColorField(const char* name, Color& v) = 0;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <climits>
 #include <cmath>
 #include <set>
 
@@ -9,6 +10,7 @@
 #include "platform/scene/component.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/fields.h"
+#include "platform/store/json_value.h"
 #include "platform/scene/object.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
@@ -25,22 +27,21 @@ bool BuildContext::Fail(const std::string& where, const std::string& what) {
 
 namespace {
 
-const char* TypeName(const json& j) {
-  switch (j.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "a list";
-    case json::value_t::object: return "an object";
-    case json::value_t::discarded: return "nothing";
-    default: return "a number";
+// "#12" -> 12; -1 for anything that is not a plain index (no sign, no overflow).
+int SegmentIndex(std::string_view seg) {
+  if (seg.size() < 2 || seg.size() > 10) return -1;
+  long long v = 0;
+  for (char ch : seg.substr(1)) {
+    if (ch < '0' || ch > '9') return -1;
+    v = v * 10 + (ch - '0');
   }
+  return v > INT_MAX ? -1 : static_cast<int>(v);
 }
 
 Object* ChildBySegment(Object& parent, std::string_view seg) {
   const Transform& t = parent.transform();
   if (!seg.empty() && seg[0] == '#') {
-    const int i = std::atoi(std::string(seg.substr(1)).c_str());
+    const int i = SegmentIndex(seg);
     return i >= 0 && i < t.ChildCount() ? &t.GetChild(i)->object() : nullptr;
   }
   for (Transform* c : t.Children())
@@ -65,7 +66,7 @@ Object* ResolvePath(const BuildContext& ctx, std::string_view path) {
     if (segs.empty()) return nullptr;
     const std::string_view first = segs[0];
     if (!first.empty() && first[0] == '#') {
-      const int idx = std::atoi(std::string(first.substr(1)).c_str());
+      const int idx = SegmentIndex(first);
       if (idx >= 0 && idx < static_cast<int>(ctx.roots.size())) cur = ctx.roots[static_cast<size_t>(idx)];
     } else {
       for (Object* r : ctx.roots)
@@ -78,6 +79,43 @@ Object* ResolvePath(const BuildContext& ctx, std::string_view path) {
   }
   for (; cur && i < segs.size(); ++i) cur = ChildBySegment(*cur, segs[i]);
   return cur;
+}
+
+// A rotation as Euler degrees [x, y, z] or a quaternion {"x", "y", "z", "w"} (missing parts 0,
+// w 1). A quaternion of zero length has no direction and is refused.
+bool ReadRotation(const json& j, Quat& q, std::string& why) {
+  if (j.is_object()) {
+    float v[4] = {0, 0, 0, 1};
+    const char* names[4] = {"x", "y", "z", "w"};
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      int slot = -1;
+      for (int i = 0; i < 4; ++i)
+        if (it.key() == names[i]) slot = i;
+      if (slot < 0) {
+        why = fmt::format("unknown quaternion part '{0}'", it.key());
+        return false;
+      }
+      if (!jsonv::ReadFloat(*it, v[slot], why)) {
+        why = fmt::format("{0}: {1}", it.key(), why);
+        return false;
+      }
+    }
+    const Quat r{v[0], v[1], v[2], v[3]};
+    const double len2 = double(r.x) * r.x + double(r.y) * r.y + double(r.z) * r.z + double(r.w) * r.w;
+    if (!(len2 > 1e-12) || !std::isfinite(len2)) {
+      why = "a quaternion needs a length that is not zero";
+      return false;
+    }
+    q = r.Normalized();
+    return true;
+  }
+  float e[3];
+  if (!jsonv::ReadFloats(j, e, 3, why)) {
+    why = "Euler degrees [x, y, z] or {\"x\", \"y\", \"z\", \"w\"}: " + why;
+    return false;
+  }
+  q = Quat::Euler(e[0], e[1], e[2]);
+  return true;
 }
 
 // Reads authored fields from JSON, reporting the first problem with the field's path.
@@ -94,42 +132,32 @@ class JsonReader final : public FieldVisitor {
 
   void Bool(const char* name, bool& v) override {
     if (const json* j = Lookup(name)) {
-      if (j->is_boolean()) v = j->get<bool>();
-      else if (j->is_number_integer()) v = j->get<int>() != 0;
-      else Wrong(name, "true or false", *j);
+      // 0 and 1 stand for false and true in older files.
+      int n = 0;
+      std::string why;
+      if (j->is_number() && jsonv::ReadInt(*j, n, why, 0, 1)) v = n != 0;
+      else if (!jsonv::ReadBool(*j, v, why)) Bad(name, why);
     }
   }
-  void Int(const char* name, int& v) override {
-    if (const json* j = Lookup(name)) {
-      if (j->is_number_integer()) v = j->get<int>();
-      else if (j->is_number_float() && std::floor(j->get<double>()) == j->get<double>()) v = static_cast<int>(j->get<double>());
-      else if (j->is_boolean()) v = j->get<bool>() ? 1 : 0;
-      else Wrong(name, "a whole number", *j);
-    }
-  }
+  void Int(const char* name, int& v) override { IntIn(name, v, INT_MIN, INT_MAX); }
+  void Enum(const char* name, int& v, int last) override { IntIn(name, v, 0, last); }
   void Float(const char* name, float& v) override {
     if (const json* j = Lookup(name)) {
-      if (j->is_number()) v = j->get<float>();
-      else if (j->is_string() && (j->get<std::string>() == "inf" || j->get<std::string>() == "Infinity")) v = INFINITY;
+      // Infinity is written out as a word (an unbreakable joint); numbers must be finite.
+      if (j->is_string() && (j->get<std::string>() == "inf" || j->get<std::string>() == "Infinity")) v = INFINITY;
       else if (j->is_string() && (j->get<std::string>() == "-inf" || j->get<std::string>() == "-Infinity")) v = -INFINITY;
-      else Wrong(name, "a number", *j);
+      else if (std::string why; !jsonv::ReadFloat(*j, v, why)) Bad(name, why);
     }
   }
   void String(const char* name, std::string& v) override {
     if (const json* j = Lookup(name)) {
-      if (j->is_string()) v = j->get<std::string>();
-      else if (j->is_null()) v.clear();
-      else Wrong(name, "a string", *j);
+      if (j->is_null()) v.clear();
+      else if (std::string why; !jsonv::ReadString(*j, v, why)) Bad(name, why);
     }
   }
   void Floats(const char* name, float* v, int count) override {
-    if (const json* j = Lookup(name)) {
-      if (!j->is_array() || static_cast<int>(j->size()) != count) return Wrong(name, fmt::format("a list of {0} numbers", count), *j);
-      for (int i = 0; i < count; ++i) {
-        if (!(*j)[static_cast<size_t>(i)].is_number()) return Wrong(name, "numbers", *j);
-        v[i] = (*j)[static_cast<size_t>(i)].get<float>();
-      }
-    }
+    if (const json* j = Lookup(name))
+      if (std::string why; !jsonv::ReadFloats(*j, v, count, why)) Bad(name, why);
   }
   void ColorField(const char* name, Color& c) override {
     const json* j = Lookup(name);
@@ -145,22 +173,14 @@ class JsonReader final : public FieldVisitor {
     }
     if (!j->is_array() || (j->size() != 3 && j->size() != 4)) return Wrong(name, "[r, g, b] or [r, g, b, a]", *j);
     float v[4] = {0, 0, 0, 1};
-    for (size_t i = 0; i < j->size(); ++i) {
-      if (!(*j)[i].is_number()) return Wrong(name, "numbers", *j);
-      v[i] = (*j)[i].get<float>();
-    }
+    if (std::string why; !jsonv::ReadFloats(*j, v, static_cast<int>(j->size()), why)) return Bad(name, why);
     c = {v[0], v[1], v[2], v[3]};
   }
   void Rotation(const char* name, Quat& q) override {
     const json* j = Lookup(name);
     if (!j) return;
-    if (j->is_object() && j->contains("w")) {
-      q = Quat{j->value("x", 0.0f), j->value("y", 0.0f), j->value("z", 0.0f), j->value("w", 1.0f)}.Normalized();
-      return;
-    }
-    if (!j->is_array() || j->size() != 3 || !(*j)[0].is_number() || !(*j)[1].is_number() || !(*j)[2].is_number())
-      return Wrong(name, "Euler degrees [x, y, z]", *j);
-    q = Quat::Euler((*j)[0].get<float>(), (*j)[1].get<float>(), (*j)[2].get<float>());
+    std::string why;
+    if (!ReadRotation(*j, q, why)) Bad(name, why);
   }
   void CurveField(const char* name, Curve& curve) override {
     const json* j = Lookup(name);
@@ -170,20 +190,22 @@ class JsonReader final : public FieldVisitor {
     std::vector<CurveKey> out;
     for (const json& k : *keys) {
       CurveKey key;
+      const std::string where = fmt::format("{0}[{1}]", Where(name), out.size());
+      std::string why;
       if (k.is_array() && (k.size() == 2 || k.size() == 4)) {
-        for (const json& x : k)
-          if (!x.is_number()) return Wrong(name, "keys [time, value] or [time, value, in, out]", *j);
-        key.time = k[0].get<float>();
-        key.value = k[1].get<float>();
-        if (k.size() == 4) {
-          key.inTangent = k[2].get<float>();
-          key.outTangent = k[3].get<float>();
-        }
+        float v[4] = {0, 0, 0, 0};
+        if (!jsonv::ReadFloats(k, v, static_cast<int>(k.size()), why)) return (void)ctx_.Fail(where, why);
+        key = {v[0], v[1], v[2], v[3]};
       } else if (k.is_object()) {
-        key.time = k.value("time", 0.0f);
-        key.value = k.value("value", 0.0f);
-        key.inTangent = k.value("inTangent", 0.0f);
-        key.outTangent = k.value("outTangent", 0.0f);
+        const std::pair<const char*, float*> parts[] = {
+            {"time", &key.time}, {"value", &key.value}, {"inTangent", &key.inTangent}, {"outTangent", &key.outTangent}};
+        for (auto it = k.begin(); it != k.end(); ++it) {
+          float* target = nullptr;
+          for (const auto& [partName, slot] : parts)
+            if (it.key() == partName) target = slot;
+          if (!target) return (void)ctx_.Fail(where, fmt::format("unknown field '{0}'", it.key()));
+          if (!jsonv::ReadFloat(*it, *target, why)) return (void)ctx_.Fail(where + "." + it.key(), why);
+        }
       } else {
         return Wrong(name, "keys [time, value] or [time, value, in, out]", *j);
       }
@@ -194,14 +216,20 @@ class JsonReader final : public FieldVisitor {
   void Mask(const char* name, uint32_t& bits) override {
     const json* j = Lookup(name);
     if (!j) return;
-    if (j->is_number_integer()) {
-      bits = static_cast<uint32_t>(j->get<int64_t>());
+    std::string why;
+    if (j->is_number()) {
+      int64_t v = 0;
+      // A signed 32-bit number stands for its bits (-1: every layer).
+      if (!jsonv::ReadInt64(*j, v, why, INT32_MIN, UINT32_MAX)) return Bad(name, why);
+      bits = static_cast<uint32_t>(v);
     } else if (j->is_array()) {
-      bits = 0;
+      uint32_t out = 0;
       for (const json& l : *j) {
-        if (!l.is_number_integer() || l.get<int>() < 0 || l.get<int>() > 31) return Wrong(name, "layer numbers 0..31", *j);
-        bits |= 1u << l.get<int>();
+        int layer = 0;
+        if (!jsonv::ReadInt(l, layer, why, 0, 31)) return Bad(name, "layers: " + why);
+        out |= 1u << layer;
       }
+      bits = out;
     } else {
       Wrong(name, "a layer mask or a list of layers", *j);
     }
@@ -214,13 +242,14 @@ class JsonReader final : public FieldVisitor {
       component = nullptr;
       return;
     }
-    if (j->is_object() && j->contains("$ext")) {
-      const size_t i = (*j)["$ext"].get<size_t>();
-      if (resolve) {
-        component = i < ctx_.externalComponents.size() ? ctx_.externalComponents[i] : nullptr;
-      } else {
-        object = i < ctx_.externalObjects.size() ? ctx_.externalObjects[i] : nullptr;
-      }
+    if (const json* ext = jsonv::Member(*j, "$ext")) {
+      // Only copies of live objects write these; an authored file has no table to index.
+      size_t i = 0;
+      std::string why;
+      if (!jsonv::ReadIndex(*ext, i, resolve ? ctx_.externalComponents.size() : ctx_.externalObjects.size(), why))
+        return Bad(name, "$ext: " + why);
+      if (resolve) component = ctx_.externalComponents[i];
+      else object = ctx_.externalObjects[i];
       return;
     }
     if (!j->is_string()) return Wrong(name, "a path", *j);
@@ -243,9 +272,11 @@ class JsonReader final : public FieldVisitor {
       asset.reset();
       return;
     }
-    if (j->is_object() && j->contains("$asset")) {
-      const size_t i = (*j)["$asset"].get<size_t>();
-      asset = i < ctx_.externalAssets.size() ? ctx_.externalAssets[i] : nullptr;
+    if (const json* ext = jsonv::Member(*j, "$asset")) {
+      size_t i = 0;
+      std::string why;
+      if (!jsonv::ReadIndex(*ext, i, ctx_.externalAssets.size(), why)) return Bad(name, "$asset: " + why);
+      asset = ctx_.externalAssets[i];
       return;
     }
     if (!j->is_string()) return Wrong(name, "an asset path", *j);
@@ -325,7 +356,15 @@ class JsonReader final : public FieldVisitor {
     return fmt::format("{0}.{1}", base, name);
   }
   void Wrong(const char* name, const std::string& expected, const json& got) {
-    ctx_.Fail(Where(name), fmt::format("expected {0}, found {1}", expected, TypeName(got)));
+    ctx_.Fail(Where(name), fmt::format("expected {0}, found {1}", expected, jsonv::KindOf(got)));
+  }
+  void Bad(const char* name, const std::string& why) { ctx_.Fail(Where(name), why); }
+  void IntIn(const char* name, int& v, int lo, int hi) {
+    if (const json* j = Lookup(name)) {
+      std::string why;
+      if (j->is_boolean()) v = j->get<bool>() ? 1 : 0;  // true and false stand for 1 and 0 in older files
+      else if (!jsonv::ReadInt(*j, v, why, lo, hi)) Bad(name, why);
+    }
   }
   void CheckUnknown(const Frame& f, std::initializer_list<const char*> ignored) {
     if (!f.node || !f.node->is_object() || !ctx_.error.empty()) return;
@@ -443,9 +482,8 @@ std::string ObjectWhere(const BuildContext& ctx, Object* o) {
 bool ReadVec3(BuildContext& ctx, const json& j, const char* key, Vec3& out, const std::string& where) {
   auto it = j.find(key);
   if (it == j.end()) return true;
-  if (!it->is_array() || it->size() != 3 || !(*it)[0].is_number() || !(*it)[1].is_number() || !(*it)[2].is_number())
-    return ctx.Fail(where, fmt::format("'{0}' expects [x, y, z]", key));
-  out = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
+  std::string why;
+  if (!jsonv::ReadFloats(*it, &out.x, 3, why)) return ctx.Fail(where, fmt::format("'{0}' expects [x, y, z]: {1}", key, why));
   return true;
 }
 
@@ -457,31 +495,28 @@ bool ApplyObjectHeader(BuildContext& ctx, const json& j, Object& o, bool templat
   for (auto it = j.begin(); it != j.end(); ++it)
     if (!kKnown.count(it.key())) return ctx.Fail(where, fmt::format("unknown key '{0}'", it.key()));
   if (!templateInstance && j.contains("overrides")) return ctx.Fail(where, "'overrides' needs a 'template'");
-  if (auto it = j.find("tag"); it != j.end()) {
-    if (!it->is_string()) return ctx.Fail(where, "'tag' expects a string");
-    o.SetTag(it->get<std::string>());
+  std::string why;
+  if (const json* tag = jsonv::Member(j, "tag")) {
+    std::string v;
+    if (!jsonv::ReadString(*tag, v, why)) return ctx.Fail(where, "'tag' " + why);
+    o.SetTag(v);
   }
-  if (auto it = j.find("layer"); it != j.end()) {
-    if (!it->is_number_integer() || it->get<int>() < 0 || it->get<int>() > 31) return ctx.Fail(where, "'layer' expects 0..31");
-    o.SetLayer(it->get<int>());
+  if (const json* layer = jsonv::Member(j, "layer")) {
+    int v = 0;
+    if (!jsonv::ReadInt(*layer, v, why, 0, 31)) return ctx.Fail(where, "'layer' " + why);
+    o.SetLayer(v);
   }
-  if (auto it = j.find("active"); it != j.end()) {
-    if (!it->is_boolean()) return ctx.Fail(where, "'active' expects true or false");
-    o.SetActive(it->get<bool>());
+  if (const json* active = jsonv::Member(j, "active")) {
+    bool v = true;
+    if (!jsonv::ReadBool(*active, v, why)) return ctx.Fail(where, "'active' " + why);
+    o.SetActive(v);
   }
   Transform& t = o.transform();
   Vec3 p = t.LocalPosition(), s = t.LocalScale();
   if (!ReadVec3(ctx, j, "position", p, where) || !ReadVec3(ctx, j, "scale", s, where)) return false;
   Quat r = t.LocalRotation();
-  if (auto it = j.find("rotation"); it != j.end()) {
-    if (it->is_object() && it->contains("w")) {
-      r = Quat{it->value("x", 0.0f), it->value("y", 0.0f), it->value("z", 0.0f), it->value("w", 1.0f)}.Normalized();
-    } else {
-      Vec3 e;
-      if (!ReadVec3(ctx, j, "rotation", e, where)) return false;
-      r = Quat::Euler(e);
-    }
-  }
+  if (const json* rot = jsonv::Member(j, "rotation"))
+    if (!ReadRotation(*rot, r, why)) return ctx.Fail(where, "'rotation' expects " + why);
   t.SetLocalPositionAndRotation(p, r);
   t.SetLocalScale(s);
   return true;
@@ -515,7 +550,11 @@ bool BuildChildren(BuildContext& ctx, const json& j, Scene& scene, Object& o) {
 }
 
 Object* BuildTemplateInstance(BuildContext& ctx, const json& j, Scene& scene, Object* parent) {
-  const std::string path = j["template"].is_string() ? j["template"].get<std::string>() : "";
+  std::string path, why;
+  if (!jsonv::ReadString(j["template"], path, why)) {
+    ctx.Fail(parent ? ObjectWhere(ctx, parent) : std::string("objects"), "'template' " + why);
+    return nullptr;
+  }
   const std::string where = fmt::format("template instance '{0}'", path);
   if (ctx.depth > 16) {
     ctx.Fail(where, "templates nested too deeply (a template that contains itself?)");
@@ -541,7 +580,14 @@ Object* BuildTemplateInstance(BuildContext& ctx, const json& j, Scene& scene, Ob
     ctx.Fail(where, inner.error);
     return nullptr;
   }
-  if (auto it = j.find("name"); it != j.end() && it->is_string()) root->SetName(it->get<std::string>());
+  if (const json* name = jsonv::Member(j, "name")) {
+    std::string v;
+    if (!jsonv::ReadString(*name, v, why)) {
+      ctx.Fail(ObjectWhere(ctx, root), "'name' " + why);
+      return root;
+    }
+    root->SetName(v);
+  }
   if (!ApplyObjectHeader(ctx, j, *root, true) || !BuildComponents(ctx, j, *root) || !BuildChildren(ctx, j, scene, *root))
     return root;
   if (auto it = j.find("overrides"); it != j.end()) {
@@ -549,17 +595,34 @@ Object* BuildTemplateInstance(BuildContext& ctx, const json& j, Scene& scene, Ob
       ctx.Fail(ObjectWhere(ctx, root), "'overrides' expects a list");
       return root;
     }
-    for (const json& ov : *it) {
+    for (size_t oi = 0; oi < it->size(); ++oi) {
+      const json& ov = (*it)[oi];
+      const std::string ow = fmt::format("{0} overrides[{1}]", ObjectWhere(ctx, root), oi);
+      if (!ov.is_object()) {
+        ctx.Fail(ow, fmt::format("expected an object, found {0}", jsonv::KindOf(ov)));
+        return root;
+      }
+      std::string opath, type;
+      int index = 0;
+      for (auto f = ov.begin(); f != ov.end(); ++f) {
+        const std::string& k = f.key();
+        const bool ok = k == "path"    ? jsonv::ReadString(*f, opath, why)
+                        : k == "type"  ? jsonv::ReadString(*f, type, why)
+                        : k == "index" ? jsonv::ReadInt(*f, index, why, 0, INT_MAX)
+                        : k == "fields" ? (f->is_object() || (why = fmt::format("expected an object, found {0}", jsonv::KindOf(*f)), false))
+                                        : (why = "unknown key", false);
+        if (!ok) {
+          ctx.Fail(ow, fmt::format("'{0}' {1}", k, why));
+          return root;
+        }
+      }
       BuildContext local(ctx.engine, ctx.file, true);
       local.roots = {root};
-      const std::string opath = ov.value("path", std::string());
       Object* target = ResolvePath(local, opath);
       if (!target) {
         ctx.Fail(ObjectWhere(ctx, root), fmt::format("override path '{0}' not found", opath));
         return root;
       }
-      const std::string type = ov.value("type", std::string());
-      const int index = ov.value("index", 0);
       Component* found = nullptr;
       int seen = 0;
       for (const auto& c : target->Components())
@@ -604,9 +667,11 @@ bool ReadFields(BuildContext& ctx, const json& fields, Component& c, const std::
   JsonReader reader(ctx, fields, where);
   c.VisitFields(reader);
   if (!reader.Finish({"type", "enabled"})) return false;
-  if (auto it = fields.find("enabled"); it != fields.end()) {
-    if (!it->is_boolean()) return ctx.Fail(where, "'enabled' expects true or false");
-    c.SetEnabled(it->get<bool>());
+  if (const json* enabled = jsonv::Member(fields, "enabled")) {
+    bool v = true;
+    std::string why;
+    if (!jsonv::ReadBool(*enabled, v, why)) return ctx.Fail(where, "'enabled' " + why);
+    c.SetEnabled(v);
   }
   return true;
 }

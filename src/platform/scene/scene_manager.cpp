@@ -34,8 +34,14 @@ const std::vector<std::string>& SceneManager::BuildList() {
     if (engine_.Assets().ReadText("build.json", text)) {
       nlohmann::json j = nlohmann::json::parse(text, nullptr, false, true);
       if (j.is_object() && j.contains("scenes") && j["scenes"].is_array()) {
-        for (const auto& s : j["scenes"])
-          if (s.is_string()) buildList_.push_back(s.get<std::string>());
+        for (const auto& s : j["scenes"]) {
+          std::string why;
+          if (!s.is_string()) log::Error("build.json: a scene entry is {0}, not a path", s.is_null() ? "null" : s.type_name());
+          else if (!engine_.Assets().CheckContentPath(s.get<std::string>(), why))
+            log::Error("build.json: '{0}': {1}", s.get<std::string>(), why);
+          // A refused entry keeps its place, so the build indices of the others stay.
+          buildList_.push_back(s.is_string() && why.empty() ? s.get<std::string>() : std::string());
+        }
         if (j.contains("titles") && j["titles"].is_array())
           for (const auto& t : j["titles"]) buildTitles_.push_back(t.is_string() ? t.get<std::string>() : "");
       } else {
@@ -100,9 +106,13 @@ bool SceneManager::ResolveBuild(int index, std::string& path, std::string& name)
 
 std::unique_ptr<Scene> SceneManager::Build(const std::string& path, const std::string& name, int index,
                                            std::vector<Object*>& roots, std::string& error) {
-  std::string text;
-  if (!engine_.Assets().ReadText(path, text)) {
-    error = path + ": file not found";
+  std::string text, why;
+  if (path.empty()) {
+    error = "the build list has no usable scene at this index";
+    return nullptr;
+  }
+  if (!engine_.Assets().ReadText(path, text, &why)) {
+    error = path + ": " + why;
     return nullptr;
   }
   nlohmann::json j = nlohmann::json::parse(text, nullptr, false, true);

@@ -55,6 +55,12 @@ void Transform::SetLocalPositionAndRotation(const Vec3& p, const Quat& q) {
   MarkDirty();
 }
 
+void Transform::RestoreLocalPose(const Vec3& p, const Quat& q) {
+  localPosition_ = p;
+  localRotation_ = q;
+  MarkDirty();
+}
+
 const Mat4& Transform::LocalToWorldMatrix() const {
   UpdateWorld();
   return world_;

@@ -30,6 +30,9 @@ class Transform {
   void SetLocalRotation(const Quat& q);
   void SetLocalScale(const Vec3& s);
   void SetLocalPositionAndRotation(const Vec3& p, const Quat& q);
+  /// Puts back a local pose read earlier, bit for bit (the rotation is taken as it is, not
+  /// normalised again): rewinding time uses it.
+  void RestoreLocalPose(const Vec3& p, const Quat& q);
   /// Local Euler angles, degrees, in 0..360.
   Vec3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
   void SetLocalEulerAngles(const Vec3& deg) { SetLocalRotation(Quat::Euler(deg)); }

@@ -8,6 +8,18 @@
 #include "platform/input/input_device.h"
 #include "platform/input/input_system.h"
 #include "platform/input/input_web.h"
+#include "platform/input/on_screen_control.h"
+#include "platform/render/camera.h"
+#include "platform/render/gltf_model.h"
+#include "platform/render/render_world.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/object.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/ui_context.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -45,10 +57,58 @@ class JsonWriter : public PageStateWriter {
   void Number(std::string_view key, double value) override { j_[std::string(key)] = value; }
   void Flag(std::string_view key, bool value) override { j_[std::string(key)] = value; }
   void Text(std::string_view key, std::string_view value) override { j_[std::string(key)] = std::string(value); }
+  void Numbers(std::string_view key, std::initializer_list<double> values) override {
+    j_[std::string(key)] = std::vector<double>(values);
+  }
 
  private:
   nlohmann::json& j_;
 };
+
+bool IsPressable(const Object& o) { return o.GetComponent<Button>() || o.GetComponent<OnScreenControl>(); }
+
+bool InsidePressable(const Object& o) {
+  for (const Transform* t = &o.transform(); t; t = t->Parent())
+    if (IsPressable(t->object())) return true;
+  return false;
+}
+
+nlohmann::json RectJson(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+
+/// What the player sees on the canvases now, in screen pixels (origin bottom left), so a test
+/// can tap "START" where the player sees it and check that nothing covers anything:
+///   controls: every visible button and on-screen control, with its caption;
+///   texts:    every visible text that is not a control's caption;
+///   elements: the top-level elements of each canvas (the dashboard's dial, a menu's panel).
+void DescribeCanvases(Engine& engine, nlohmann::json& j) {
+  nlohmann::json controls = nlohmann::json::array(), texts = nlohmann::json::array(),
+                 elements = nlohmann::json::array();
+  std::vector<Graphic*> graphics;
+  for (Canvas* canvas : UiContext::Of(engine).Canvases()) {
+    if (!canvas->IsRootCanvas()) continue;
+    const std::string& canvasName = canvas->object().Name();
+    for (const Transform* child : canvas->transform().Children())
+      if (RectTransform* rt = RectOf(child->object()); rt && child->object().ActiveInHierarchy())
+        elements.push_back({{"name", child->object().Name()}, {"rect", RectJson(rt->ScreenRect())}, {"canvas", canvasName}});
+    graphics.clear();
+    canvas->CollectGraphics(graphics);
+    for (Graphic* g : graphics) {
+      Object& o = g->object();
+      RectTransform* rt = g->rectTransform();
+      if (!rt) continue;
+      if (g->RaycastTarget() && IsPressable(o)) {
+        std::string label;
+        if (Text* t = o.GetComponentInChildren<Text>()) label = t->GetText();
+        controls.push_back({{"name", o.Name()}, {"label", label}, {"rect", RectJson(rt->ScreenRect())}, {"canvas", canvasName}});
+      } else if (auto* t = dynamic_cast<Text*>(g); t && !t->GetText().empty() && !InsidePressable(o)) {
+        texts.push_back({{"name", o.Name()}, {"text", t->GetText()}, {"rect", RectJson(rt->ScreenRect())}, {"canvas", canvasName}});
+      }
+    }
+  }
+  j["controls"] = std::move(controls);
+  j["texts"] = std::move(texts);
+  j["elements"] = std::move(elements);
+}
 
 }  // namespace
 
@@ -81,6 +141,14 @@ void WebPageState::EndFrame() {
   j["time"] = time.TimeD();
   j["frameMs"] = st.frameMs;
   j["workMs"] = st.workMs;
+  j["scene"] = engine_.Scenes().ActiveScene().Name();
+  j["drawScreen"] = {Screen().width, Screen().height};
+  DescribeCanvases(engine_, j);
+  // Renderers drawing a loaded glTF model (the browser build reads them as desktops do).
+  int models = 0;
+  for (Renderer* r : WorldOf(engine_).renderers)
+    if (auto* mr = dynamic_cast<MeshRenderer*>(r); mr && dynamic_cast<const GltfModel*>(mr->DrawnMesh())) ++models;
+  j["gltfRenderers"] = models;
 
   if (InputSystem* input = engine_.Get<InputSystem>()) {
     nlohmann::json in = nlohmann::json::object();

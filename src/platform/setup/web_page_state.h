@@ -6,6 +6,8 @@
 // the game. Outside the browser the snapshot is built but published nowhere.
 #pragma once
 
+#include <initializer_list>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +25,8 @@ class PageStateWriter {
   virtual void Number(std::string_view key, double value) = 0;
   virtual void Flag(std::string_view key, bool value) = 0;
   virtual void Text(std::string_view key, std::string_view value) = 0;
+  /// A list of numbers (a rectangle, a vector).
+  virtual void Numbers(std::string_view key, std::initializer_list<double> values) = 0;
 };
 
 class WebPageState : public Subsystem {

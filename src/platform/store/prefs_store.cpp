@@ -12,10 +12,13 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
 #include "platform/log/log.h"
+#include "platform/store/json_value.h"
+#include "platform/store/text_file.h"
 #include "platform/store/prefs_web.h"
 
 namespace wf {
@@ -29,20 +32,52 @@ std::string PrefsStore::DefaultFolder() {
   return ".wreckfield";
 }
 
+namespace {
+
+constexpr const char* kTempInfix = ".tmp.";
+
+// A writer killed between creating its temporary file and renaming it leaves the file behind;
+// the process id in its name tells whether that writer still runs.
+void RemoveDeadWritersTempFiles(const std::string& folder, const std::string& path) {
+  const std::string base = std::filesystem::path(path).filename().string() + kTempInfix;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, base.size(), base) != 0) continue;
+    const std::string pid = name.substr(base.size());
+    if (pid.empty() || pid.size() > 10 || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+#ifndef _WIN32
+    const long id = std::strtol(pid.c_str(), nullptr, 10);
+    // A live writer (kill succeeds or is merely not permitted) keeps its file.
+    if (id > 0 && id != static_cast<long>(::getpid()) && (::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM))
+      continue;
+#endif
+    std::error_code rmError;
+    std::filesystem::remove(it->path(), rmError);
+  }
+}
+
+}  // namespace
+
 PrefsStore::PrefsStore(std::string folder) : folder_(folder.empty() ? DefaultFolder() : std::move(folder)) {
   path_ = folder_ + "/prefs.json";
+  RemoveDeadWritersTempFiles(folder_, path_);
   Reload();
 }
 
 void PrefsStore::Reload() {
   values_.clear();
   dirty_ = false;
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) return;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  const std::string text = ss.str();
-  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  std::string text, why;
+  const TextFileStatus status = ReadTextFile(path_, text, why, kMaxPrefsBytes);
+  if (status == TextFileStatus::Missing) return;
+  if (status == TextFileStatus::NotRegular || status == TextFileStatus::ReadError) {
+    // Not ours to move aside (a FIFO, a folder, no permission): defaults, and writes will fail.
+    log::Warning("Preferences file {0}: {1}; using defaults", path_, why);
+    return;
+  }
+  nlohmann::json j = status == TextFileStatus::Ok ? nlohmann::json::parse(text, nullptr, false)
+                                                  : nlohmann::json(nlohmann::json::value_t::discarded);
   bool ok = j.is_object();
   if (ok) {
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -50,7 +85,10 @@ void PrefsStore::Reload() {
         ok = false;
         break;
       }
-      values_[it.key()] = it->get<int>();
+      // A number that does not fit is not a preference this game wrote: as if absent.
+      int v = 0;
+      if (std::string range; jsonv::ReadInt(*it, v, range)) values_[it.key()] = v;
+      else log::Warning("Preferences file {0}: '{1}' {2}; ignored", path_, it.key(), range);
     }
   }
   if (!ok) {
@@ -92,7 +130,7 @@ bool PrefsStore::Flush() {
   // A name of this process's own: two running games writing at once must not rename each
   // other's half-written file.
 #ifndef _WIN32
-  const std::string tmp = path_ + ".tmp." + std::to_string(static_cast<long>(::getpid()));
+  const std::string tmp = path_ + kTempInfix + std::to_string(static_cast<long>(::getpid()));
 #else
   const std::string tmp = path_ + ".tmp";
 #endif

@@ -3,13 +3,18 @@
 // Kept in prefs.json in the user's config folder ($XDG_CONFIG_HOME/wreckfield or
 // ~/.config/wreckfield). Writes are atomic (temporary file, flush, rename), so a game killed at
 // any moment leaves either the previous or the new file, never a torn one. A corrupt file is
-// reported, set aside as prefs.json.corrupt, and defaults are used.
+// reported, set aside as prefs.json.corrupt, and defaults are used; a value that does not fit
+// an int is ignored. Temporary files of writers that died before renaming are removed at start.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 
 namespace wf {
+
+/// A preferences file is a few dozen keys; anything far larger is not one.
+constexpr size_t kMaxPrefsBytes = size_t(1) << 20;
 
 class PrefsStore {
  public:

@@ -1,11 +1,13 @@
 #include "platform/ui/canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/scene/fields.h"
 #include "platform/scene/object.h"
 #include "platform/scene/transform.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/orientation_layout.h"
 #include "platform/ui/ui_context.h"
 
 namespace wf {
@@ -14,14 +16,16 @@ namespace {
 
 /// Places every descendant rectangle below `t`, whose own rectangle is `rect`. Objects
 /// without a RectTransform pass their parent's rectangle on; inactive ones are laid out too,
-/// so an element that is switched on already sits in the right place.
-void LayoutChildren(const Transform& t, const Rect& rect) {
+/// so an element that is switched on already sits in the right place. Elements with an
+/// orientation variant take the one for `portrait` first.
+void LayoutChildren(const Transform& t, const Rect& rect, bool portrait) {
   for (Transform* child : t.Children()) {
     if (RectTransform* rt = RectOf(child->object())) {
+      if (auto* o = child->object().GetComponent<OrientationLayout>()) o->Choose(*rt, portrait);
       rt->Place(rect);
-      LayoutChildren(*child, rt->LocalRect());
+      LayoutChildren(*child, rt->LocalRect(), portrait);
     } else {
-      LayoutChildren(*child, rect);
+      LayoutChildren(*child, rect, portrait);
     }
   }
 }
@@ -46,6 +50,7 @@ void Canvas::VisitFields(FieldVisitor& f) {
   f("MatchWidthOrHeight", MatchWidthOrHeight);
   f("ScaleFactor", ScaleFactor);
   f("SortOrder", SortOrder);
+  f("MinPointsPerUnit", MinPointsPerUnit);
 }
 
 void Canvas::Awake() {
@@ -78,7 +83,8 @@ void Canvas::Layout(Vec2 screen) {
     return;
   }
   float s = ScaleMode == CanvasScaleMode::ScaleWithScreenSize
-                ? CanvasScaleFactor(screen, ReferenceResolution, MatchWidthOrHeight)
+                ? std::max(CanvasScaleFactor(screen, ReferenceResolution, MatchWidthOrHeight),
+                           MinPointsPerUnit * UiContext::Of(engine()).PixelsPerPoint())
                 : ScaleFactor;
   if (!(s > 1e-6f) || !std::isfinite(s)) s = 1.0f;
   scale_ = s;
@@ -92,7 +98,7 @@ void Canvas::Layout(Vec2 screen) {
   RectTransform* rt = RectOf(object());
   const Rect rect(-screen.x * 0.5f / s, -screen.y * 0.5f / s, screen.x / s, screen.y / s);
   if (rt) rt->SetLocalRect(rect);
-  LayoutChildren(t, rect);
+  LayoutChildren(t, rect, screen.y > screen.x);
 }
 
 void Canvas::CollectGraphics(std::vector<Graphic*>& out) const { Collect(transform(), out); }
@@ -132,7 +138,8 @@ void RectTransform::Changed() {
     }
   if (!found) return;
   Place(parentRect);
-  LayoutChildren(transform(), rect_);
+  const Vec2 screen = UiContext::Of(engine()).ScreenSize();
+  LayoutChildren(transform(), rect_, screen.y > screen.x);
 }
 
 void RectTransform::SetSize(Vec2 size) {

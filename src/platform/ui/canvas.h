@@ -22,6 +22,8 @@ enum class CanvasScaleMode {
   ConstantPixelSize = 0,  ///< one unit is `ScaleFactor` pixels
   ScaleWithScreenSize = 1,///< units follow the reference resolution
 };
+/// Last member, for authored values (fields.h).
+constexpr int AuthoredEnumLast(CanvasScaleMode) { return static_cast<int>(CanvasScaleMode::ScaleWithScreenSize); }
 
 class Canvas : public Component {
  public:
@@ -34,6 +36,10 @@ class Canvas : public Component {
   float ScaleFactor = 1.0f;
   /// Canvases with a higher order draw later (on top) and receive pointers first.
   int SortOrder = 0;
+  /// With ScaleWithScreenSize, a unit is never smaller than this many points (CSS pixels in
+  /// a browser, pixels on a desktop): on a phone a layout made for a 1920 x 1080 screen would
+  /// otherwise shrink its buttons under a fingertip. 0 leaves the scale to the screen size.
+  float MinPointsPerUnit = 0.0f;
 
   void VisitFields(FieldVisitor& f) override;
   void Awake() override;
@@ -73,6 +79,8 @@ class RectTransform : public Component {
   void SetAnchoredX(float x) { a_.anchoredPosition.x = x; Changed(); }
   void SetAnchoredY(float y) { a_.anchoredPosition.y = y; Changed(); }
   void SetSizeDelta(Vec2 v) { a_.sizeDelta = v; Changed(); }
+  /// All values at once, for the layout itself (it places the element right after).
+  void SetAnchoringForLayout(const RectAnchoring& a) { a_ = a; }
   /// Sets sizeDelta so the rectangle has this size in its current parent.
   void SetSize(Vec2 size);
 

@@ -5,12 +5,14 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/orientation_layout.h"
 #include "platform/ui/world_text.h"
 
 namespace wf {
 
 void RegisterCanvasTypes(TypeRegistry& registry) {
   registry.Component<Canvas>("Canvas");
+  registry.Component<OrientationLayout>("OrientationLayout");
   registry.Component<RectTransform>("RectTransform", -2000);
   registry.Component<Image>("Image");
   registry.Component<Text>("Text");

@@ -128,6 +128,8 @@ enum class TextAnchor {
   MiddleLeft, MiddleCenter, MiddleRight,
   LowerLeft, LowerCenter, LowerRight,
 };
+/// Last member, for authored values (fields.h).
+constexpr int AuthoredEnumLast(TextAnchor) { return static_cast<int>(TextAnchor::LowerRight); }
 
 struct TextStyle {
   float fontSize = 14;        ///< units (pixels on a canvas at scale 1)

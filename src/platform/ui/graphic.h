@@ -50,8 +50,14 @@ enum class ImageShape {
   Circle = 2,            ///< ellipse filling the rectangle
   Ring = 3,              ///< ellipse outline RingThickness units wide
 };
+/// Last member, for authored values (fields.h).
+constexpr int AuthoredEnumLast(ImageShape) { return static_cast<int>(ImageShape::Ring); }
 enum class ImageType { Simple = 0, Filled = 1 };
+/// Last member, for authored values (fields.h).
+constexpr int AuthoredEnumLast(ImageType) { return static_cast<int>(ImageType::Filled); }
 enum class FillMethod { Horizontal = 0, Vertical = 1, Radial360 = 2 };
+/// Last member, for authored values (fields.h).
+constexpr int AuthoredEnumLast(FillMethod) { return static_cast<int>(FillMethod::Radial360); }
 /// Fill origins: horizontal 0 left, 1 right; vertical 0 bottom, 1 top;
 /// radial 0 bottom, 1 right, 2 top, 3 left.
 enum class FillOrigin { Bottom = 0, Right = 1, Top = 2, Left = 3 };

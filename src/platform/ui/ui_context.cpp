@@ -21,6 +21,12 @@ Vec2 UiContext::ScreenSize() const {
   return {static_cast<float>(s.width), static_cast<float>(s.height)};
 }
 
+float UiContext::PixelsPerPoint() const {
+  if (pixelsPerPoint_ > 0) return pixelsPerPoint_;
+  const float ppp = Screen().pixelsPerPoint;
+  return ppp > 0 ? ppp : 1.0f;
+}
+
 bool UiContext::ProjectToScreen(const Vec3& world, Vec2& screen) const {
   if (worldToScreen_) return worldToScreen_(world, screen);
   const Camera* cam = Camera::Main();

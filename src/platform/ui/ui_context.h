@@ -31,6 +31,11 @@ class UiContext {
   /// Fixes the size (headless runs, tests); a zero size follows the render module again.
   void SetScreenSize(Vec2 pixels) { screenSize_ = pixels; }
 
+  /// Screen pixels per point (CSS pixel in a browser): the set value, else the render
+  /// module's screen's.
+  float PixelsPerPoint() const;
+  void SetPixelsPerPoint(float ppp) { pixelsPerPoint_ = ppp; }
+
   FontLibrary& Fonts() { return fonts_; }
 
   /// Enabled canvases sorted by sort order (stable: equal orders keep enabling order).
@@ -57,6 +62,7 @@ class UiContext {
 
  private:
   Vec2 screenSize_{0, 0};
+  float pixelsPerPoint_ = 0.0f;
   FontLibrary fonts_;
   std::vector<Canvas*> canvases_;
   std::vector<WorldText*> worldTexts_;

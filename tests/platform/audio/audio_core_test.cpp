@@ -148,13 +148,19 @@ TEST(AudioBanks, BadEventsAreReportedWithFileAndPathWhileGoodOnesLoad) {
       { "path": "event:/BadId", "id": "{00000000-0000-0000-0000-000000000000}", "voice": { "kind": "impact" } },
       { "path": "event:/BadSetting", "voice": { "kind": "engine", "cylinders": "four" } },
       { "path": "event:/NoSample", "voice": { "kind": "sample", "file": "missing.wav" } },
+      { "path": "event:/AbsoluteSample", "voice": { "kind": "sample", "file": "/dev/zero" } },
+      { "path": "event:/ClimbingSample", "voice": { "kind": "sample", "file": "sub/../../x.wav" } },
+      { "path": "event:/BackslashSample", "voice": { "kind": "sample", "file": "..\\x.wav" } },
       { "path": "noprefix", "voice": { "kind": "impact" } } ] })";
   ASSERT_TRUE(core->LoadBankText(bank, "test.json"));
   EXPECT_EQ(core->EventPaths(), std::vector<std::string>{"event:/Good"});
   for (const char* p : {"event:/NoVoice", "event:/BadKind", "event:/BadRange", "event:/BadId",
                         "event:/BadSetting", "event:/NoSample"})
     EXPECT_TRUE(logs.Contains(LogLevel::Error, std::string("test.json: ") + p)) << p;
-  EXPECT_EQ(logs.Count(LogLevel::Error, "test.json"), 7);
+  for (const char* p : {"event:/AbsoluteSample", "event:/ClimbingSample", "event:/BackslashSample"})
+    EXPECT_TRUE(logs.Contains(LogLevel::Error, std::string("test.json: ") + p + ": sample file")) << p;
+  EXPECT_EQ(logs.Count(LogLevel::Error, "must be a path inside the content folder"), 3);
+  EXPECT_EQ(logs.Count(LogLevel::Error, "test.json"), 10);
 
   EXPECT_FALSE(core->LoadBankText("{ not json", "broken.json"));
   EXPECT_TRUE(logs.Contains(LogLevel::Error, "broken.json"));

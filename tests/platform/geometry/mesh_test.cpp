@@ -647,6 +647,26 @@ TEST_F(MeshFiles, GoodFilesLoadAndBadOnesGiveOneClearError) {
       {"wrong_type.json", R"({"type": "Mesh", "generator": "sphere", "radius": "large"})", "radius"},
       {"bad_point.json", R"({"type": "Mesh", "generator": "extrude", "profile": [[0, 0], [1], [0, 1]]})", "profile"},
       {"malformed.json", R"({"type": "Mesh", "generator": "box",)", "malformed"},
+      // Sizes and counts beyond the limits: refused before any memory is asked for (these
+      // took gigabytes or overflowed an int).
+      {"huge_rounded.json", R"({"type": "Mesh", "generator": "roundedBox", "segments": 100000})",
+       "\"segments\" is 100000; it must be from 0 to 512"},
+      {"huge_cylinder.json", R"({"type": "Mesh", "generator": "cylinder", "segments": 2000000000})", "\"segments\""},
+      {"negative_segments.json", R"({"type": "Mesh", "generator": "cylinder", "segments": -5})", "\"segments\" is -5"},
+      {"huge_sphere.json", R"({"type": "Mesh", "generator": "sphere", "rings": 100000})", "\"rings\""},
+      {"huge_plane.json", R"({"type": "Mesh", "generator": "plane", "subdivisions": 65536})", "\"subdivisions\""},
+      {"many_spokes.json", R"({"type": "Mesh", "generator": "wheel", "spokes": 100000})", "\"spokes\""},
+      {"wide_box.json", R"({"type": "Mesh", "generator": "box", "size": [1e9, 1, 1]})", "\"size\" is 1000000000; it must be from 0 to 10000"},
+      {"negative_radius.json", R"({"type": "Mesh", "generator": "sphere", "radius": -1})", "\"radius\" is -1"},
+      {"far_offset.json", R"({"type": "Mesh", "generator": "box", "offset": [0, 1e7, 0]})", "\"offset\""},
+      {"round_wheel.json", R"({"type": "Mesh", "generator": "wheel", "sidewallRound": 3})", "\"sidewallRound\""},
+      {"big_submesh.json", R"({"type": "Mesh", "generator": "box", "submesh": 100000})", "\"submesh\""},
+      {"deep_part.json", R"({"type": "Mesh", "generator": "box", "parts": [{"generator": "box",
+                              "parts": [{"generator": "sphere", "radius": 1e6}]}]})", "\"radius\" is 1000000"},
+      // Each count within its limit, but together too many vertices.
+      {"dense_parts.json", R"({"type": "Mesh", "parts": [{"generator": "roundedBox", "segments": 400},
+                                                    {"generator": "roundedBox", "segments": 400}]})",
+       "more than 4194304 vertices"},
   };
   for (const Case& c : cases) {
     const std::string path = std::string("meshes/") + c.file;

@@ -317,7 +317,22 @@ TEST(InputScriptParse, ReportsWhatIsWrongAndWhere) {
       {"[{\"t\": 1, \"mouseMove\": [1]}]", "[dx, dy]"},
       {"[{\"t\": 1, \"disconnect\": \"<Gamepad>/buttonSouth\"}]", "device path"},
       {"[{\"t\": 1, \"jump\": true}]", "expected one of"},
+      // Values of the wrong type or beyond what their field holds.
+      {"[{\"t\": \"1\", \"press\": \"<Keyboard>/w\"}]", "\"t\" (seconds) expected a number, found a string"},
+      {"[{\"t\": 1e400, \"press\": \"<Keyboard>/w\"}]", "not valid JSON"},
+      {"[{\"t\": 1, \"set\": \"<Gamepad>/leftTrigger\", \"value\": 1e39}]", "\"value\" expected a finite number"},
+      {"[{\"t\": 1, \"touch\": 4294967297, \"phase\": \"began\", \"position\": [1, 2]}]",
+       "\"touch\" (finger number) expected a whole number from 0 to 1000000, found 4294967297"},
+      {"[{\"t\": 1, \"mousePosition\": [1, 1e300]}]", "[x, y]"},
   };
+  // Events after a NUL byte would be dropped without a word.
+  const std::string withNul = std::string("[{\"t\": 0, \"press\": \"<Keyboard>/w\"}]") + '\0' + "junk";
+  {
+    InputScript s;
+    std::string error;
+    EXPECT_FALSE(s.Parse(withNul, &error));
+    EXPECT_NE(error.find("a NUL byte at offset 35"), std::string::npos) << error;
+  }
   for (const Case& c : cases) {
     InputScript s;
     std::string error;
@@ -330,7 +345,9 @@ TEST(InputScriptParse, ReportsWhatIsWrongAndWhere) {
   InputSystem* input = engine->Get<InputSystem>();
   if (!input) input = &engine->AddSubsystem<InputSystem>(*engine, InputSystemOptions{true, true, false, {1280, 720}});
   const std::string missing = prefs.Path() + "/none.json";
-  EXPECT_EQ(input->LoadScript(missing), "input script " + missing + ": cannot be read");
+  EXPECT_EQ(input->LoadScript(missing), "input script " + missing + ": file not found");
+  EXPECT_EQ(input->LoadScript(prefs.Path()), "input script " + prefs.Path() + ": not a regular file");
+  EXPECT_EQ(input->LoadScript("/dev/zero"), "input script /dev/zero: not a regular file");
   const std::string bad = prefs.Write("bad.json", "[{\"t\": 1}]");
   EXPECT_NE(input->LoadScript(bad).find("bad.json: event 0: expected one of"), std::string::npos);
   const std::string good = prefs.Write("good.json", "[{\"t\": 0.5, \"press\": \"<Keyboard>/f2\"}]");

@@ -387,6 +387,16 @@ TEST_F(GltfTest, BadFilesAreRefusedWithAMessageNamingThem) {
        [](GltfWriter& w) {
          w.j["images"] = {{{"uri", "data:image/png;base64," + Base64("not a png at all")}}};
        }},
+      // The image decoder would grow its buffer to the chunk's claimed 2 GB before reading it.
+      {"PNG with a chunk longer than the image", "is not an image this game can read",
+       [](GltfWriter& w) {
+         std::string png("\x89PNG\r\n\x1a\n", 8);
+         png += std::string("\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff\x61", 25);
+         png += std::string("\x7f\xff\xff\xf0IDATxxxx", 12);
+         w.j["images"] = {{{"uri", "data:image/png;base64," + Base64(png)}}};
+       }},
+      {"image in a format glTF does not allow", "is not an image this game can read",
+       [](GltfWriter& w) { w.j["images"] = {{{"uri", "data:image/png;base64," + Base64("P6\n1 1\n255\n\x01\x02\x03")}}}; }},
       {"truncated data URI buffer", "models/bad.gltf",
        [](GltfWriter& w) { w.j["byteLength_override"] = 48; }},
       {"truncated neighbouring .bin", "models/bad.gltf",
@@ -402,6 +412,11 @@ TEST_F(GltfTest, BadFilesAreRefusedWithAMessageNamingThem) {
       {"file URI", "file:", external("file:///etc/passwd")},
       {"glb with a chunk longer than the file", "models/bad.glb", [](GltfWriter& w) { w.j["glb_cut"] = 30; },
        true},
+      // Bytes past the declared length would be read by nobody; an old container is another format.
+      {"glb with bytes after its declared length", "header gives a length of",
+       [](GltfWriter& w) { w.j["glb_tail"] = 16; }, true},
+      {"glb of container version 1", "binary container version 1", [](GltfWriter& w) { w.j["glb_version"] = 1; },
+       true},
       {"not a model at all", "models/bad.gltf", [](GltfWriter& w) { w.j["garbage"] = true; }},
   };
   for (const Fault& f : faults) {
@@ -413,9 +428,13 @@ TEST_F(GltfTest, BadFilesAreRefusedWithAMessageNamingThem) {
     std::string text;
     if (f.glb) {
       const size_t cut = w.j.value("glb_cut", size_t(0));
-      w.j.erase("glb_cut");
+      const size_t tail = w.j.value("glb_tail", size_t(0));
+      const int version = w.j.value("glb_version", 2);
+      for (const char* key : {"glb_cut", "glb_tail", "glb_version"}) w.j.erase(key);
       text = w.Glb();
       text.resize(text.size() - cut);
+      text.append(tail, ' ');
+      text[4] = static_cast<char>(version);
     } else if (w.j.contains("garbage")) {
       text = "{ \"asset\": { \"version\": \"2.0\" }, \"meshes\": [ oops";
     } else {

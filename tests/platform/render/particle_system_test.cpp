@@ -5,6 +5,7 @@
 
 #include "platform/math/quat.h"
 #include "platform/render/particle_system.h"
+#include "platform/render/quality_settings.h"
 #include "platform/scene/object.h"
 #include "platform/scene/transform.h"
 #include "support/test_engine.h"
@@ -286,6 +287,38 @@ TEST_F(Particles, RateOverTimeEmitsThatManyPerSecondWhilePlaying) {
     EXPECT_EQ(ps->ParticleCount(), before);
     Destroy(&ps->object());
   }
+}
+
+TEST_F(Particles, TheQualityLevelThinsEveryEmissionAndTheBudget) {
+  // A level that lets out 60% of each effect's particles (a phone's).
+  std::vector<QualityLevel> levels(2);
+  levels[0].name = "Thin";
+  levels[0].particleScale = 0.6f;
+  levels[1].name = "Full";
+  QualitySettings::SetLevels(levels, 0);
+  ParticleSystem* ps = MakeSystem();
+  ps->maxParticles = 1000;
+  // Single particles (sparks, one per contact) thin out evenly instead of stopping.
+  for (int i = 0; i < 100; ++i) ps->Emit(1);
+  EXPECT_EQ(ps->ParticleCount(), 60);
+  ps->Clear(false);
+  // Bursts and streams alike.
+  ps->Emit(50);
+  ps->rateOverTime = 100;
+  ps->Play();
+  Run(*ps, 1.0f, 50);
+  EXPECT_NEAR(ps->ParticleCount(), 30 + 60, 1);
+  // The budget shrinks with it.
+  ps->Stop();
+  ps->Clear(false);
+  ps->maxParticles = 20;
+  ps->Emit(100);
+  EXPECT_EQ(ps->ParticleCount(), 12);
+  // At the full level nothing is held back.
+  QualitySettings::SetQualityLevel(1);
+  ps->Clear(false);
+  ps->Emit(7);
+  EXPECT_EQ(ps->ParticleCount(), 7);
 }
 
 TEST_F(Particles, RateOverDistanceFollowsHowFarTheObjectMoved) {

@@ -1,4 +1,6 @@
 // Visibility to cameras, computed without any window.
+#include <cmath>
+
 #include "render_fixture.h"
 
 namespace wf::test {
@@ -84,6 +86,38 @@ TEST_F(Visibility, CameraProjectionRoundTrips) {
   // Viewport rects offset the pixels.
   cam->rect = {0.5f, 0, 0.5f, 1};
   EXPECT_NEAR(cam->WorldToScreenPoint(cam->transform().Position() + cam->transform().Forward()).x, 600, 1e-2);
+}
+
+TEST_F(Visibility, AnUprightScreenKeepsTheHorizontalFieldOfView) {
+  ScreenInfo& s = engine->Statics<ScreenInfo>();
+  Camera* cam = AddCamera({0, 0, 0});
+  cam->fieldOfView = 50;
+  cam->minHorizontalFieldOfView = 58;
+  // A point 29 degrees right of the view axis: at the right edge upright, inside when wide.
+  const float a = 29.0f * 3.14159265f / 180.0f;
+  const Vec3 edge = cam->transform().Forward() * std::cos(a) * 10 + cam->transform().Right() * std::sin(a) * 10;
+  struct Case {
+    int w, h;
+    float vertical;  // degrees drawn
+  };
+  const Case cases[] = {{1920, 1080, 50}, {915, 412, 50}, {412, 915, 2 * std::atan(std::tan(a) * 915 / 412) * 180 / 3.14159265f}};
+  for (const Case& c : cases) {
+    s.width = c.w;
+    s.height = c.h;
+    EXPECT_NEAR(cam->VerticalFieldOfView(), c.vertical, 1e-3) << c.w << "x" << c.h;
+    const Vec3 p = cam->WorldToScreenPoint(edge);
+    EXPECT_LE(p.x, c.w + 0.5f) << c.w << "x" << c.h;
+    // And what is drawn is what a touch picks: the ray through that pixel finds the point.
+    const Ray ray = cam->ScreenPointToRay({p.x, p.y});
+    EXPECT_GT(Vec3::Dot((edge - ray.origin).Normalized(), ray.direction), 0.99999f);
+  }
+  s.width = 412;
+  s.height = 915;
+  EXPECT_NEAR(cam->WorldToScreenPoint(edge).x, 412, 0.5);
+  // Off, a tall screen narrows the horizontal view instead.
+  cam->minHorizontalFieldOfView = 0;
+  EXPECT_FLOAT_EQ(cam->VerticalFieldOfView(), 50);
+  EXPECT_GT(cam->WorldToScreenPoint(edge).x, 412);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Scene and template files: building, references, copies, loading modes and bad data.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/log/log.h"
 #include "platform/scene/asset_store.h"
 #include "platform/scene/component.h"
@@ -13,6 +15,9 @@
 
 namespace wf {
 namespace {
+
+enum class Shade { Light = 0, Dark = 1 };
+constexpr int AuthoredEnumLast(Shade) { return static_cast<int>(Shade::Dark); }
 
 struct Axle {
   float width = 1.0f;
@@ -38,6 +43,7 @@ class Part : public Component {
   Ref<Part> other;
   std::vector<Axle> axles;
   std::vector<float> values;
+  Shade shade = Shade::Light;
   int awakeSawCount = -1;
   bool otherWasSetAtAwake = false;
   void VisitFields(FieldVisitor& f) override {
@@ -54,6 +60,7 @@ class Part : public Component {
     f("other", other);
     f("axles", axles);
     f("values", values);
+    f("shade", shade);
   }
   void Awake() override {
     awakeSawCount = count;
@@ -216,6 +223,118 @@ TEST_F(SceneFilesTest, BadDataGivesOneErrorNamingFileAndObject) {
   LogCapture logs;
   EXPECT_EQ(engine->Scenes().LoadSceneFile("missing.json"), nullptr);
   EXPECT_TRUE(logs.Contains(LogLevel::Error, "missing.json: file not found"));
+}
+
+// A modder's mutated copy of a file must get the same one-line error as any other bad data
+// (never an abort inside the JSON library, never a value that silently wraps or turns into
+// infinity): one row per kind of value the loader reads.
+TEST_F(SceneFilesTest, WrongTypesAndOutOfRangeValuesGiveTheSameOneLineError) {
+  // Each row: one scene object, and part of the error it must give.
+  const auto part = [](const char* fields) { return std::string(R"({"name": "A", "components": [{"type": "Part", )") + fields + "}]}"; };
+  const std::string rows[][2] = {
+      // Overrides of a template instance.
+      {R"({"template": "templates/car.json", "overrides": [{"path": "Body", "type": 5}]})",
+       "object 'Car' overrides[0]: 'type' expected a string, found a number"},
+      {R"({"template": "templates/car.json", "overrides": [{"path": 5, "type": "Part"}]})",
+       "overrides[0]: 'path' expected a string, found a number"},
+      {R"({"template": "templates/car.json", "overrides": [{"path": "Body", "type": "Part", "index": "0"}]})",
+       "overrides[0]: 'index' expected a whole number, found a string"},
+      {R"({"template": "templates/car.json", "overrides": [{"path": "Body", "type": "Part", "index": -1}]})",
+       "'index' expected a whole number from 0 to 2147483647, found -1"},
+      {R"({"template": "templates/car.json", "overrides": [3]})", "overrides[0]: expected an object, found a number"},
+      {R"({"template": "templates/car.json", "overrides": [{"path": "Body", "type": "Part", "fields": []}]})",
+       "'fields' expected an object, found a list"},
+      {R"({"template": "templates/car.json", "name": 7})", "object 'Car': 'name' expected a string, found a number"},
+      {R"({"template": 7})", "'template' expected a string, found a number"},
+      // The object header.
+      {R"({"name": "A", "rotation": {"w": "1"}})", "object 'A': 'rotation' expects w: expected a number, found a string"},
+      {R"({"name": "A", "rotation": {"x": 0, "w": 0}})", "quaternion needs a length"},
+      {R"({"name": "A", "rotation": {"w": 1, "q": 0}})", "unknown quaternion part 'q'"},
+      {R"({"name": "A", "rotation": [0, 1e300, 0]})", "[1]: expected a finite number, found 1e+300"},
+      {R"({"name": "A", "position": [1e300, 0, 0]})", "'position' expects [x, y, z]: [0]: expected a finite number, found 1e+300"},
+      {R"({"name": "A", "scale": [1, 1, 3.5e38]})", "'scale' expects [x, y, z]: [2]: expected a finite number"},
+      {R"({"name": "A", "layer": 40})", "'layer' expected a whole number from 0 to 31, found 40"},
+      {R"({"name": "A", "layer": 1e300})", "'layer' expected a whole number from 0 to 31, found 1e+300"},
+      {R"({"name": "A", "active": 1})", "'active' expected true or false, found a number"},
+      {R"({"name": "A", "tag": 3})", "'tag' expected a string, found a number"},
+      // Component fields.
+      {part(R"("mass": 1e39)"), "Part'.mass: expected a finite number, found 1e+39"},
+      {part(R"("count": 4294967297)"), "Part'.count: expected a whole number from -2147483648 to 2147483647, found 4294967297"},
+      {part(R"("count": 1e300)"), "Part'.count: expected a whole number"},
+      {part(R"("count": 1.5)"), "Part'.count: expected a whole number"},
+      {part(R"("shade": 5)"), "Part'.shade: expected a whole number from 0 to 1, found 5"},
+      {part(R"("shade": -1)"), "Part'.shade: expected a whole number from 0 to 1, found -1"},
+      {part(R"("mask": 8589934592)"), "Part'.mask: expected a whole number from -2147483648 to 4294967295"},
+      {part(R"("mask": [32])"), "Part'.mask: layers: expected a whole number from 0 to 31, found 32"},
+      {part(R"("curve": [{"time": "0", "value": 1}])"), "Part'.curve[0].time: expected a number, found a string"},
+      {part(R"("curve": [{"time": 0, "velue": 1}])"), "Part'.curve[0]: unknown field 'velue'"},
+      {part(R"("curve": [[0, 1e300]])"), "Part'.curve[0]: [1]: expected a finite number"},
+      {part(R"("turn": {"w": "1"})"), "Part'.turn: w: expected a number, found a string"},
+      {part(R"("tint": [1, 0, "0"])"), "Part'.tint: [2]: expected a number, found a string"},
+      {part(R"("offset": [0, 0, 1e39])"), "Part'.offset: [2]: expected a finite number"},
+      {part(R"("values": [1, "2"])"), "Part'.values[1]: expected a number, found a string"},
+      {part(R"("flag": 2)"), "Part'.flag: expected true or false, found a number"},
+      {part(R"("target": {"$ext": 0})"), "Part'.target: $ext: expected no index"},
+      {part(R"("enabled": "yes")"), "'enabled' expected true or false, found a string"},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    const std::string file = "wrong" + std::to_string(n++) + ".json";
+    content.Write(file, R"({"objects": [)" + row[0] + "]}");
+    LogCapture logs;
+    EXPECT_EQ(engine->Scenes().LoadSceneFile(file), nullptr) << row[0];
+    ASSERT_EQ(logs.Count(LogLevel::Error, ""), 1) << row[0];
+    const std::string& line = logs.Lines()[0].text;
+    EXPECT_NE(line.find(row[1]), std::string::npos) << row[0] << "\n -> " << line;
+    EXPECT_EQ(line.rfind(file, 0), 0u) << "the error starts with the file: " << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+  }
+  // Values at the edges of their ranges are still taken.
+  content.Write("edges.json", "{\"objects\": [" + part(R"("count": -2147483648, "shade": 1, "mask": -1, "mass": 3.4e38)") + "]}");
+  Scene* s = engine->Scenes().LoadSceneFile("edges.json");
+  ASSERT_NE(s, nullptr);
+  const Part* p = s->Roots()[0]->GetComponent<Part>();
+  EXPECT_EQ(p->count, INT32_MIN);
+  EXPECT_EQ(p->shade, Shade::Dark);
+  EXPECT_EQ(p->mask.bits, 0xffffffffu);
+  EXPECT_FLOAT_EQ(p->mass, 3.4e38f);
+}
+
+// Every path a file names is under the content folder: no absolute path, no climbing out with
+// "..", no link that leads out; and what is read must be text.
+TEST_F(SceneFilesTest, PathsNamedByContentStayInsideTheContentFolder) {
+  test::TempDir outside;
+  const std::string secret = outside.Write("secret.json", R"({"type": "Template", "root": {"name": "Secret"}})");
+  std::error_code ec;
+  std::filesystem::create_symlink(outside.Path(), content.Path() + "/templates/linked", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  struct Case {
+    std::string templatePath;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {secret, "asset paths are relative to the content folder and stay inside it"},
+      {"../" + std::filesystem::path(outside.Path()).filename().string() + "/secret.json", "stay inside it"},
+      {"templates/../../secret.json", "stay inside it"},
+      {"templates\\\\car.json", "stay inside it"},
+      {"C:/templates/car.json", "stay inside it"},
+      {"templates/linked/secret.json", "leads out of the content folder through a link"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string file = "paths" + std::to_string(n++) + ".json";
+    content.Write(file, R"({"objects": [{"template": ")" + c.templatePath + R"("}]})");
+    LogCapture logs;
+    EXPECT_EQ(engine->Scenes().LoadSceneFile(file), nullptr) << c.templatePath;
+    EXPECT_TRUE(logs.Contains(LogLevel::Error, c.expected)) << c.templatePath;
+  }
+  // A NUL byte would end the text early for the JSON reader: what follows it must not vanish.
+  content.Write("nul.json", std::string(R"({"objects": []})") + '\0' + R"(, "more": 1})");
+  LogCapture logs;
+  EXPECT_EQ(engine->Scenes().LoadSceneFile("nul.json"), nullptr);
+  EXPECT_TRUE(logs.Contains(LogLevel::Error, "nul.json: a NUL byte at offset 15"));
+  EXPECT_EQ(engine->Scenes().LoadSceneFile(content.Path()), nullptr);  // a folder is not a scene
+  EXPECT_TRUE(logs.Contains(LogLevel::Error, "not a regular file"));
 }
 
 TEST_F(SceneFilesTest, FailedLoadLeavesTheLoadedSceneAlone) {

@@ -1,0 +1,196 @@
+// The replay director as a player meets it: a hard crash replays itself and leaves the world
+// as it was, holding the rewind key undoes the crash, photo mode stops time with the interface
+// hidden and keeps its camera near the car.
+#include "replay/replay_director.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/input/input_system.h"
+#include "platform/render/camera.h"
+#include "platform/ui/canvas.h"
+#include "replay_fixture.h"
+#include "vehicle/vehicle_controller.h"
+
+namespace wf::test {
+namespace {
+
+/// Watches the director from the frame's start: shots of the world after every step, the
+/// shot at the start of each replay and the world as it was given back.
+class ReplayWatch : public Subsystem {
+ public:
+  ReplayWatch(Engine& e, ReplayDirector& d) : engine_(e), director_(d) {}
+  void AfterFixedStep() override { last = WorldShot::Take(); }
+  void BeginFrame() override {
+    const ReplayMode mode = director_.Mode();
+    if (mode == ReplayMode::Replaying && was_ != ReplayMode::Replaying) {
+      ++replays;
+      atStart = last;
+      timeAtStart = engine_.GetTime().TimeD();
+    }
+    if (mode == ReplayMode::Replaying) {
+      shots.insert(director_.Shot());
+      if (!engine_.GetTime().Paused() || engine_.GetTime().TimeD() != timeAtStart) timeMoved = true;
+    }
+    was_ = mode;
+  }
+  /// After the director's frame: the world as a replay that just ended gave it back (before
+  /// the next frame's display interpolation moves the transforms).
+  void LateFrame() override {
+    if (director_.Mode() == ReplayMode::Live && was_ == ReplayMode::Replaying && replays == 1)
+      givenBack = WorldShot::Take();
+  }
+  int replays = 0;
+  bool timeMoved = false;
+  double timeAtStart = 0;
+  std::set<ReplayShot> shots;
+  WorldShot last, atStart, givenBack;
+
+ private:
+  Engine& engine_;
+  ReplayDirector& director_;
+  ReplayMode was_ = ReplayMode::Live;
+};
+
+class ReplayDirectorTest : public CrashRecordTest {
+ protected:
+  void SetUp() override {
+    CrashRecordTest::SetUp();
+    director = &engine->AddSubsystem<ReplayDirector>(*engine, *recorder);
+    director->SetPlayerVehicle([] {
+      for (VehicleController* v : FindObjectsOfType<VehicleController>()) return v;
+      return static_cast<VehicleController*>(nullptr);
+    });
+  }
+  /// The crash run's pedals are gone with it: the cars coast from here.
+  void Coast() {
+    for (VehicleController* v : FindObjectsOfType<VehicleController>()) v->SetCarControl(nullptr);
+  }
+  void Key(const char* path, bool down) {
+    InputSystem::Current()->WriteVirtualControl(path, down ? 1.0f : 0.0f);
+  }
+  ReplayDirector* director = nullptr;
+};
+
+TEST_F(ReplayDirectorTest, AHardCrashReplaysItselfThroughTheCutsAndGivesTheWorldBack) {
+  auto& watch = engine->AddSubsystem<ReplayWatch>(*engine, *director);
+  // Long enough after the impact for the whole replay to play inside the run.
+  CrashTestOptions o;
+  o.target = CrashTestOptions::Target::Wall;
+  o.speedKmh = 64;
+  o.afterImpact = 9.0f;
+  o.runUp = 50.0f;  // seconds of it before the impact, for the chase camera
+  ASSERT_TRUE(RunCrashScenario(*engine, o).ok);
+  ASSERT_EQ(watch.replays, 1) << "one hard crash, one replay";
+  EXPECT_FALSE(watch.timeMoved) << "game time stands still while replaying";
+  EXPECT_EQ(watch.shots, (std::set<ReplayShot>{ReplayShot::Chase, ReplayShot::Bumper, ReplayShot::Trackside,
+                                               ReplayShot::Orbit}));
+  const std::vector<std::string> left = Differences(watch.atStart, watch.givenBack);
+  EXPECT_TRUE(left.empty()) << left.size() << " differences, the first: " << First(left);
+  EXPECT_EQ(director->Mode(), ReplayMode::Live);
+  EXPECT_FALSE(engine->GetTime().Paused());
+}
+
+TEST_F(ReplayDirectorTest, ReplaySpeedsPauseAndStepMoveThroughTheRecordAtTheirRates) {
+  director->SetCrashReplays(false);
+  ASSERT_TRUE(Crash(CrashTestOptions::Target::Wall, 64).ok);
+  Coast();
+  ASSERT_TRUE(director->StartReplayOfLast(4.0f));
+  const uint64_t start = director->ShownStep();
+  struct Case {
+    int speed;
+    int frames;
+    uint64_t steps;  ///< 0.02 s frames: steps moved at that speed
+  };
+  uint64_t at = start;
+  for (const Case c : {Case{0, 10, 10}, Case{1, 10, 5}, Case{2, 20, 5}, Case{3, 50, 5}}) {
+    director->SetSpeedIndex(c.speed);
+    for (int i = 0; i < c.frames; ++i) engine->RunFrame(0.02f);
+    EXPECT_NEAR(double(director->ShownStep()), double(at + c.steps), 1.0) << "speed " << director->Speed();
+    at = director->ShownStep();
+  }
+  director->SetPaused(true);
+  for (int i = 0; i < 10; ++i) engine->RunFrame(0.02f);
+  EXPECT_EQ(director->ShownStep(), at) << "paused";
+  director->StepForward();
+  engine->RunFrame(0.02f);
+  EXPECT_EQ(director->ShownStep(), at + 1) << "one step";
+  // A phone has no keys: a tap anywhere leaves.
+  InputContext& ctx = InputSystem::Current()->context();
+  auto& screen = static_cast<Touchscreen&>(ctx.PrimaryDevice(DeviceKind::Touchscreen));
+  ctx.QueueEvent([&] { ctx.TouchEvent(screen, 7, TouchPhase::Began, {300, 300}); });
+  engine->RunFrame(0.02f);
+  EXPECT_EQ(director->Mode(), ReplayMode::Live);
+  EXPECT_EQ(director->ViewCamera(), nullptr);
+}
+
+TEST_F(ReplayDirectorTest, HoldingTheRewindKeyUndoesTheCrashAndPlayGoesOn) {
+  director->SetCrashReplays(false);
+  // Into the pole: dents, broken lamps and glass, and nothing fallen off that would stop the
+  // rewind at that step.
+  const CrashReport r = Crash(CrashTestOptions::Target::Pole, 64);
+  ASSERT_TRUE(r.ok);
+  ASSERT_FALSE(r.car.lampsBroken.empty());
+  Coast();
+  std::vector<DamageableObject*> broken;
+  for (DamageableObject* d : FindObjectsOfType<DamageableObject>(true))
+    if (d->IsDead()) broken.push_back(d);
+  ASSERT_FALSE(broken.empty());
+  const uint64_t newest = recorder->NewestStep();
+
+  Key("<Keyboard>/backspace", true);
+  for (int i = 0; i < 60; ++i) engine->RunFrame(0.02f);
+  EXPECT_EQ(director->Mode(), ReplayMode::Rewinding);
+  EXPECT_TRUE(engine->GetTime().Paused());
+  // Held far enough back to be before the crash (as far as the record reaches).
+  for (int i = 0; i < 400; ++i) engine->RunFrame(0.02f);
+  Key("<Keyboard>/backspace", false);
+  engine->RunFrame(0.02f);
+  EXPECT_EQ(director->Mode(), ReplayMode::Live);
+  EXPECT_FALSE(engine->GetTime().Paused());
+  EXPECT_LT(recorder->NewestStep(), newest - 100);
+  for (DamageableObject* d : broken) EXPECT_FALSE(d->IsDead()) << d->object().Name() << " is whole again";
+  // Play goes on, recorded from where the rewind stopped.
+  const uint64_t from = recorder->NewestStep();
+  for (int i = 0; i < 5; ++i) engine->RunFrame(0.02f);
+  EXPECT_EQ(recorder->NewestStep(), from + 5);
+}
+
+TEST_F(ReplayDirectorTest, PhotoModeStopsTimeHidesTheInterfaceAndKeepsNearTheCar) {
+  director->SetCrashReplays(false);
+  ASSERT_TRUE(Crash(CrashTestOptions::Target::Wall, 15).ok);
+  Coast();
+  Canvas* hud = CreateObject("HUD")->AddComponent<Canvas>();
+  Camera* before = Camera::Main();
+  ASSERT_TRUE(before);
+  Key("<Keyboard>/f6", true);
+  engine->RunFrame(0.02f);
+  Key("<Keyboard>/f6", false);
+  engine->RunFrame(0.02f);
+  ASSERT_EQ(director->Mode(), ReplayMode::Photo);
+  const double t = engine->GetTime().TimeD();
+  EXPECT_FALSE(hud->Enabled()) << "the interface is hidden";
+  EXPECT_EQ(Camera::Main(), director->ViewCamera());
+  for (int i = 0; i < 5; ++i) engine->RunFrame(0.02f);
+  EXPECT_EQ(engine->GetTime().TimeD(), t) << "time stands still";
+
+  VehicleController* car = FindObjectsOfType<VehicleController>().front();
+  director->MovePhotoCamera({500, 80, 0});
+  EXPECT_LE((director->PhotoCameraPosition() - car->transform().Position()).Magnitude(),
+            ReplayDirector::kPhotoRange + 1e-3f);
+  director->OrbitPhotoCamera(0, -90);
+  EXPECT_GE(director->PhotoCameraPosition().y, car->transform().Position().y - 0.31f)
+      << "not under the ground";
+
+  Key("<Keyboard>/f6", true);
+  engine->RunFrame(0.02f);
+  Key("<Keyboard>/f6", false);
+  EXPECT_EQ(director->Mode(), ReplayMode::Live);
+  EXPECT_TRUE(hud->Enabled());
+  EXPECT_TRUE(before->Enabled());
+  EXPECT_FALSE(engine->GetTime().Paused());
+}
+
+}  // namespace
+}  // namespace wf::test
