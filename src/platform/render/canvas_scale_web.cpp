@@ -9,6 +9,8 @@
 
 #include "platform/log/log.h"
 
+// The JavaScript inside EM_JS is not C++: the formatter would break its operators.
+// clang-format off
 // The screen's own ratio, whatever the game set devicePixelRatio to.
 EM_JS(double, wf_real_pixel_ratio, (), {
   return (typeof Module.wfRealPixelRatio === 'function' ? Module.wfRealPixelRatio() : window.devicePixelRatio) || 1;
@@ -19,6 +21,7 @@ EM_JS(void, wf_set_draw_scale, (double scale, int resize), {
   Module.wfDrawScale = scale;
   if (resize) window.dispatchEvent(new Event('resize'));
 });
+// clang-format on
 
 namespace wf {
 namespace {
