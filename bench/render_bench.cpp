@@ -1,9 +1,14 @@
 // Frame time of the render demo scene (software GL under SDL's offscreen driver or Xvfb) and
 // the draw calls per frame; a headless variant measures the visibility and effects work alone.
+// The derby frame is the many-car case: the arena with 20 opponents crashing into each other,
+// its draw calls, GL state changes and the main thread's CPU time per frame.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "platform/scene/asset_store.h"
+#include "platform/time/thread_cpu_clock.h"
+#include "session/derby_match.h"
 #include "session/game_types.h"
 #include "platform/render/render_system.h"
 #include "platform/scene/engine.h"
@@ -54,6 +59,73 @@ void BM_RenderDemoFrameHeadless(benchmark::State& state) {
   state.counters["visible_renderers"] = rs->Stats().visibleRenderers;
 }
 BENCHMARK(BM_RenderDemoFrameHeadless)->Unit(benchmark::kMicrosecond);
+
+// The arena at 1280x720 with a 20-opponent derby under way (the player's car on autopilot),
+// after a few seconds so the cars have spread out, crashed and dented.
+void BM_RenderDerbyFrame(benchmark::State& state) {
+  EngineOptions o;
+  o.contentDir = WF_CONTENT_DIR;
+  o.fixedDelta = 0.02f;
+  PlatformOptions p;
+  p.window = true;
+  p.hiddenWindow = true;
+  p.vsync = false;
+  p.width = 1280;
+  p.height = 720;
+  auto e = CreateEngine(o, p);
+  RegisterGameTypes(e->Types());
+  RenderSystem* rs = e->Get<RenderSystem>();
+  if (!rs || !rs->HasWindow()) {
+    state.SkipWithError("no GL context (set SDL_VIDEODRIVER=offscreen or run under xvfb-run)");
+    return;
+  }
+  std::string err;
+  if (!e->Assets().TryLoad("resources/Settings.json", err)) {
+    state.SkipWithError("settings did not load");
+    return;
+  }
+  DerbyOptions& derby = DerbyMatch::Options(*e);
+  derby.opponents = 20;
+  derby.autopilotPlayer = true;
+  if (!e->Scenes().LoadSceneNow("arena")) {
+    state.SkipWithError("arena did not load");
+    return;
+  }
+  for (int i = 0; i < 150; ++i) e->RunFrame(0.02f);
+  double frameCpu = 0, renderCpu = 0;
+  double draws = 0, shadowDraws = 0, changes = 0, programs = 0, textures = 0, arrays = 0, triangles = 0;
+  double instanced = 0, culled = 0;
+  for (auto _ : state) {
+    const double c0 = ThreadCpuSeconds();
+    e->RunFrame(0.02f);
+    frameCpu += ThreadCpuSeconds() - c0;
+    const RenderStats& s = rs->Stats();
+    renderCpu += s.cpuMs;
+    draws += s.drawCalls;
+    shadowDraws += s.shadowDrawCalls;
+    changes += s.StateChanges();
+    programs += s.programBinds;
+    textures += s.textureBinds;
+    arrays += s.vertexArrayBinds;
+    triangles += s.triangles;
+    instanced += s.instances;
+    culled += s.detailCulled;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["draw_calls"] = draws / n;
+  state.counters["shadow_draws"] = shadowDraws / n;
+  state.counters["all_draws"] = (draws + shadowDraws) / n;
+  state.counters["state_changes"] = changes / n;
+  state.counters["program_binds"] = programs / n;
+  state.counters["texture_binds"] = textures / n;
+  state.counters["vao_binds"] = arrays / n;
+  state.counters["triangles"] = triangles / n;
+  state.counters["instanced_copies"] = instanced / n;
+  state.counters["detail_culled"] = culled / n;
+  state.counters["render_cpu_ms"] = renderCpu / n;
+  state.counters["frame_cpu_ms"] = frameCpu * 1000.0 / n;
+}
+BENCHMARK(BM_RenderDerbyFrame)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace
 }  // namespace wf

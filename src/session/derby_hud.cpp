@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "core/mobile_platform.h"
+#include "platform/render/camera.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/object.h"
@@ -19,6 +21,7 @@ namespace wf {
 namespace {
 
 constexpr float kRowHeight = 34.0f;
+constexpr float kColumnWidth = 380.0f;
 
 /// Green when whole, through yellow, to red when wrecked.
 Color DamageColor(float damage) {
@@ -55,12 +58,9 @@ void DerbyHud::Start() {
   for (size_t i = 0; i < entrants.size(); ++i) {
     Object* row = Instantiate(*Row.Get(), Row->transform().Parent() ? &Row->transform().Parent()->object() : nullptr);
     row->SetActive(true);
-    if (auto* rt = row->GetComponent<RectTransform>())
-      rt->SetAnchoredPosition({rt->AnchoredPosition().x, -52.0f - kRowHeight * static_cast<float>(i)});
-    meters_.push_back({Child<Text>(*row, "Name"), Child<Image>(*row, "Bar")});
+    meters_.push_back({Child<Text>(*row, "Name"), Child<Image>(*row, "Bar"), row->GetComponent<RectTransform>()});
   }
-  if (RectTransform* m = Meters.Get())
-    m->SetSizeDelta({m->SizeDelta().x, 64.0f + kRowHeight * static_cast<float>(entrants.size())});
+  Layout();
   if (Button* b = Restart.Get()) {
     Engine* e = &engine();
     b->OnClick().AddListener([e] {
@@ -71,9 +71,35 @@ void DerbyHud::Start() {
   }
 }
 
+void DerbyHud::Layout() {
+  const ScreenInfo& screen = engine().Statics<ScreenInfo>();
+  const bool phone = IsMobilePlatform(), upright = screen.height > screen.width;
+  layoutUpright_ = upright;
+  // Desktops: one column in the top right corner. Phones hold their buttons along the top and
+  // in the right-hand corner: upright, one column down the left under the steering mode button;
+  // on their side, two columns across the top under the back button, above the car.
+  const int n = static_cast<int>(meters_.size());
+  const int perColumn = phone && !upright ? (n + 1) / 2 : n;
+  const int columns = n > perColumn ? 2 : 1;
+  for (int i = 0; i < n; ++i)
+    if (RectTransform* rt = meters_[static_cast<size_t>(i)].rect.Get())
+      rt->SetAnchoredPosition({14.0f + kColumnWidth * static_cast<float>(i / perColumn),
+                               -52.0f - kRowHeight * static_cast<float>(i % perColumn)});
+  RectTransform* m = Meters.Get();
+  if (!m) return;
+  m->SetSizeDelta({28.0f + kColumnWidth * static_cast<float>(columns) - 8.0f, 64.0f + kRowHeight * static_cast<float>(perColumn)});
+  const Vec2 corner = !phone ? Vec2{1, 1} : upright ? Vec2{0, 1} : Vec2{0.5f, 1};
+  m->SetAnchorMin(corner);
+  m->SetAnchorMax(corner);
+  m->SetPivot(corner);
+  m->SetAnchoredPosition(!phone ? Vec2{-24, -24} : upright ? Vec2{24, -150} : Vec2{0, -120});
+}
+
 void DerbyHud::Update() {
   DerbyMatch* match = DerbyMatch::Instance();
   if (!match) return;
+  const ScreenInfo& screen = engine().Statics<ScreenInfo>();
+  if ((screen.height > screen.width) != layoutUpright_) Layout();  // the phone was turned
   const auto& entrants = match->Entrants();
   int driving = 0;
   for (size_t i = 0; i < entrants.size() && i < meters_.size(); ++i) {
@@ -91,7 +117,7 @@ void DerbyHud::Update() {
   }
   if (Text* t = Timer.Get()) {
     const int s = static_cast<int>(match->Elapsed());
-    t->SetText(fmt::format("Derby  {0}:{1:02d}   {2} left", s / 60, s % 60, driving));
+    t->SetText(fmt::format("Derby {0}:{1:02d}, {2} left", s / 60, s % 60, driving));
   }
   if (match->Over() && !resultsShown_) ShowResults();
 }

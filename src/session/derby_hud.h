@@ -37,11 +37,15 @@ class DerbyHud : public Component {
   struct Meter {
     Ref<Text> name;
     Ref<Image> bar;
+    Ref<RectTransform> rect;
   };
+  /// Places the panel and its rows for the screen: see the .cpp.
+  void Layout();
   void ShowResults();
 
   std::vector<Meter> meters_;
   bool resultsShown_ = false;
+  bool layoutUpright_ = false;
 };
 
 }  // namespace wf

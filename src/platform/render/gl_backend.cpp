@@ -9,14 +9,17 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/log/log.h"
+#include "platform/render/draw_batching.h"
 #include "platform/render/gl_shaders.h"
 #include "platform/render/gl_texture.h"
 #include "platform/render/material.h"
 #include "platform/geometry/mesh.h"
 #include "platform/render/render_backend.h"
 #include "platform/render/texture.h"
+#include "platform/render/view_culling.h"
 
 namespace wf {
 
@@ -73,6 +76,10 @@ namespace {
 
 constexpr int kMaxLights = 32;
 constexpr int kReleaseAfterFrames = 240;
+// Per copy of an instanced draw: the model matrix (4 columns), the normal matrix (3
+// columns), base colour and emission. Attribute locations 4..12 in the shaders.
+constexpr int kInstanceFloats = 16 + 9 + 4 + 3;
+constexpr GLuint kInstanceAttrib = 4;
 
 Vec3 Lin(const Color& c) { return {std::pow(std::max(c.r, 0.0f), 2.2f), std::pow(std::max(c.g, 0.0f), 2.2f), std::pow(std::max(c.b, 0.0f), 2.2f)}; }
 
@@ -152,6 +159,8 @@ class GlBackend final : public RenderBackend {
     glDeleteVertexArrays(1, &emptyVao_);
     glDeleteVertexArrays(1, &spriteVao_);
     glDeleteBuffers(1, &spriteVbo_);
+    glDeleteBuffers(1, &instanceVbo_);
+    glDeleteBuffers(1, &shadowInstanceVbo_);
     for (Program* p : {&lit_, &terrain_, &depth_, &sky_, &sprite_}) if (p->id) glDeleteProgram(p->id);
   }
 
@@ -178,6 +187,8 @@ class GlBackend final : public RenderBackend {
     glGenVertexArrays(1, &emptyVao_);
     glGenVertexArrays(1, &spriteVao_);
     glGenBuffers(1, &spriteVbo_);
+    glGenBuffers(1, &instanceVbo_);
+    glGenBuffers(1, &shadowInstanceVbo_);
     glBindVertexArray(spriteVao_);
     glBindBuffer(GL_ARRAY_BUFFER, spriteVbo_);
     const GLsizei stride = sizeof(SpriteVertex);
@@ -206,6 +217,7 @@ class GlBackend final : public RenderBackend {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     shadowReady_ = false;
+    ForgetBindings();
   }
 
   void DrawView(const FrameData& f, const ViewData& v) override {
@@ -233,29 +245,43 @@ class GlBackend final : public RenderBackend {
     glDisable(GL_BLEND);
 
     const Mat4 vp = v.proj * v.view;
-    // Opaque first (sorted by material to save state changes), then transparent meshes
-    // back to front, then sprites.
+    // Opaque first (equal meshes and shading drawn together as instanced batches), then
+    // transparent meshes back to front (only neighbours batched), then sprites.
     std::vector<uint32_t> opaque, transparent;
     for (uint32_t i : v.visibleItems) {
       const DrawItem& d = f.items[i];
+      if (!d.mesh) continue;
       if (d.material && d.material->blend != BlendMode::Opaque) transparent.push_back(i);
       else opaque.push_back(i);
     }
-    std::sort(opaque.begin(), opaque.end(), [&](uint32_t a, uint32_t b) {
-      return f.items[a].material < f.items[b].material;
-    });
     auto dist = [&](uint32_t i) { return (f.items[i].bounds.center - v.position).SqrMagnitude(); };
-    std::sort(transparent.begin(), transparent.end(), [&](uint32_t a, uint32_t b) { return dist(a) > dist(b); });
+    std::stable_sort(transparent.begin(), transparent.end(), [&](uint32_t a, uint32_t b) { return dist(a) > dist(b); });
+    // Far panes of one look (a distant car's windows) may trade places to share draws.
+    std::vector<bool> far(transparent.size());
+    for (size_t k = 0; k < transparent.size(); ++k)
+      far[k] = ProjectedRadiusPx(f.items[transparent[k]].bounds, v.position, v.fov, v.height) <
+               FarMeshRadiusPx(f.quality.lodBias);
+    GroupFarBlended(f, transparent, far);
+    const int lightLimit = std::clamp(f.quality.maxLightsPerObject, 0, kMaxLights);
+    const BatchPlan solid = PlanBatches(f, opaque, lightLimit, false);
+    const BatchPlan blended = PlanBatches(f, transparent, lightLimit, true);
+    // One upload of every copy's data for the view; each batch reads its own slice.
+    instanceData_.clear();
+    AppendInstances(f, solid);
+    const size_t blendedBase = instanceData_.size() / kInstanceFloats;
+    AppendInstances(f, blended);
+    UploadInstances(instanceVbo_, instanceData_);
+    commonSet_.clear();
 
-    for (uint32_t i : opaque) DrawLit(f, v, vp, f.items[i], shadows);
+    for (const DrawBatch& b : solid.batches) DrawLit(f, v, vp, solid, b, 0, shadows);
     if (v.clear == 0) DrawSky(f, v, vp);
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
-    for (uint32_t i : transparent) {
-      const DrawItem& d = f.items[i];
+    for (const DrawBatch& b : blended.batches) {
+      const DrawItem& d = f.items[blended.order[b.first]];
       if (d.material->blend == BlendMode::Additive) glBlendFunc(GL_ONE, GL_ONE);
       else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      DrawLit(f, v, vp, d, shadows);
+      DrawLit(f, v, vp, blended, b, blendedBase, shadows);
     }
     DrawSprites(f, v, vp);
     glDepthMask(GL_TRUE);
@@ -280,6 +306,7 @@ class GlBackend final : public RenderBackend {
     glBindTexture(GL_TEXTURE_2D, 0);
     drawer->DrawOverlay(w, h);
     glDepthMask(GL_TRUE);
+    ForgetBindings();
   }
 
   bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) override {
@@ -306,6 +333,72 @@ class GlBackend final : public RenderBackend {
       return std::pow(mathf::Clamp01(m), 1.0f / 2.2f);
     };
     return {f(c.x), f(c.y), f(c.z)};
+  }
+
+  // Every program, texture and vertex array bind of the draws goes through these, so the
+  // frame's state changes are counted in one place.
+  // A bind that would change nothing is skipped.
+  void UseProgram(GLuint id) {
+    if (boundProgram_ == id) return;
+    glUseProgram(id);
+    boundProgram_ = id;
+    ++stats.programBinds;
+  }
+  void BindVertexArray(GLuint id) {
+    if (boundVao_ == id) return;
+    glBindVertexArray(id);
+    boundVao_ = id;
+    ++stats.vertexArrayBinds;
+  }
+  void BindTexture(int unit, GLuint id) {
+    if (boundTextures_[unit] == id) return;
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, id);
+    boundTextures_[unit] = id;
+    ++stats.textureBinds;
+  }
+  // After GL calls that bind behind the cache's back (uploads, the interface's drawing).
+  void ForgetBindings() {
+    boundProgram_ = 0xffffffffu;
+    boundVao_ = 0xffffffffu;
+    for (GLuint& t : boundTextures_) t = 0xffffffffu;
+  }
+
+  void AppendInstances(const FrameData& f, const BatchPlan& plan) {
+    for (uint32_t i : plan.order) {
+      const DrawItem& d = f.items[i];
+      const ItemSurface s = SurfaceOf(d);
+      const Mat4 nm = d.model.Inverse().Transposed();
+      const Vec3 em = Lin(s.emission);
+      const float copy[kInstanceFloats] = {
+          d.model.m[0], d.model.m[1], d.model.m[2],  d.model.m[3],  d.model.m[4],  d.model.m[5],  d.model.m[6],
+          d.model.m[7], d.model.m[8], d.model.m[9],  d.model.m[10], d.model.m[11], d.model.m[12], d.model.m[13],
+          d.model.m[14], d.model.m[15], nm.m[0],     nm.m[1],       nm.m[2],       nm.m[4],       nm.m[5],
+          nm.m[6],      nm.m[8],      nm.m[9],       nm.m[10],      s.base.r,      s.base.g,      s.base.b,
+          s.base.a,     em.x,         em.y,          em.z};
+      instanceData_.insert(instanceData_.end(), copy, copy + kInstanceFloats);
+    }
+  }
+
+  void UploadInstances(GLuint vbo, const std::vector<float>& data) {
+    if (data.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, data.size() * sizeof(float), data.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+  }
+
+  // Points the bound mesh's instance attributes at copy `first` of `vbo`.
+  void PointInstances(GLuint vbo, size_t first) {
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    const GLsizei stride = kInstanceFloats * sizeof(float);
+    const size_t base = first * kInstanceFloats * sizeof(float);
+    const int widths[9] = {4, 4, 4, 4, 3, 3, 3, 4, 3};
+    size_t offset = 0;
+    for (int a = 0; a < 9; ++a) {
+      glVertexAttribPointer(kInstanceAttrib + a, widths[a], GL_FLOAT, GL_FALSE, stride, (void*)(base + offset));
+      offset += widths[a] * sizeof(float);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
   }
 
   void Free(GpuMesh& m) {
@@ -372,7 +465,12 @@ class GlBackend final : public RenderBackend {
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, (void*)(6 * sizeof(float)));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, (void*)(8 * sizeof(float)));
+    for (GLuint a = kInstanceAttrib; a < kInstanceAttrib + 9; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
     glBindVertexArray(0);
+    boundVao_ = 0;
     g.version = mesh.Version();
     return &g;
   }
@@ -389,6 +487,7 @@ class GlBackend final : public RenderBackend {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t->Pixels().data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glGenerateMipmap(GL_TEXTURE_2D);
+    ForgetBindings();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -459,23 +558,47 @@ class GlBackend final : public RenderBackend {
     glCullFace(GL_BACK);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.0f, 1.0f);
-    glUseProgram(depth_.id);
-    for (const DrawItem& d : f.items) {
+    UseProgram(depth_.id);
+    glUniformMatrix4fv(depth_.U("uViewProj"), 1, GL_FALSE, shadowVP_.m);
+    // Casters: inside the shadow map's reach, big enough to darken a texel, and with a shadow
+    // that can fall into the view's slice up to the shadow distance (a car behind the camera
+    // casts away from it).
+    VisibilityPlane planes[6];
+    FrustumPlanes(v.proj * v.view, planes);
+    planes[5] = {v.forward * -1.0f, Vec3::Dot(v.forward, v.position) + dist};
+    const float minRadius = texel * 0.5f;
+    std::vector<uint32_t> casters;
+    for (uint32_t i = 0; i < f.items.size(); ++i) {
+      const DrawItem& d = f.items[i];
       if (!d.castShadows || !d.mesh) continue;
       if (d.material && (d.material->blend != BlendMode::Opaque || !d.material->castShadows)) continue;
-      if ((d.bounds.center - center).SqrMagnitude() > (radius + d.bounds.extents.Magnitude()) * (radius + d.bounds.extents.Magnitude())) continue;
+      const float r = d.bounds.extents.Magnitude();
+      if ((d.bounds.center - center).SqrMagnitude() > (radius + r) * (radius + r)) continue;
+      if (r < minRadius) continue;
+      if (!ShadowReachesPlanes(d.bounds, dir, depthRange, planes, 6)) continue;
+      casters.push_back(i);
+    }
+    const BatchPlan plan = PlanShadowBatches(f, casters);
+    shadowData_.clear();
+    for (uint32_t i : plan.order) {
+      const float* m = f.items[i].model.m;
+      shadowData_.insert(shadowData_.end(), m, m + 16);
+      shadowData_.resize(shadowData_.size() + (kInstanceFloats - 16), 0.0f);
+    }
+    UploadInstances(shadowInstanceVbo_, shadowData_);
+    for (const DrawBatch& b : plan.batches) {
+      const DrawItem& d = f.items[plan.order[b.first]];
       GpuMesh* g = Upload(*d.mesh);
-      if (!g || d.submesh >= static_cast<int>(g->ranges.size())) continue;
-      const Mat4 mvp = shadowVP_ * d.model;
-      glUniformMatrix4fv(depth_.U("uMVP"), 1, GL_FALSE, mvp.m);
+      if (!g || d.submesh < 0 || d.submesh >= static_cast<int>(g->ranges.size())) continue;
       if (d.material && d.material->doubleSided) glDisable(GL_CULL_FACE); else glEnable(GL_CULL_FACE);
-      glBindVertexArray(g->vao);
+      BindVertexArray(g->vao);
+      PointInstances(shadowInstanceVbo_, b.first);
       const auto r = g->ranges[d.submesh];
-      glDrawElements(GL_TRIANGLES, r.second, GL_UNSIGNED_INT, (void*)(uintptr_t)(r.first * 4));
+      glDrawElementsInstanced(GL_TRIANGLES, r.second, GL_UNSIGNED_INT, (void*)(uintptr_t)(r.first * 4), b.count);
       ++stats.shadowDrawCalls;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindVertexArray(0);
+    BindVertexArray(0);
     shadowReady_ = true;
   }
 
@@ -495,61 +618,45 @@ class GlBackend final : public RenderBackend {
     glUniform3f(p.U("uSunColor"), sc.x, sc.y, sc.z);
   }
 
-  void DrawLit(const FrameData& f, const ViewData& v, const Mat4& vp, const DrawItem& d, bool shadows) {
-    if (!d.mesh) return;
+  // One batch of a plan: the first copy's mesh and shading, every copy's own transform and
+  // colours from the instance buffer (its copies start at `base` + the batch's first).
+  void DrawLit(const FrameData& f, const ViewData& v, const Mat4& vp, const BatchPlan& plan, const DrawBatch& b,
+               size_t base, bool shadows) {
+    const DrawItem& d = f.items[plan.order[b.first]];
     GpuMesh* g = Upload(*d.mesh);
     if (!g || d.submesh < 0 || d.submesh >= static_cast<int>(g->ranges.size()) || g->ranges[d.submesh].second == 0) return;
     Program& p = d.terrain ? terrain_ : lit_;
-    glUseProgram(p.id);
-    SetCommon(p, f, v);
-    glUniformMatrix4fv(p.U("uViewProj"), 1, GL_FALSE, vp.m);
-    glUniformMatrix4fv(p.U("uModel"), 1, GL_FALSE, d.model.m);
-    const Mat4 nm = d.model.Inverse().Transposed();
-    const float n3[9] = {nm.m[0], nm.m[1], nm.m[2], nm.m[4], nm.m[5], nm.m[6], nm.m[8], nm.m[9], nm.m[10]};
-    glUniformMatrix3fv(p.U("uNormalMat"), 1, GL_FALSE, n3);
+    UseProgram(p.id);
+    if (commonSet_.insert(p.id).second) {
+      // What every draw of the view shares, once per program.
+      SetCommon(p, f, v);
+      glUniformMatrix4fv(p.U("uViewProj"), 1, GL_FALSE, vp.m);
+      glUniformMatrix4fv(p.U("uShadowVP"), 1, GL_FALSE, shadowVP_.m);
+      glUniform2f(p.U("uShadowBias"), shadowTexelWorld_, shadowDepthPerMetre_);
+      glUniform1i(p.U("uTex"), 0);
+      glUniform1i(p.U("uShadowMap"), 1);
+    }
     // Mirrored transforms flip the winding.
-    const float det = d.model.At(0, 0) * (d.model.At(1, 1) * d.model.At(2, 2) - d.model.At(1, 2) * d.model.At(2, 1)) -
-                      d.model.At(0, 1) * (d.model.At(1, 0) * d.model.At(2, 2) - d.model.At(1, 2) * d.model.At(2, 0)) +
-                      d.model.At(0, 2) * (d.model.At(1, 0) * d.model.At(2, 1) - d.model.At(1, 1) * d.model.At(2, 0));
-    glFrontFace(det < 0 ? GL_CCW : GL_CW);
+    glFrontFace(Mirrored(d.model) ? GL_CCW : GL_CW);
 
     static const Material kDefault;
     const Material& m = d.material ? *d.material : kDefault;
-    Color base = m.color;
-    Color emission = m.emissionColor;
-    float metallic = m.metallic, smooth = m.smoothness;
-    if (d.block) {
-      base = d.block->GetColor(prop::kColor, base);
-      emission = d.block->GetColor(prop::kEmissionColor, emission);
-      metallic = d.block->GetFloat(prop::kMetallic, metallic);
-      smooth = d.block->GetFloat(prop::kSmoothness, smooth);
-    }
-    glUniform4f(p.U("uColor"), base.r, base.g, base.b, base.a);
-    const Vec3 em = Lin(emission);
-    glUniform3f(p.U("uEmission"), em.x, em.y, em.z);
-    glUniform2f(p.U("uSurface"), mathf::Clamp01(metallic), mathf::Clamp01(smooth));
+    const ItemSurface s = SurfaceOf(d);
+    glUniform2f(p.U("uSurface"), mathf::Clamp01(s.metallic), mathf::Clamp01(s.smoothness));
     glUniform1i(p.U("uUnlit"), m.unlit ? 1 : 0);
     glUniform4f(p.U("uTiling"), m.tiling.x, m.tiling.y, m.offset.x, m.offset.y);
     if (m.doubleSided) glDisable(GL_CULL_FACE); else glEnable(GL_CULL_FACE);
 
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, TextureFor(m.mainTexture.get()));
-    glUniform1i(p.U("uTex"), 0);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowTex_ ? shadowTex_ : 0);
-    glUniform1i(p.U("uShadowMap"), 1);
+    BindTexture(0, TextureFor(m.mainTexture.get()));
+    BindTexture(1, shadowTex_);
     const bool useShadow = shadows && shadowReady_ && d.receiveShadows;
     glUniform4f(p.U("uShadow"), useShadow ? 1.0f : 0.0f, shadowTexel_, float(std::clamp(f.quality.pcfRadius, 0, 2)), 1.0f);
-    glUniformMatrix4fv(p.U("uShadowVP"), 1, GL_FALSE, shadowVP_.m);
-    glUniform2f(p.U("uShadowBias"), shadowTexelWorld_, shadowDepthPerMetre_);
     if (d.terrain) {
-      glActiveTexture(GL_TEXTURE2);
-      glBindTexture(GL_TEXTURE_2D, TextureFor(d.terrain->control));
+      BindTexture(2, TextureFor(d.terrain->control));
       glUniform1i(p.U("uSplat"), 2);
       const char* names[4] = {"uLayer0", "uLayer1", "uLayer2", "uLayer3"};
       for (int i = 0; i < 4; ++i) {
-        glActiveTexture(GL_TEXTURE3 + i);
-        glBindTexture(GL_TEXTURE_2D, TextureFor(d.terrain->layers[i]));
+        BindTexture(3 + i, TextureFor(d.terrain->layers[i]));
         glUniform1i(p.U(names[i]), 3 + i);
       }
       const Vec2* t = d.terrain->layerTiling;
@@ -560,45 +667,27 @@ class GlBackend final : public RenderBackend {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
-    glActiveTexture(GL_TEXTURE0);
 
-    SetLights(p, f, d, m.unlit ? 0 : std::clamp(f.quality.maxLightsPerObject, 0, kMaxLights));
+    SetLights(p, f, b.lights);
 
-    glBindVertexArray(g->vao);
+    BindVertexArray(g->vao);
+    PointInstances(instanceVbo_, base + b.first);
     const auto r = g->ranges[d.submesh];
-    glDrawElements(GL_TRIANGLES, r.second, GL_UNSIGNED_INT, (void*)(uintptr_t)(r.first * 4));
+    glDrawElementsInstanced(GL_TRIANGLES, r.second, GL_UNSIGNED_INT, (void*)(uintptr_t)(r.first * 4), b.count);
     ++stats.drawCalls;
-    stats.triangles += static_cast<int>(r.second / 3);
+    if (b.count > 1) {
+      ++stats.instancedDraws;
+      stats.instances += static_cast<int>(b.count);
+    }
+    stats.triangles += static_cast<int>(r.second / 3 * b.count);
   }
 
-  // The lights that reach the item's bounds, strongest first, up to `limit`.
-  void SetLights(Program& p, const FrameData& f, const DrawItem& d, int limit) {
-    struct Pick { int index; float score; };
-    std::vector<Pick> picks;
-    for (int i = 0; i < static_cast<int>(f.lights.size()); ++i) {
-      const LightItem& l = f.lights[i];
-      const float sq = d.bounds.SqrDistance(l.position);
-      if (sq >= l.range * l.range) continue;
-      if (l.type == LightType::Spot) {
-        // Cull spot lights whose cone misses the box's bounding sphere.
-        const Vec3 toC = d.bounds.center - l.position;
-        const float r = d.bounds.extents.Magnitude();
-        const float len = toC.Magnitude();
-        if (len > r) {
-          const float along = Vec3::Dot(toC, l.direction.Normalized());
-          const float perp = std::sqrt(std::max(0.0f, len * len - along * along));
-          const float half = mathf::Clamp(l.spotAngle * 0.5f, 0.0f, 89.0f) * kDeg2Rad;
-          if (along < -r || perp * std::cos(half) - along * std::sin(half) > r) continue;
-        }
-      }
-      const float lum = l.intensity * (l.color.r + l.color.g + l.color.b);
-      picks.push_back({i, lum / (1.0f + sq / (l.range * l.range) * 25.0f)});
-    }
-    std::sort(picks.begin(), picks.end(), [](const Pick& a, const Pick& b) { return a.score > b.score; });
-    const int n = std::min<int>(limit, static_cast<int>(picks.size()));
+  // The batch's lights (every one reaches at least one of its copies).
+  void SetLights(Program& p, const FrameData& f, const std::vector<int>& lights) {
+    const int n = std::min<int>(kMaxLights, static_cast<int>(lights.size()));
     float pos[kMaxLights * 4], col[kMaxLights * 4], dir[kMaxLights * 4];
     for (int k = 0; k < n; ++k) {
-      const LightItem& l = f.lights[picks[k].index];
+      const LightItem& l = f.lights[lights[k]];
       const Vec3 c = Lin(l.color) * l.intensity;
       pos[k * 4 + 0] = l.position.x; pos[k * 4 + 1] = l.position.y; pos[k * 4 + 2] = l.position.z; pos[k * 4 + 3] = std::max(l.range, 0.01f);
       const float outer = l.type == LightType::Spot ? std::cos(l.spotAngle * 0.5f * kDeg2Rad) : -2.0f;
@@ -616,7 +705,7 @@ class GlBackend final : public RenderBackend {
   }
 
   void DrawSky(const FrameData& f, const ViewData& v, const Mat4& vp) {
-    glUseProgram(sky_.id);
+    UseProgram(sky_.id);
     (void)vp;
     // The view's rotation only: the sky is infinitely far.
     Mat4 rotOnly = v.view;
@@ -638,7 +727,7 @@ class GlBackend final : public RenderBackend {
     glUniform1f(sky_.U("uExposure"), f.env.exposure);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
-    glBindVertexArray(emptyVao_);
+    BindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
@@ -647,24 +736,35 @@ class GlBackend final : public RenderBackend {
 
   void DrawSprites(const FrameData& f, const ViewData& v, const Mat4& vp) {
     if (v.sprites.empty() || v.batches.empty()) return;
-    glUseProgram(sprite_.id);
+    UseProgram(sprite_.id);
     SetCommon(sprite_, f, v);
     glUniformMatrix4fv(sprite_.U("uViewProj"), 1, GL_FALSE, vp.m);
-    glBindVertexArray(spriteVao_);
+    BindVertexArray(spriteVao_);
     glBindBuffer(GL_ARRAY_BUFFER, spriteVbo_);
     glBufferData(GL_ARRAY_BUFFER, v.sprites.size() * sizeof(SpriteVertex), v.sprites.data(), GL_STREAM_DRAW);
     glDisable(GL_CULL_FACE);
-    for (const SpriteBatch& b : v.batches) {
-      if (b.count == 0) continue;
+    // Neighbouring batches of one blend and shape whose vertices follow each other draw as
+    // one call: a draw keeps its triangles' order, so the picture is the same.
+    for (size_t i = 0; i < v.batches.size();) {
+      const SpriteBatch& b = v.batches[i];
+      uint32_t count = b.count;
+      size_t j = i + 1;
+      for (; j < v.batches.size(); ++j) {
+        const SpriteBatch& n = v.batches[j];
+        if (n.blend != b.blend || n.shape != b.shape || n.first != b.first + count) break;
+        count += n.count;
+      }
+      i = j;
+      if (count == 0) continue;
       if (b.blend == BlendMode::Additive) glBlendFunc(GL_ONE, GL_ONE);
       else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glUniform1i(sprite_.U("uShape"), static_cast<int>(b.shape));
       glUniform1i(sprite_.U("uAdditive"), b.blend == BlendMode::Additive ? 1 : 0);
-      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(count));
       ++stats.drawCalls;
-      stats.triangles += static_cast<int>(b.count / 3);
+      stats.triangles += static_cast<int>(count / 3);
     }
-    glBindVertexArray(0);
+    BindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glEnable(GL_CULL_FACE);
   }
@@ -673,6 +773,13 @@ class GlBackend final : public RenderBackend {
   int frame_ = 0, width_ = 1, height_ = 1;
   Program lit_, terrain_, depth_, sky_, sprite_;
   GLuint white_ = 0, emptyVao_ = 0, spriteVao_ = 0, spriteVbo_ = 0;
+  GLuint instanceVbo_ = 0, shadowInstanceVbo_ = 0;
+  std::vector<float> instanceData_, shadowData_;
+  // The bindings last made (the cache the Bind* helpers skip redundant calls with) and the
+  // programs whose per-view uniforms are set.
+  GLuint boundProgram_ = 0xffffffffu, boundVao_ = 0xffffffffu;
+  GLuint boundTextures_[8] = {};
+  std::unordered_set<GLuint> commonSet_;
   GLuint shadowTex_ = 0, shadowFbo_ = 0;
   int shadowSize_ = 0;
   bool shadowReady_ = false;

@@ -29,22 +29,29 @@ layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
 layout(location = 3) in vec4 aColor;
-uniform mat4 uModel;
+// Per copy (instanced draws): transform, normal matrix, base colour, emission.
+layout(location = 4) in mat4 aModel;
+layout(location = 8) in mat3 aNormalMat;
+layout(location = 11) in vec4 aBaseColor;
+layout(location = 12) in vec3 aEmission;
 uniform mat4 uViewProj;
-uniform mat3 uNormalMat;
 uniform vec4 uTiling;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUV;
 out vec2 vUV0;
 out vec4 vColor;
+flat out vec4 vBaseColor;
+flat out vec3 vEmission;
 void main() {
-  vec4 w = uModel * vec4(aPos, 1.0);
+  vec4 w = aModel * vec4(aPos, 1.0);
   vWorld = w.xyz;
-  vNormal = uNormalMat * aNormal;
+  vNormal = aNormalMat * aNormal;
   vUV0 = aUV;
   vUV = aUV * uTiling.xy + uTiling.zw;
   vColor = aColor;
+  vBaseColor = aBaseColor;
+  vEmission = aEmission;
   gl_Position = uViewProj * w;
 }
 )";
@@ -55,11 +62,11 @@ in vec3 vNormal;
 in vec2 vUV;
 in vec2 vUV0;
 in vec4 vColor;
+flat in vec4 vBaseColor;
+flat in vec3 vEmission;
 layout(location = 0) out vec4 fragColor;
 
 const int MAX_LIGHTS = 32;
-uniform vec4 uColor;
-uniform vec3 uEmission;
 uniform vec2 uSurface;      // metallic, smoothness
 uniform int uUnlit;
 uniform sampler2D uTex;
@@ -131,7 +138,7 @@ vec3 Shade(vec3 albedo, vec3 n, vec3 v, vec3 l, vec3 radiance, float metallic, f
 }
 
 void main() {
-  vec4 base = uColor * vColor;
+  vec4 base = vBaseColor * vColor;
 #ifdef TERRAIN
   vec4 w = texture(uSplat, vUV0);
   w /= max(w.r + w.g + w.b + w.a, 0.001);
@@ -146,7 +153,7 @@ void main() {
   vec3 albedo = SrgbToLinear(base.rgb);
   vec3 color;
   if (uUnlit == 1) {
-    color = albedo + uEmission;
+    color = albedo + vEmission;
   } else {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
@@ -176,7 +183,7 @@ void main() {
       if (att <= 0.0) continue;
       color += Shade(albedo, n, v, l, uLightColor[i].rgb * att, metallic, smooth_);
     }
-    color += uEmission;
+    color += vEmission;
   }
   color = ApplyFog(color, vWorld);
   fragColor = vec4(ToneMap(color), base.a);
@@ -185,8 +192,9 @@ void main() {
 
 const char* const kDepthVertex = R"(
 layout(location = 0) in vec3 aPos;
-uniform mat4 uMVP;
-void main() { gl_Position = uMVP * vec4(aPos, 1.0); }
+layout(location = 4) in mat4 aModel;  // per copy
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * (aModel * vec4(aPos, 1.0)); }
 )";
 
 const char* const kDepthFragment = R"(

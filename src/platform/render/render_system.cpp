@@ -9,49 +9,26 @@
 #include "platform/log/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/canvas_scale_web.h"
+#include "platform/render/draw_batching.h"
 #include "platform/render/environment.h"
 #include "platform/render/gltf_model.h"
 #include "platform/render/light.h"
 #include "platform/render/render_backend.h"
 #include "platform/render/render_world.h"
 #include "platform/render/renderer.h"
+#include "platform/render/view_culling.h"
 #include "platform/render/window.h"
 #include "platform/render/effects_draw.h"
 #include "platform/scene/object.h"
 #include "platform/scene/transform.h"
+#include "platform/time/thread_cpu_clock.h"
 
 namespace wf {
 namespace {
 
-struct Plane {
-  Vec3 n;
-  float d;
-};
-
-// Frustum planes of a view-projection matrix (GL clip space), normals pointing inwards.
-void FrustumPlanes(const Mat4& m, Plane out[6]) {
-  auto row = [&](int r) { return Vec4(m.At(r, 0), m.At(r, 1), m.At(r, 2), m.At(r, 3)); };
-  const Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-  const Vec4 p[6] = {{r3.x + r0.x, r3.y + r0.y, r3.z + r0.z, r3.w + r0.w},
-                     {r3.x - r0.x, r3.y - r0.y, r3.z - r0.z, r3.w - r0.w},
-                     {r3.x + r1.x, r3.y + r1.y, r3.z + r1.z, r3.w + r1.w},
-                     {r3.x - r1.x, r3.y - r1.y, r3.z - r1.z, r3.w - r1.w},
-                     {r3.x + r2.x, r3.y + r2.y, r3.z + r2.z, r3.w + r2.w},
-                     {r3.x - r2.x, r3.y - r2.y, r3.z - r2.z, r3.w - r2.w}};
-  for (int i = 0; i < 6; ++i) {
-    const Vec3 n{p[i].x, p[i].y, p[i].z};
-    const float len = n.Magnitude();
-    out[i] = {n / len, p[i].w / len};
-  }
-}
-
-bool BoxInFrustum(const Bounds& b, const Plane planes[6]) {
-  for (int i = 0; i < 6; ++i) {
-    const Plane& p = planes[i];
-    const float r = std::fabs(p.n.x) * b.extents.x + std::fabs(p.n.y) * b.extents.y + std::fabs(p.n.z) * b.extents.z;
-    if (Vec3::Dot(p.n, b.center) + p.d < -r) return false;
-  }
-  return true;
+bool Emissive(const DrawItem& d) {
+  const Color e = SurfaceOf(d).emission;
+  return e.r > 0 || e.g > 0 || e.b > 0;
 }
 
 std::vector<Camera*> SortedCameras(Engine& e) {
@@ -129,9 +106,7 @@ void RenderSystem::UpdateVisibility() {
   w.visibilityCameras.clear();
   for (Camera* c : w.cameras) {
     VisibilityCamera vc;
-    Plane p[6];
-    FrustumPlanes(c->ProjectionMatrix() * c->WorldToCameraMatrix(), p);
-    for (int i = 0; i < 6; ++i) vc.planes[i] = {p[i].n, p[i].d};
+    FrustumPlanes(c->ProjectionMatrix() * c->WorldToCameraMatrix(), vc.planes);
     vc.cullingMask = c->cullingMask.bits;
     w.visibilityCameras.push_back(vc);
   }
@@ -190,7 +165,8 @@ void RenderSystem::BuildFrame(FrameData& f) {
         mr->SetSharedMaterials({model->Materials().begin(), model->Materials().end()});
     const auto& mats = mr->SharedMaterials();
     DrawItem d;
-    d.mesh = mesh;
+    d.mesh = d.fullMesh = mesh;
+    d.farMesh = mr->DrawnFarMesh();
     d.model = mr->transform().LocalToWorldMatrix();
     d.bounds = mr->WorldBounds();
     d.layer = mr->object().Layer();
@@ -219,11 +195,13 @@ void RenderSystem::Render() {
   // Without a window there is nothing to draw: no draw lists, no culling, no counting (the
   // renderers answer visibility questions themselves).
   if (!window_) return;
+  const double cpu0 = ThreadCpuSeconds();
   int visible = 0;
   for (Renderer* r : WorldOf(engine_).renderers) visible += r->IsVisible() ? 1 : 0;
 
   FrameData frame;
   BuildFrame(frame);
+  int detailCulled = 0;
   backend_->BeginFrame(screen.width, screen.height);
   for (Camera* c : SortedCameras(engine_)) {
     ViewData v;
@@ -242,12 +220,22 @@ void RenderSystem::Render() {
     v.clear = static_cast<int>(c->clearFlags);
     v.background = c->backgroundColor;
     v.cullingMask = c->cullingMask.bits;
-    Plane planes[6];
+    VisibilityPlane planes[6];
     FrustumPlanes(v.proj * v.view, planes);
+    const float lodBias = frame.quality.lodBias;
     for (uint32_t i = 0; i < frame.items.size(); ++i) {
-      const DrawItem& d = frame.items[i];
+      DrawItem& d = frame.items[i];
+      // Shadow casters take this view's choice too, seen or not.
+      const float px = ProjectedRadiusPx(d.bounds, v.position, v.fov, v.height);
+      if (d.farMesh) d.mesh = px < FarMeshRadiusPx(lodBias) ? d.farMesh : d.fullMesh;
       if (!((v.cullingMask >> (d.layer & 31)) & 1u)) continue;
-      if (BoxInFrustum(d.bounds, planes)) v.visibleItems.push_back(i);
+      if (!BoxInPlanes(d.bounds, planes, 6)) continue;
+      // Far away, a car's small parts cover less than a pixel: leave them out.
+      if (px < MinDrawRadiusPx(Emissive(d), lodBias)) {
+        ++detailCulled;
+        continue;
+      }
+      v.visibleItems.push_back(i);
     }
     BuildEffectSprites(engine_, frame, v);
     backend_->DrawView(frame, v);
@@ -266,8 +254,10 @@ void RenderSystem::Render() {
   backend_->EndFrame();
   stats_ = backend_->stats;
   stats_.visibleRenderers = visible;
+  stats_.detailCulled = detailCulled;
   stats_.lights = static_cast<int>(frame.lights.size()) + (frame.hasSun ? 1 : 0);
   if (window_) window_->Swap();
+  stats_.cpuMs = static_cast<float>((ThreadCpuSeconds() - cpu0) * 1000.0);
 }
 
 bool RenderSystem::RequestScreenshot(const std::string& path) {

@@ -53,6 +53,18 @@ struct RenderStats {
   int camerasDrawn = 0;
   int visibleRenderers = 0;
   int lights = 0;
+  /// GL state changes the draws asked for: programs, textures and vertex arrays bound.
+  int programBinds = 0;
+  int textureBinds = 0;
+  int vertexArrayBinds = 0;
+  /// Draw calls that drew more than one copy of a mesh, and the copies they drew.
+  int instancedDraws = 0;
+  int instances = 0;
+  /// Items left out because they would cover too few pixels (a distant car's small parts).
+  int detailCulled = 0;
+  /// Main-thread CPU time of Render(): draw lists, culling and issuing the GL calls.
+  float cpuMs = 0;
+  int StateChanges() const { return programBinds + textureBinds + vertexArrayBinds; }
 };
 
 class RenderSystem : public Subsystem {

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/geometry/mesh_lod.h"
 #include "platform/log/log.h"
 #include "platform/render/render_world.h"
 #include "platform/scene/engine.h"
@@ -88,6 +89,7 @@ AssetRef<Mesh> MeshFilter::GetMesh() {
   if (mesh_ && !own_) {
     mesh_ = mesh_->Clone();
     own_ = true;
+    copyVersion_ = mesh_->Version();
   }
   return mesh_;
 }
@@ -98,15 +100,23 @@ void MeshFilter::VisitFields(FieldVisitor& f) {
 }
 
 void MeshFilter::Awake() {
-  if (mesh_ || (generate.generator.empty() && generate.parts.empty())) return;
+  if (generate.generator.empty() && generate.parts.empty()) return;
   GeneratedMeshes& cache = engine().Statics<GeneratedMeshes>();
   const std::string key = meshgen::DescKey(generate);
-  if (auto it = cache.byKey.find(key); it != cache.byKey.end())
-    if (AssetRef<Mesh> built = it->second.lock()) {
-      mesh_ = std::move(built);
-      own_ = false;
-      return;
-    }
+  AssetRef<Mesh> built;
+  if (auto it = cache.byKey.find(key); it != cache.byKey.end()) built = it->second.lock();
+  if (mesh_) {
+    // A copy of an object brings its mesh along: still the described shape when it is the
+    // one built from the description.
+    generatedShape_ = !own_ && built && built == mesh_;
+    return;
+  }
+  if (built) {
+    mesh_ = std::move(built);
+    own_ = false;
+    generatedShape_ = true;
+    return;
+  }
   std::string error;
   mesh_ = meshgen::Build(generate, &error);
   own_ = false;
@@ -114,7 +124,31 @@ void MeshFilter::Awake() {
     log::Error("[{0}] MeshFilter cannot build its mesh: {1}", object().Name(), error);
     return;
   }
+  generatedShape_ = true;
   cache.Put(key, mesh_);
+}
+
+const Mesh* MeshFilter::FarMesh() const {
+  // A dented copy keeps its own shape at every distance: a crumpled car must not look whole
+  // from afar.
+  if (!generatedShape_ || !mesh_ || (own_ && mesh_->Version() != copyVersion_)) return nullptr;
+  if (farTried_) return far_.get();
+  farTried_ = true;
+  meshgen::MeshDesc coarse;
+  if (!meshgen::CoarseDesc(generate, coarse)) return nullptr;
+  // Shared by every filter of the same description, like the full meshes.
+  GeneratedMeshes& cache = engine().Statics<GeneratedMeshes>();
+  const std::string key = "far:" + meshgen::DescKey(generate);
+  if (auto it = cache.byKey.find(key); it != cache.byKey.end())
+    if (AssetRef<Mesh> built = it->second.lock()) far_ = std::move(built);
+  if (!far_) {
+    std::string error;
+    far_ = meshgen::Build(coarse, &error);
+    if (far_) cache.Put(key, far_);
+  }
+  // A far mesh must fill the same material slots as the full one.
+  if (far_ && mesh_ && far_->SubMeshCount() != mesh_->SubMeshCount()) far_.reset();
+  return far_.get();
 }
 
 Mesh* MeshRenderer::DrawnMesh() const {
@@ -122,6 +156,12 @@ Mesh* MeshRenderer::DrawnMesh() const {
   if (!filter_) filter_ = object().GetComponent<MeshFilter>();
   MeshFilter* mf = filter_.Get();
   return mf ? mf->SharedMesh().get() : nullptr;
+}
+
+const Mesh* MeshRenderer::DrawnFarMesh() const {
+  if (!filter_) filter_ = object().GetComponent<MeshFilter>();
+  MeshFilter* mf = filter_.Get();
+  return mf ? mf->FarMesh() : nullptr;
 }
 
 Bounds MeshRenderer::WorldBounds() const {

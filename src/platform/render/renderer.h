@@ -60,12 +60,16 @@ class MeshFilter : public Component, public MeshSource {
  public:
   /// The shared mesh asset.
   const AssetRef<Mesh>& SharedMesh() const { return mesh_; }
-  void SetSharedMesh(AssetRef<Mesh> m) { mesh_ = std::move(m); own_ = false; }
+  void SetSharedMesh(AssetRef<Mesh> m) { mesh_ = std::move(m); own_ = false; generatedShape_ = false; }
   /// This object's own copy of the mesh, made on first call; changing it leaves the shared
   /// asset untouched. The copy lives as long as the filter.
   AssetRef<Mesh> GetMesh();
-  void SetMesh(AssetRef<Mesh> m) { mesh_ = std::move(m); own_ = true; }
+  void SetMesh(AssetRef<Mesh> m) { mesh_ = std::move(m); own_ = true; generatedShape_ = false; }
   bool HasOwnCopy() const { return own_; }
+  /// A cheaper mesh of the same shape for far views (fewer segments on its curves), shared
+  /// like the full one; nullptr when the mesh is not generated from `generate`, has been
+  /// changed (dented) since, or nothing in it gets cheaper.
+  const Mesh* FarMesh() const;
   std::shared_ptr<Mesh> CurrentMesh() const override { return mesh_; }
 
   /// Authored inline description ("Generate": { "generator": "box", ... }); when set and no
@@ -80,6 +84,10 @@ class MeshFilter : public Component, public MeshSource {
  private:
   AssetRef<Mesh> mesh_;
   bool own_ = false;
+  bool generatedShape_ = false;  ///< mesh_ is `generate`'s mesh or a copy of it
+  uint64_t copyVersion_ = 0;     ///< the copy's version when made (later ones are dented)
+  mutable AssetRef<Mesh> far_;
+  mutable bool farTried_ = false;
 };
 
 class MeshRenderer : public Renderer {
@@ -88,6 +96,8 @@ class MeshRenderer : public Renderer {
   Bounds WorldBounds() const override;
   /// The mesh drawn: the MeshFilter's on the same object, or nullptr.
   Mesh* DrawnMesh() const;
+  /// The filter's cheaper mesh for far views, or nullptr.
+  const Mesh* DrawnFarMesh() const;
 
  private:
   mutable Ref<MeshFilter> filter_;

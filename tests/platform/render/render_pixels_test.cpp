@@ -177,6 +177,66 @@ TEST_P(RenderPixels, EmissionShowsWithoutLightAndThroughThePropertyBlock) {
   EXPECT_GT(lit.At(80, 60)[0], lit.At(80, 60)[2] + 100);
 }
 
+// Copies of one mesh draw as one instanced call, each in its own place and colour; a mirrored
+// copy winds the other way and draws apart, still facing the camera.
+TEST_P(RenderPixels, CopiesOfAMeshDrawTogetherInTheirOwnColours) {
+  Camera* cam = AddCamera({0, 0, -8});
+  cam->clearFlags = CameraClear::SolidColor;
+  cam->backgroundColor = Color::Black();
+  AddLight(LightType::Directional, {}, {20, 10, 0}, Color::White(), 1.2f);
+  auto box = meshgen::Box({1, 1, 1});
+  struct Copy {
+    Vec3 at;
+    Color color;
+    bool mirrored;
+  } copies[] = {
+      {{-2.2f, 1.2f, 0}, Color(0.9f, 0.1f, 0.1f), false},
+      {{0, 1.2f, 0}, Color(0.1f, 0.9f, 0.1f), false},
+      {{2.2f, 1.2f, 0}, Color(0.1f, 0.1f, 0.9f), false},
+      {{0, -1.5f, 0}, Color(0.9f, 0.9f, 0.1f), true},
+  };
+  for (const Copy& c : copies) {
+    MeshRenderer* r = AddMesh(box, c.at, c.color);
+    if (c.mirrored) r->transform().SetLocalScale({-1, 1, 1});
+  }
+  const Pixels px = Frame(*rs);
+  EXPECT_EQ(rs->Stats().drawCalls, 2);
+  EXPECT_EQ(rs->Stats().instancedDraws, 1);
+  EXPECT_EQ(rs->Stats().instances, 3);
+  for (const Copy& c : copies) {
+    const Vec3 s = cam->WorldToScreenPoint(c.at);
+    const uint8_t* p = px.At(int(s.x), int(s.y));
+    const int want[3] = {c.color.r > 0.5f, c.color.g > 0.5f, c.color.b > 0.5f};
+    for (int ch = 0; ch < 3; ++ch) {
+      if (want[ch]) EXPECT_GT(p[ch], 90) << "copy at x " << c.at.x << " y " << c.at.y << " channel " << ch;
+      else EXPECT_LT(p[ch], 70) << "copy at x " << c.at.x << " y " << c.at.y << " channel " << ch;
+    }
+  }
+}
+
+// Copies drawn together share one list of lights; a light that reaches one of them must still
+// leave the other dark.
+TEST_P(RenderPixels, ABatchedCopyTakesNoLightFromItsNeighbours) {
+  Object* env = CreateObject("Env");
+  Environment* e = env->AddComponent<Environment>();
+  e->settings = EnvironmentPreset("night");
+  e->settings.ambientIntensity = 0;
+  Camera* cam = AddCamera({0, 0, -8});
+  cam->clearFlags = CameraClear::SolidColor;
+  cam->backgroundColor = Color::Black();
+  auto box = meshgen::Box({1.5f, 1.5f, 1.5f});
+  const Vec3 lit{-2, 0, 0}, dark{2, 0, 0};
+  AddMesh(box, lit, Color(0.8f, 0.8f, 0.8f));
+  AddMesh(box, dark, Color(0.8f, 0.8f, 0.8f));
+  Light* point = AddLight(LightType::Point, lit + Vec3{0, 0, -1.5f}, {}, Color::White(), 3);
+  point->range = 2.5f;
+  const Pixels px = Frame(*rs);
+  EXPECT_EQ(rs->Stats().instancedDraws, 1);
+  const Vec3 a = cam->WorldToScreenPoint(lit), b = cam->WorldToScreenPoint(dark);
+  EXPECT_GT(px.Lum(int(a.x), int(a.y)), 150);
+  EXPECT_LT(px.Lum(int(b.x), int(b.y)), 15);
+}
+
 TEST_P(RenderPixels, ScreenshotWritesAPng) {
   AddCamera({0, 0, -5});
   AddMesh(meshgen::Sphere(1), {}, Color::White());
