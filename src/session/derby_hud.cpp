@@ -76,7 +76,8 @@ void DerbyHud::Layout() {
   const bool phone = IsMobilePlatform(), upright = screen.height > screen.width;
   layoutUpright_ = upright;
   // Desktops: one column in the top right corner. Phones hold their buttons along the top and
-  // in the right-hand corner: upright, one column down the left under the steering mode button;
+  // in the right-hand corner, and upright the dial at the top: there, one column down the left
+  // under the dial;
   // on their side, two columns across the top under the back button, above the car.
   const int n = static_cast<int>(meters_.size());
   const int perColumn = phone && !upright ? (n + 1) / 2 : n;
@@ -92,7 +93,7 @@ void DerbyHud::Layout() {
   m->SetAnchorMin(corner);
   m->SetAnchorMax(corner);
   m->SetPivot(corner);
-  m->SetAnchoredPosition(!phone ? Vec2{-24, -24} : upright ? Vec2{24, -150} : Vec2{0, -120});
+  m->SetAnchoredPosition(!phone ? Vec2{-24, -24} : upright ? Vec2{24, -480} : Vec2{0, -120});
 }
 
 void DerbyHud::Update() {

@@ -1,3 +1,7 @@
+// Longer than the house's thousand lines on purpose: the loader checks a file the way the format
+// nests (buffers, views, accessors, images, materials, meshes, nodes), each check next to the
+// reading it guards, so that no index is used before it is checked; split, the checks would
+// drift from the reads.
 #include "platform/render/gltf_model.h"
 #include "platform/render/gltf_nodes.h"
 
