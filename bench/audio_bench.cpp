@@ -47,13 +47,17 @@ void RenderSecond(benchmark::State& state, AudioCore& core) {
 void BM_Mixer32Voices(benchmark::State& state) {
   auto core = LoadedCore();
   std::vector<EventInstance> voices;
-  const char* tyres[] = {"event:/Tyres/Asphalt", "event:/Tyres/Grass", "event:/Tyres/Dirt", "event:/Tyres/Gravel"};
+  const char* tyres[] = {"event:/Tyres/Asphalt", "event:/Tyres/Grass", "event:/Tyres/Dirt",
+                         "event:/Tyres/Gravel"};
   for (int i = 0; i < 8; ++i)
-    voices.push_back(Start(*core, "event:/Vehicle/Engine", Vec3{float(i * 3 - 12), 0, 8}, {{"RPM", 1000.0f + 800 * i}, {"Load", 0.5f}}));
+    voices.push_back(Start(*core, "event:/Vehicle/Engine", Vec3{float(i * 3 - 12), 0, 8},
+                           {{"RPM", 1000.0f + 800 * i}, {"Load", 0.5f}}));
   for (int i = 0; i < 16; ++i)
-    voices.push_back(Start(*core, tyres[i % 4], Vec3{float(i - 8), 0, 6}, {{"Speed", 5.0f + i}, {"Slip", 0.1f * (i % 8)}}));
+    voices.push_back(Start(*core, tyres[i % 4], Vec3{float(i - 8), 0, 6},
+                           {{"Speed", 5.0f + i}, {"Slip", 0.1f * (i % 8)}}));
   for (int i = 0; i < 8; ++i)
-    voices.push_back(Start(*core, "event:/Collisions/Scrape", Vec3{float(i), 0, -4}, {{"Speed", 4.0f + i}, {"Time", 0.0f}}));
+    voices.push_back(Start(*core, "event:/Collisions/Scrape", Vec3{float(i), 0, -4},
+                           {{"Speed", 4.0f + i}, {"Time", 0.0f}}));
   state.counters["voices"] = static_cast<double>(core->SoundingInstances());
   RenderSecond(state, *core);
 }
@@ -62,7 +66,8 @@ BENCHMARK(BM_Mixer32Voices)->Unit(benchmark::kMillisecond);
 /// One voice of each kind, to see where the mixer's time goes.
 void BM_OneVoice(benchmark::State& state, const char* path) {
   auto core = LoadedCore();
-  EventInstance i = Start(*core, path, Vec3{1, 0, 3}, {{"RPM", 4000.0f}, {"Load", 1.0f}, {"Speed", 15.0f}, {"Slip", 1.0f}});
+  EventInstance i =
+      Start(*core, path, Vec3{1, 0, 3}, {{"RPM", 4000.0f}, {"Load", 1.0f}, {"Speed", 15.0f}, {"Slip", 1.0f}});
   RenderSecond(state, *core);
 }
 BENCHMARK_CAPTURE(BM_OneVoice, engine, "event:/Vehicle/Engine")->Unit(benchmark::kMillisecond);

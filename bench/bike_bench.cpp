@@ -2,18 +2,18 @@
 // torque), on a bike settled on the test level and rolling through a turn.
 #include <benchmark/benchmark.h>
 
-#include "session/game_controller.h"
-#include "session/game_types.h"
 #include "platform/math/quat.h"
 #include "platform/scene/asset_store.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scene/template.h"
 #include "platform/setup/platform.h"
+#include "session/game_controller.h"
+#include "session/game_types.h"
+#include "test_level_engine.h"
 #include "vehicle/bike_balance.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/i_car_control.h"
-#include "test_level_engine.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/setup/platform.h"
+#include "random_cars.h"
 #include "session/derby_match.h"
 #include "session/game_types.h"
-#include "random_cars.h"
 
 namespace {
 
@@ -49,7 +49,8 @@ class YardstickWorld {
     carShape_ = std::make_unique<btBoxShape>(btVector3(0.9f, 0.6f, 2.3f));
     for (int i = 0; i < cars; ++i) {
       // The game's grid: 12 m apart, eight to a row, each turned by 37 degrees from the last.
-      const btVector3 at(-40.0f + 12.0f * static_cast<float>(i % 8), 1.0f, -40.0f + 12.0f * static_cast<float>(i / 8));
+      const btVector3 at(-40.0f + 12.0f * static_cast<float>(i % 8), 1.0f,
+                         -40.0f + 12.0f * static_cast<float>(i / 8));
       const btQuaternion turn(btVector3(0, 1, 0), btRadians(37.0f * static_cast<float>(i)));
       cars_.push_back(BareCar{AddCar(btTransform(turn, at))});
     }
@@ -104,7 +105,8 @@ class YardstickWorld {
     constexpr float kMass = 1400;
     btVector3 inertia;
     carShape_->calculateLocalInertia(kMass, inertia);
-    btRigidBody::btRigidBodyConstructionInfo info(kMass, new btDefaultMotionState(at), carShape_.get(), inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(kMass, new btDefaultMotionState(at), carShape_.get(),
+                                                  inertia);
     info.m_friction = 0.5f;
     auto* body = new btRigidBody(info);
     body->setActivationState(DISABLE_DEACTIVATION);
@@ -123,7 +125,8 @@ class YardstickWorld {
   /// Four rays down from the wheel mounts; a spring and damper on each grounded wheel, with
   /// drive and sideways grip forces at its contact, and steering as a turning force at the front.
   void WheelForces(BareCar& car) {
-    static constexpr std::array<std::array<float, 2>, 4> kMounts{{{-0.8f, 1.4f}, {0.8f, 1.4f}, {-0.8f, -1.4f}, {0.8f, -1.4f}}};
+    static constexpr std::array<std::array<float, 2>, 4> kMounts{
+        {{-0.8f, 1.4f}, {0.8f, 1.4f}, {-0.8f, -1.4f}, {0.8f, -1.4f}}};
     constexpr float kRest = 0.7f, kStiffness = 35000, kDamping = 4000, kDrive = 2500, kGrip = 9000;
     const btTransform& pose = car.body->getWorldTransform();
     const btMatrix3x3& basis = pose.getBasis();
@@ -160,9 +163,9 @@ class YardstickWorld {
 };
 
 struct YardstickRun {
-  double cpu = 0;          // CPU seconds of the simulated seconds after two to settle
-  double touching = 0;     // mean touching car pairs, sampled once a second
-  double speed = 0;        // mean speed, m/s, sampled once a second
+  double cpu = 0;       // CPU seconds of the simulated seconds after two to settle
+  double touching = 0;  // mean touching car pairs, sampled once a second
+  double speed = 0;     // mean speed, m/s, sampled once a second
 };
 
 YardstickRun RunYardstick(int cars, uint64_t seed) {

@@ -16,17 +16,17 @@
 #include <string>
 #include <vector>
 
-#include "session/game_controller.h"
 #include "damage/dent_index.h"
 #include "damage/vehicle_damage_controller.h"
+#include "platform/geometry/mesh_generators.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/geometry/mesh_generators.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
 #include "platform/scene/transform.h"
+#include "session/game_controller.h"
 
 namespace wf {
 namespace {
@@ -99,7 +99,8 @@ void BM_DentPlainLoop(benchmark::State& state) {
   std::vector<Vec3> v = pristine;
   const float r = RadiusSqOf(state);
   const DentParams hit = Hit(r, 0, FalloffOf(state));
-  TimeEachDent(state, [&] { v = pristine; }, [&] { return DentAllVertices(v, hit); });
+  TimeEachDent(
+      state, [&] { v = pristine; }, [&] { return DentAllVertices(v, hit); });
   state.SetLabel(RadiusLabel(r) + FalloffLabel(state) + ", " + std::to_string(v.size()) + " vertices");
 }
 BENCHMARK(BM_DentPlainLoop)
@@ -143,7 +144,10 @@ void BM_DentTree(benchmark::State& state) {
   state.counters["in_range"] = inRange;
   state.SetLabel(RadiusLabel(r) + FalloffLabel(state));
 }
-BENCHMARK(BM_DentTree)->ArgsProduct({{6, 30, 100, 300}, {0, 1}})->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DentTree)
+    ->ArgsProduct({{6, 30, 100, 300}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Both dents of the same hit, one after the other in each iteration so that the machine's
 // drifts touch both alike: their times and the ratio plain / tree (the figure to watch).
@@ -172,7 +176,10 @@ void BM_DentRatio(benchmark::State& state) {
   state.counters["ratio"] = p / t;
   state.SetLabel(RadiusLabel(RadiusSqOf(state)) + FalloffLabel(state));
 }
-BENCHMARK(BM_DentRatio)->ArgsProduct({{6, 30, 100, 300}, {0, 1}})->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DentRatio)
+    ->ArgsProduct({{6, 30, 100, 300}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // A second hit next to the first (the next contact point, or the next report of a lasting
 // contact): most vertices in range moved already, so the tree computes their noise again, as
@@ -189,10 +196,17 @@ void BM_DentPlainLoopSecondHit(benchmark::State& state) {
   DentAllVertices(once, Hit(r, 0));
   std::vector<Vec3> v = once;
   const DentParams hit = NextHit(r);
-  TimeEachDent(state, [&] { v = once; }, [&] { return DentAllVertices(v, hit); });
+  TimeEachDent(
+      state, [&] { v = once; }, [&] { return DentAllVertices(v, hit); });
   state.SetLabel(RadiusLabel(r));
 }
-BENCHMARK(BM_DentPlainLoopSecondHit)->Arg(6)->Arg(30)->Arg(100)->Arg(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DentPlainLoopSecondHit)
+    ->Arg(6)
+    ->Arg(30)
+    ->Arg(100)
+    ->Arg(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_DentTreeSecondHit(benchmark::State& state) {
   std::vector<Vec3> once = BodyMesh()->Vertices();
@@ -212,7 +226,13 @@ void BM_DentTreeSecondHit(benchmark::State& state) {
       [&] { return index.Dent(v, hit); });
   state.SetLabel(RadiusLabel(r));
 }
-BENCHMARK(BM_DentTreeSecondHit)->Arg(6)->Arg(30)->Arg(100)->Arg(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DentTreeSecondHit)
+    ->Arg(6)
+    ->Arg(30)
+    ->Arg(100)
+    ->Arg(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_DentTreeBuild(benchmark::State& state) {
   const std::vector<Vec3> v = BodyMesh()->Vertices();
@@ -259,7 +279,7 @@ void BM_HullRebuild(benchmark::State& state) {
     r.Index->Dent(r.Verts, Hit(0.3f, n++));
     state.ResumeTiming();
     rig.damage->RefreshCollider(r);  // the reduced point set and the collider re-pointed
-    rig.physics->FixedStep(0.02f);        // the physics world rebuilds the shape before stepping
+    rig.physics->FixedStep(0.02f);   // the physics world rebuilds the shape before stepping
   }
   state.counters["hull_points"] = r.HullMesh ? r.HullMesh->VertexCount() : 0;
   state.SetLabel("point set + physics rebuild + one step");

@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "audio/vehicle_sfx.h"
-#include "session/game_controller.h"
-#include "session/game_types.h"
 #include "effects/vehicle_vfx.h"
 #include "platform/audio/audio_system.h"
 #include "platform/math/quat.h"
@@ -23,6 +21,8 @@
 #include "platform/scene/scene_manager.h"
 #include "platform/scene/template.h"
 #include "platform/setup/platform.h"
+#include "session/game_controller.h"
+#include "session/game_types.h"
 #include "test_level_engine.h"
 #include "vehicle/moto_random.h"
 
@@ -46,7 +46,8 @@ struct FxScene {
         root->transform().SetPositionAndRotation({95, 120, 30}, wf::Quat::Euler(80, 0, 0));
     auto sedan = engine->Assets().Load<wf::Template>("templates/vehicles/sedan.json");
     for (int i = 0; i < kCars; ++i) {
-      const wf::Vec3 at{60.0f + 12.0f * static_cast<float>(i % 6), 0.1f, 10.0f + 12.0f * static_cast<float>(i / 6)};
+      const wf::Vec3 at{60.0f + 12.0f * static_cast<float>(i % 6), 0.1f,
+                        10.0f + 12.0f * static_cast<float>(i / 6)};
       wf::Object* car = wf::Instantiate(*sedan, at, wf::Quat::Euler(0, 37.0f * static_cast<float>(i), 0));
       car->AddComponent<wf::MotoRandom>();
       sfx.push_back(car->GetComponentInChildren<wf::CarSFX>());

@@ -11,11 +11,9 @@
 
 #include <unistd.h>
 
-#include "session/game_controller.h"
-#include "session/game_types.h"
 #include "damage/vehicle_damage_controller.h"
-#include "platform/physics/rigid_body.h"
 #include "platform/geometry/mesh.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/asset_store.h"
 #include "platform/scene/engine.h"
@@ -24,6 +22,8 @@
 #include "platform/scene/template.h"
 #include "platform/scene/transform.h"
 #include "platform/setup/platform.h"
+#include "session/game_controller.h"
+#include "session/game_types.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <memory>
 #include <vector>
 
+#include "platform/geometry/mesh.h"
+#include "platform/geometry/mesh_generators.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/geometry/mesh.h"
-#include "platform/geometry/mesh_generators.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
 
@@ -43,8 +43,8 @@ void MakeTerrain() {
   std::vector<float> h(static_cast<size_t>(n * n));
   for (int z = 0; z < n; ++z)
     for (int x = 0; x < n; ++x)
-      h[static_cast<size_t>(z * n + x)] = 0.5f + 0.1f * std::sin(x * 0.07f) * std::cos(z * 0.05f) +
-                                          0.02f * std::sin(x * 0.9f + z * 0.7f);
+      h[static_cast<size_t>(z * n + x)] =
+          0.5f + 0.1f * std::sin(x * 0.07f) * std::cos(z * 0.05f) + 0.02f * std::sin(x * 0.9f + z * 0.7f);
   t->AddComponent<TerrainCollider>()->SetHeights(n, n, std::move(h), {400, 8, 400});
 }
 
@@ -90,19 +90,22 @@ void Settle(PhysicsSystem& physics, int steps) {
 }
 
 void Report(benchmark::State& state, int cars) {
-  state.counters["body_s"] = benchmark::Counter(cars, benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
-  state.counters["wheel_s"] = benchmark::Counter(4.0 * cars, benchmark::Counter::kIsIterationInvariantRate |
-                                                                 benchmark::Counter::kInvert);
-  state.counters["veh_s_per_s"] = benchmark::Counter(cars * kStep, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["body_s"] =
+      benchmark::Counter(cars, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["wheel_s"] = benchmark::Counter(
+      4.0 * cars, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["veh_s_per_s"] =
+      benchmark::Counter(cars * kStep, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void CarsStep(benchmark::State& state, bool terrain) {
   const int cars = static_cast<int>(state.range(0));
   Engine engine(EngineOptions{});
   PhysicsSystem& physics = PhysicsSystem::Of(engine);
-  if (terrain) MakeTerrain();
-  else MakeFlatGround();
+  if (terrain)
+    MakeTerrain();
+  else
+    MakeFlatGround();
   const int columns = 8;
   for (int i = 0; i < cars; ++i) {
     const float x = (i % columns - columns / 2) * 22.0f, z = (i / columns - 3) * 22.0f;
@@ -154,7 +157,8 @@ void BM_PhysicsStepCrash(benchmark::State& state) {
       for (int i = 0; i < cars; ++i) {
         const float a = 360.0f * i / cars;
         const Quat facing = Quat::AngleAxis(a + 180.0f, Vec3::Up());
-        all[static_cast<size_t>(i)].body->transform().SetPositionAndRotation(facing * Vec3(0, 0, -25) + Vec3(0, 0.55f, 0), facing);
+        all[static_cast<size_t>(i)].body->transform().SetPositionAndRotation(
+            facing * Vec3(0, 0, -25) + Vec3(0, 0.55f, 0), facing);
         all[static_cast<size_t>(i)].body->SetVelocity(facing * Vec3(0, 0, 20));
         all[static_cast<size_t>(i)].body->SetAngularVelocity({});
       }
@@ -173,7 +177,8 @@ void BM_PhysicsStepRandomInputs(benchmark::State& state) {
   floor->AddComponent<BoxCollider>()->SetSize({3000, 1, 3000});
   std::vector<BenchCar> all;
   auto start = [](int i) { return Vec3((i % 8 - 4) * 60.0f, 0.55f, (i / 8 - 2) * 60.0f); };
-  for (int i = 0; i < cars; ++i) all.push_back(MakeCar(start(i), Quat::AngleAxis(37.0f * i, Vec3::Up()), nullptr));
+  for (int i = 0; i < cars; ++i)
+    all.push_back(MakeCar(start(i), Quat::AngleAxis(37.0f * i, Vec3::Up()), nullptr));
   uint32_t seed = 12345;
   auto next = [&seed] {  // a fixed sequence in [0, 1)
     seed = seed * 1664525u + 1013904223u;

@@ -6,14 +6,14 @@
 
 #include <memory>
 
-#include "platform/scene/asset_store.h"
-#include "platform/time/thread_cpu_clock.h"
-#include "session/derby_match.h"
-#include "session/game_types.h"
 #include "platform/render/render_system.h"
+#include "platform/scene/asset_store.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/setup/platform.h"
+#include "platform/time/thread_cpu_clock.h"
+#include "session/derby_match.h"
+#include "session/game_types.h"
 
 namespace wf {
 namespace {

@@ -7,18 +7,19 @@
 #include <cstdint>
 #include <memory>
 
-#include "session/game_controller.h"
-#include "session/game_types.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/setup/platform.h"
+#include "session/game_controller.h"
+#include "session/game_types.h"
 
 namespace wf::bench {
 
 /// The engine with the level loaded, or null (the benchmark skipped with an error) when it
 /// did not load; `scene` receives the level's scene when given. `seed` seeds the engine's
 /// random numbers (the random drivers' choices).
-inline std::unique_ptr<Engine> TestLevelEngine(benchmark::State& state, float fixedDelta, Scene** scene = nullptr,
+inline std::unique_ptr<Engine> TestLevelEngine(benchmark::State& state, float fixedDelta,
+                                               Scene** scene = nullptr,
                                                uint64_t seed = EngineOptions{}.seed) {
   EngineOptions options;
   options.contentDir = WF_CONTENT_DIR;

@@ -6,23 +6,23 @@
 #include <ctime>
 #include <string>
 
-#include "session/game_types.h"
+#include "platform/math/quat.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/asset_store.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_manager.h"
-#include "platform/setup/platform.h"
-#include "session/game_controller.h"
-#include "platform/math/quat.h"
-#include "platform/physics/physics.h"
-#include "platform/scene/asset_store.h"
 #include "platform/scene/template.h"
+#include "platform/setup/platform.h"
+#include "random_cars.h"
+#include "session/game_controller.h"
+#include "session/game_types.h"
+#include "test_level_engine.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/moto_random.h"
 #include "vehicle/vehicle_controller.h"
 #include "vehicle/wheel.h"
-#include "random_cars.h"
-#include "test_level_engine.h"
 
 namespace {
 

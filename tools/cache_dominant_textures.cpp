@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "session/game_types.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/setup/platform.h"
+#include "session/game_types.h"
 #include "vehicle/terrain_ground_entity.h"
 
 namespace {
@@ -96,11 +96,13 @@ int main(int argc, char** argv) {
   std::vector<std::string> scenes;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--content" && i + 1 < argc) contentDir = argv[++i];
+    if (a == "--content" && i + 1 < argc)
+      contentDir = argv[++i];
     else if (a == "--help" || a == "-h") {
       std::printf("usage: cache_dominant_textures [--content DIR] SCENE.json...\n");
       return 0;
-    } else scenes.push_back(a);
+    } else
+      scenes.push_back(a);
   }
   if (scenes.empty()) {
     std::fprintf(stderr, "usage: cache_dominant_textures [--content DIR] SCENE.json...\n");

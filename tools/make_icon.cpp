@@ -32,10 +32,13 @@ bool InPolygon(const std::vector<P>& poly, float x, float y) {
 
 bool InRoundedSquare(float x, float y, float lo, float hi, float radius) {
   const float cx = std::clamp(x, lo + radius, hi - radius), cy = std::clamp(y, lo + radius, hi - radius);
-  return x >= lo && x <= hi && y >= lo && y <= hi && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius;
+  return x >= lo && x <= hi && y >= lo && y <= hi &&
+         (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius;
 }
 
-bool InCircle(float x, float y, P c, float r) { return (x - c.x) * (x - c.x) + (y - c.y) * (y - c.y) <= r * r; }
+bool InCircle(float x, float y, P c, float r) {
+  return (x - c.x) * (x - c.x) + (y - c.y) * (y - c.y) <= r * r;
+}
 
 /// Within `half` of the segment a-b (a stroke with round ends).
 bool OnSegment(float x, float y, P a, P b, float half) {
@@ -58,12 +61,14 @@ Rgba Sample(float x, float y) {
                                        {0.42f, 0.34f}, {0.62f, 0.34f}, {0.72f, 0.46f}, {0.80f, 0.48f},
                                        {0.85f, 0.50f}, {0.80f, 0.53f}, {0.87f, 0.56f}, {0.81f, 0.59f},
                                        {0.86f, 0.63f}, {0.80f, 0.66f}};
-  static const std::vector<P> kRearWindow = {{0.44f, 0.375f}, {0.525f, 0.375f}, {0.525f, 0.455f}, {0.385f, 0.455f}};
-  static const std::vector<P> kFrontWindow = {{0.55f, 0.375f}, {0.61f, 0.375f}, {0.69f, 0.455f}, {0.55f, 0.455f}};
+  static const std::vector<P> kRearWindow = {
+      {0.44f, 0.375f}, {0.525f, 0.375f}, {0.525f, 0.455f}, {0.385f, 0.455f}};
+  static const std::vector<P> kFrontWindow = {
+      {0.55f, 0.375f}, {0.61f, 0.375f}, {0.69f, 0.455f}, {0.55f, 0.455f}};
   static const std::array<P, 2> kWheels = {P{0.30f, 0.665f}, P{0.68f, 0.665f}};
   static const std::array<std::array<P, 2>, 3> kSparks = {{{P{0.89f, 0.50f}, P{0.95f, 0.42f}},
-                                                            {P{0.90f, 0.56f}, P{0.97f, 0.56f}},
-                                                            {P{0.89f, 0.62f}, P{0.94f, 0.69f}}}};
+                                                           {P{0.90f, 0.56f}, P{0.97f, 0.56f}},
+                                                           {P{0.89f, 0.62f}, P{0.94f, 0.69f}}}};
   Rgba c{0, 0, 0, 0};
   if (!InRoundedSquare(x, y, 0.03f, 0.97f, 0.18f)) return c;
   // The tile: warm orange, darker towards the bottom.

@@ -1,17 +1,18 @@
 #include "app/command_line.h"
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 
-#include <fmt/format.h>
-
 #include "platform/store/text_file.h"
 
 namespace wf {
 
-bool ParseWholeArg(const std::string& s, unsigned long long lo, unsigned long long hi, unsigned long long& out) {
+bool ParseWholeArg(const std::string& s, unsigned long long lo, unsigned long long hi,
+                   unsigned long long& out) {
   // Digits only: strtoull would take "-1" as the largest number and skip leading spaces.
   if (s.empty() || s.size() > 20 || s.find_first_not_of("0123456789") != std::string::npos) return false;
   errno = 0;
@@ -57,7 +58,8 @@ std::string UsageText() {
          "                  [--audio-out FILE.wav] [--log-level debug|info|warning|error|off]\n"
          "                  [--prefs-dir DIR] [--record FILE (with --level)]\n"
          "       wreckfield --replay FILE [--headless] [--telemetry FILE] [--screenshot FILE --at S]\n"
-         "       wreckfield [--headless] --crash-test wall|pole|car --speed KMH [--car N|NAME] [--report FILE.json]\n"
+         "       wreckfield [--headless] --crash-test wall|pole|car --speed KMH [--car N|NAME] [--report "
+         "FILE.json]\n"
          "                  [--screenshot FILE --at S_AFTER_IMPACT]\n"
          "       wreckfield [--headless] --level arena --derby N [--derby-skill 0..1] [--report FILE.json]\n"
          "       wreckfield --audition EVENT_PATH [--param NAME=V[:V2]]... --seconds S --audio-out FILE.wav\n"
@@ -94,31 +96,44 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         error = a + " needs a non-empty value";
         return false;
       }
-      if (a == "--scene") out.scene = v;
+      if (a == "--scene")
+        out.scene = v;
       else if (a == "--level") {
         out.level = v;
         // A level given by number is a build index; anything else is a name.
         if (v.find_first_not_of("0123456789") == std::string::npos) {
           unsigned long long n = 0;
           if (!ParseWholeArg(v, 0, INT_MAX, n)) {
-            error = fmt::format("--level expects a name or a build index from 0 to {0}, got '{1}'", INT_MAX, v);
+            error =
+                fmt::format("--level expects a name or a build index from 0 to {0}, got '{1}'", INT_MAX, v);
             return false;
           }
           out.levelIndex = static_cast<int>(n);
         }
-      }
-      else if (a == "--content") out.contentDir = v;
-      else if (a == "--log-level") out.logLevel = v;
-      else if (a == "--input-script") out.inputScript = v;
-      else if (a == "--telemetry") out.telemetry = v;
-      else if (a == "--screenshot") out.screenshot = v;
-      else if (a == "--audio-out") out.audioOut = v;
-      else if (a == "--audition") out.audition = v;
-      else if (a == "--crash-test") out.crashTest = v;
-      else if (a == "--report") out.report = v;
-      else if (a == "--record") out.record = v;
-      else if (a == "--replay") out.replay = v;
-      else out.prefsDir = v;
+      } else if (a == "--content")
+        out.contentDir = v;
+      else if (a == "--log-level")
+        out.logLevel = v;
+      else if (a == "--input-script")
+        out.inputScript = v;
+      else if (a == "--telemetry")
+        out.telemetry = v;
+      else if (a == "--screenshot")
+        out.screenshot = v;
+      else if (a == "--audio-out")
+        out.audioOut = v;
+      else if (a == "--audition")
+        out.audition = v;
+      else if (a == "--crash-test")
+        out.crashTest = v;
+      else if (a == "--report")
+        out.report = v;
+      else if (a == "--record")
+        out.record = v;
+      else if (a == "--replay")
+        out.replay = v;
+      else
+        out.prefsDir = v;
     } else if (a == "--car" && i + 1 < args.size() && !args[i + 1].empty() &&
                (args[i + 1][0] < '0' || args[i + 1][0] > '9') && args[i + 1][0] != '-') {
       // Not a number: the folder name of one of the player's own cars.
@@ -132,8 +147,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         error = fmt::format("{0} expects a whole number from 0 to {1}, got '{2}'", a, hi, v);
         return false;
       }
-      if (a == "--frames") out.frames = static_cast<int>(n);
-      else if (a == "--car") out.car = static_cast<int>(n);
+      if (a == "--frames")
+        out.frames = static_cast<int>(n);
+      else if (a == "--car")
+        out.car = static_cast<int>(n);
       else {
         out.seed = n;
         out.seedSet = true;
@@ -181,8 +198,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         error = fmt::format("{0} expects seconds from {1} to {2}, got '{3}'", a, lo, hi, v);
         return false;
       }
-      if (a == "--seconds") out.seconds = static_cast<float>(f);
-      else if (delta) out.fixedDelta = static_cast<float>(f);
+      if (a == "--seconds")
+        out.seconds = static_cast<float>(f);
+      else if (delta)
+        out.fixedDelta = static_cast<float>(f);
       else {
         out.screenshotAt = static_cast<float>(f);
         sawAt = true;
@@ -198,9 +217,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       p.name = v.substr(0, eq);
       const std::string range = v.substr(eq + 1);
       const size_t colon = range.find(':');
-      const bool ok = colon == std::string::npos
-                          ? ParseFloat(range, p.from)
-                          : ParseFloat(range.substr(0, colon), p.from) && ParseFloat(range.substr(colon + 1), p.to);
+      const bool ok = colon == std::string::npos ? ParseFloat(range, p.from)
+                                                 : ParseFloat(range.substr(0, colon), p.from) &&
+                                                       ParseFloat(range.substr(colon + 1), p.to);
       if (!ok) {
         error = "--param expects NAME=V or NAME=V:V2, got '" + v + "'";
         return false;
@@ -224,14 +243,18 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     error = "--report belongs to --crash-test or --derby";
     return false;
   }
-  if (!out.record.empty() && (out.level.empty() || !out.scene.empty() || !out.crashTest.empty() || !out.audition.empty())) {
-    error = "--record records a level: it needs --level NAME and takes no --scene, --crash-test or --audition";
+  if (!out.record.empty() &&
+      (out.level.empty() || !out.scene.empty() || !out.crashTest.empty() || !out.audition.empty())) {
+    error =
+        "--record records a level: it needs --level NAME and takes no --scene, --crash-test or --audition";
     return false;
   }
-  if (!out.replay.empty() && (!out.level.empty() || out.car >= 0 || !out.carName.empty() || out.seedSet || out.mobile || !out.scene.empty() ||
-                              !out.inputScript.empty() || !out.record.empty() || out.fixedDelta > 0.0f ||
-                              !out.crashTest.empty() || !out.audition.empty())) {
-    error = "--replay takes the level, car, seed, input and frame lengths from its file: give it none of them";
+  if (!out.replay.empty() &&
+      (!out.level.empty() || out.car >= 0 || !out.carName.empty() || out.seedSet || out.mobile ||
+       !out.scene.empty() || !out.inputScript.empty() || !out.record.empty() || out.fixedDelta > 0.0f ||
+       !out.crashTest.empty() || !out.audition.empty())) {
+    error =
+        "--replay takes the level, car, seed, input and frame lengths from its file: give it none of them";
     return false;
   }
   if (!out.screenshot.empty() && !sawAt) {

@@ -36,27 +36,28 @@ struct CommandLine {
   std::string carName;
   bool mobile = false;
   std::string prefsDir;
-  std::string crashTest;   ///< --crash-test wall|pole|car
-  float speedKmh = -1.0f;  ///< --speed KMH
-  std::string report;      ///< --report FILE.json
-  std::string record;      ///< --record FILE: the session is written there when the run ends
-  std::string replay;      ///< --replay FILE: plays a recorded session again
-  int derbyOpponents = 0;  ///< --derby N
-  float derbySkill = 0.5f; ///< --derby-skill S
+  std::string crashTest;    ///< --crash-test wall|pole|car
+  float speedKmh = -1.0f;   ///< --speed KMH
+  std::string report;       ///< --report FILE.json
+  std::string record;       ///< --record FILE: the session is written there when the run ends
+  std::string replay;       ///< --replay FILE: plays a recorded session again
+  int derbyOpponents = 0;   ///< --derby N
+  float derbySkill = 0.5f;  ///< --derby-skill S
   bool help = false;
   bool version = false;  ///< --version: print the version and stop
 };
 
 // Bounds of numeric flags.
-constexpr double kMinFixedDelta = 1e-4;    ///< s: 10,000 frames per game second
-constexpr double kMaxFixedDelta = 1.0;     ///< s
-constexpr double kMaxSecondsArg = 1e6;     ///< s: about eleven days of game time
-constexpr double kMaxFloatArg = 1e30;      ///< any other real value
+constexpr double kMinFixedDelta = 1e-4;  ///< s: 10,000 frames per game second
+constexpr double kMaxFixedDelta = 1.0;   ///< s
+constexpr double kMaxSecondsArg = 1e6;   ///< s: about eleven days of game time
+constexpr double kMaxFloatArg = 1e30;    ///< any other real value
 constexpr unsigned long long kMaxCarArg = 9999;
 
 /// The one way numbers are read from the command line: the whole text must be the number
 /// (digits only for whole numbers), finite and within [lo, hi].
-bool ParseWholeArg(const std::string& s, unsigned long long lo, unsigned long long hi, unsigned long long& out);
+bool ParseWholeArg(const std::string& s, unsigned long long lo, unsigned long long hi,
+                   unsigned long long& out);
 bool ParseRealArg(const std::string& s, double lo, double hi, double& out);
 /// Whether a file given on the command line can be read as the game's text: a regular file of
 /// sane size with no NUL byte (a FIFO or /dev/zero would block or never end).

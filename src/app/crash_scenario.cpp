@@ -1,5 +1,8 @@
 #include "app/crash_scenario.h"
 
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -7,15 +10,12 @@
 #include <limits>
 #include <memory>
 
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
-
-#include "session/game_controller.h"
 #include "core/settings.h"
 #include "damage/detachable_object.h"
 #include "damage/glass_do.h"
 #include "damage/vehicle_damage_controller.h"
 #include "lights/light_object.h"
+#include "platform/geometry/mesh_generators.h"
 #include "platform/log/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
@@ -23,7 +23,6 @@
 #include "platform/render/camera.h"
 #include "platform/render/environment.h"
 #include "platform/render/light.h"
-#include "platform/geometry/mesh_generators.h"
 #include "platform/render/render_system.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/asset_store.h"
@@ -31,6 +30,7 @@
 #include "platform/scene/object.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/template.h"
+#include "session/game_controller.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/i_car_control.h"
 #include "vehicle/vehicle_controller.h"
@@ -39,10 +39,14 @@
 namespace wf {
 
 bool ParseCrashTarget(const std::string& name, CrashTestOptions::Target& out) {
-  if (name == "wall") out = CrashTestOptions::Target::Wall;
-  else if (name == "pole") out = CrashTestOptions::Target::Pole;
-  else if (name == "car") out = CrashTestOptions::Target::Car;
-  else return false;
+  if (name == "wall")
+    out = CrashTestOptions::Target::Wall;
+  else if (name == "pole")
+    out = CrashTestOptions::Target::Pole;
+  else if (name == "car")
+    out = CrashTestOptions::Target::Car;
+  else
+    return false;
   return true;
 }
 
@@ -53,9 +57,12 @@ constexpr float kG = 9.81f;
 
 const char* TargetName(CrashTestOptions::Target t) {
   switch (t) {
-    case CrashTestOptions::Target::Wall: return "wall";
-    case CrashTestOptions::Target::Pole: return "pole";
-    case CrashTestOptions::Target::Car: return "car";
+    case CrashTestOptions::Target::Wall:
+      return "wall";
+    case CrashTestOptions::Target::Pole:
+      return "pole";
+    case CrashTestOptions::Target::Car:
+      return "car";
   }
   return "?";
 }
@@ -97,7 +104,8 @@ BodyShape ShapeOf(const VehicleDamageController& d) {
     std::vector<Vec3> v;
     if (Object* o = r.MeshObject.Get(); o && !UnderDetachable(*o)) {
       v.reserve(r.Vertices().size());
-      for (const Vec3& p : r.Vertices()) v.push_back(root.InverseTransformPoint(o->transform().TransformPoint(p)));
+      for (const Vec3& p : r.Vertices())
+        v.push_back(root.InverseTransformPoint(o->transform().TransformPoint(p)));
     }
     s.verts.push_back(std::move(v));
   }
@@ -109,14 +117,16 @@ BodyShape ShapeOf(const VehicleDamageController& d) {
 /// counts as fully as a wall's; and the largest vertex move anywhere. The strip is 0.3 m to
 /// each side, or as wide as it takes to hold a vertex of the body's face (a coarse body has
 /// its face's vertices only at its corners).
-void Measure(const BodyShape& before, const BodyShape& after, const Vec3& dir, const Vec3& across, CrashDamage& out) {
+void Measure(const BodyShape& before, const BodyShape& after, const Vec3& dir, const Vec3& across,
+             CrashDamage& out) {
   float front = -std::numeric_limits<float>::max();
   for (const auto& a : before.verts)
     for (const Vec3& v : a) front = std::max(front, Vec3::Dot(v, dir));
   float halfWidth = std::numeric_limits<float>::max();
   for (const auto& a : before.verts)
     for (const Vec3& v : a)
-      if (Vec3::Dot(v, dir) >= front - 0.25f) halfWidth = std::min(halfWidth, std::fabs(Vec3::Dot(v, across)));
+      if (Vec3::Dot(v, dir) >= front - 0.25f)
+        halfWidth = std::min(halfWidth, std::fabs(Vec3::Dot(v, across)));
   halfWidth = std::max(halfWidth + 1e-3f, 0.3f);
   float mn0 = std::numeric_limits<float>::max(), mx0 = -mn0, mn1 = mn0, mx1 = -mn0, moved = 0;
   for (size_t r = 0; r < before.verts.size() && r < after.verts.size(); ++r) {
@@ -192,9 +202,9 @@ class CrashRig : public Component {
   Ref<VehicleController> car;
   Ref<Object> target;
   Vec3 forward{0, 0, 1};
-  float speed = 0;           ///< m/s
-  float releaseAt = 0;       ///< world z of the nose at which the run-up lets go
-  float noseOffset = 0;      ///< nose z in front of the root
+  float speed = 0;       ///< m/s
+  float releaseAt = 0;   ///< world z of the nose at which the run-up lets go
+  float noseOffset = 0;  ///< nose z in front of the root
   bool released = false;
   double impactTime = -1;
   float impactSpeed = 0;
@@ -234,7 +244,8 @@ class CrashRig : public Component {
   void Track(const VehicleController& v) {
     const Vec3 centre = v.transform().TransformPoint(carCentre);
     float plane = targetFace;
-    if (const VehicleController* p = parked.Get()) plane = Vec3::Dot(p->transform().TransformPoint(parkedCentre), forward);
+    if (const VehicleController* p = parked.Get())
+      plane = Vec3::Dot(p->transform().TransformPoint(parkedCentre), forward);
     track.centreBeyondTarget = std::max(track.centreBeyondTarget, Vec3::Dot(centre, forward) - plane);
     track.lowestCentreHeight = std::min(track.lowestCentreHeight, centre.y);
   }
@@ -277,11 +288,13 @@ class CrashCamera : public Component {
 
 Object* SpawnVehicle(Engine& engine, int index, const Vec3& pos, float heading, std::string& error) {
   GameSettings* gs = B::GameSettings();
-  if (!gs || index < 0 || index >= static_cast<int>(gs->AvailableVehicles.size()) || !gs->AvailableVehicles[index]) {
+  if (!gs || index < 0 || index >= static_cast<int>(gs->AvailableVehicles.size()) ||
+      !gs->AvailableVehicles[index]) {
     error = "no vehicle " + std::to_string(index) + " in the game settings";
     return nullptr;
   }
-  Object* o = Instantiate(*gs->AvailableVehicles[static_cast<size_t>(index)], pos, Quat::Euler(0, heading, 0));
+  Object* o =
+      Instantiate(*gs->AvailableVehicles[static_cast<size_t>(index)], pos, Quat::Euler(0, heading, 0));
   (void)engine;
   if (!o || !o->GetComponent<VehicleController>()) {
     error = "vehicle " + std::to_string(index) + " has no vehicle body";
@@ -364,7 +377,8 @@ CrashReport RunCrashScenario(Engine& engine, const CrashTestOptions& opt) {
   rig->floor = floor;
   rig->speed = opt.speedKmh / 3.6f;
   vehicle->CollisionAction.Add([rig](VehicleController*, const Collision& c) { rig->OnContact(c, true); });
-  vehicle->CollisionStayAction.Add([rig](VehicleController*, const Collision& c) { rig->OnContact(c, false); });
+  vehicle->CollisionStayAction.Add(
+      [rig](VehicleController*, const Collision& c) { rig->OnContact(c, false); });
 
   Object* camObject = CreateObject("Crash Camera");
   auto* cam = camObject->AddComponent<Camera>();
@@ -375,8 +389,10 @@ CrashReport RunCrashScenario(Engine& engine, const CrashTestOptions& opt) {
   // target's face are.
   const bool realtime = !opt.headless;
   auto frame = [&] {
-    if (realtime) engine.RunFrame();
-    else engine.RunFrame(kStep);
+    if (realtime)
+      engine.RunFrame();
+    else
+      engine.RunFrame(kStep);
   };
   frame();
   auto* damage = carObject->GetComponent<VehicleDamageController>();
@@ -400,7 +416,8 @@ CrashReport RunCrashScenario(Engine& engine, const CrashTestOptions& opt) {
   } else {
     crashCam->focus = carObject;
     crashCam->focusLocal = {0, 0.6f, rig->noseOffset - 0.6f};
-    crashCam->offset = opt.target == CrashTestOptions::Target::Pole ? Vec3(-3.0f, 1.4f, -1.6f) : Vec3(-3.8f, 1.4f, -1.8f);
+    crashCam->offset =
+        opt.target == CrashTestOptions::Target::Pole ? Vec3(-3.0f, 1.4f, -1.6f) : Vec3(-3.8f, 1.4f, -1.8f);
   }
   crashCam->LateUpdate();
   rig->targetFace = targetFace;
@@ -444,8 +461,9 @@ CrashReport RunCrashScenario(Engine& engine, const CrashTestOptions& opt) {
       if (now >= rig->impactTime + opt.afterImpact && shotTaken) break;
     } else if (now > timeLimit) {
       const Vec3 at = carObject->transform().Position();
-      report.error = fmt::format("the vehicle never reached the target (it is at {0:.2f} {1:.2f} {2:.2f}, {3:.1f} km/h)",
-                                 at.x, at.y, at.z, vehicle->CurrentSpeed() * 3.6f);
+      report.error =
+          fmt::format("the vehicle never reached the target (it is at {0:.2f} {1:.2f} {2:.2f}, {3:.1f} km/h)",
+                      at.x, at.y, at.z, vehicle->CurrentSpeed() * 3.6f);
       break;
     }
   }
@@ -464,8 +482,10 @@ CrashReport RunCrashScenario(Engine& engine, const CrashTestOptions& opt) {
       report.peakDecelerationG = std::max(report.peakDecelerationG, (s[i - 1] - s[i]) / kStep / kG);
     for (size_t i = 1; i < s.size(); ++i) {
       const bool slowing = (s[i - 1] - s[i]) / kStep / kG > 1.0f;
-      if (slowing) ++report.pulseSteps;
-      else if (report.pulseSteps > 0) break;
+      if (slowing)
+        ++report.pulseSteps;
+      else if (report.pulseSteps > 0)
+        break;
     }
     report.pulseLength = static_cast<float>(report.pulseSteps) * kStep;
     for (size_t i = 3; i < s.size(); ++i)
@@ -494,8 +514,8 @@ std::string StopAtTargetError(const std::string& target, const CrashStopTrack& t
   // face (it crushed less than half its length). A parked car is pushed, turned or driven
   // over, so only the overlap tells there.
   if (target != "car" && t.centreBeyondTarget > 0.0f)
-    return fmt::format("the vehicle went through the {0}: its centre got {1:.2f} m beyond the {0}'s face", target,
-                       t.centreBeyondTarget);
+    return fmt::format("the vehicle went through the {0}: its centre got {1:.2f} m beyond the {0}'s face",
+                       target, t.centreBeyondTarget);
   if (t.deepestIntoTarget > kMostOverlap)
     return fmt::format("the vehicle went {1:.2f} m into the {0} instead of stopping at it", target,
                        t.deepestIntoTarget);
@@ -536,8 +556,10 @@ std::string CrashReportJson(const CrashReport& r) {
   if (!r.targetCar.vehicle.empty()) j["target_car"] = damage(r.targetCar);
   json events = json::array();
   for (const CrashEvent& e : r.events) {
-    json ev{{"time_s", e.time}, {"after_impact_s", r.impactTime >= 0 ? e.time - r.impactTime : 0.0},
-            {"event", e.kind}, {"vehicle", e.vehicle}};
+    json ev{{"time_s", e.time},
+            {"after_impact_s", r.impactTime >= 0 ? e.time - r.impactTime : 0.0},
+            {"event", e.kind},
+            {"vehicle", e.vehicle}};
     if (!e.part.empty()) ev["part"] = e.part;
     events.push_back(ev);
   }
@@ -566,13 +588,14 @@ int RunCrashTest(Engine& engine, const CrashTestOptions& options) {
     std::fprintf(stderr, "wreckfield: crash test failed: %s\n", report.error.c_str());
     return 1;
   }
-  std::printf("crash test: %s at %.1f km/h: impact %.1f km/h, peak %.1f g (%.1f g in one step), pulse %.0f ms, crush %.3f m (largest vertex move %.3f m), "
-              "%zu loose, %zu fell off, %zu glass, %zu lamps, %zu wheels\n",
-              report.target.c_str(), report.speedKmh, report.impactSpeedKmh, report.peakDecelerationG3,
-              report.peakDecelerationG, report.pulseLength * 1000.0f,
-              report.car.crushDepth, report.car.maxVertexDisplacement, report.car.partsLoose.size(),
-              report.car.partsFallenOff.size(), report.car.glassBroken.size(), report.car.lampsBroken.size(),
-              report.car.wheelsLost.size());
+  std::printf(
+      "crash test: %s at %.1f km/h: impact %.1f km/h, peak %.1f g (%.1f g in one step), pulse %.0f ms, crush "
+      "%.3f m (largest vertex move %.3f m), "
+      "%zu loose, %zu fell off, %zu glass, %zu lamps, %zu wheels\n",
+      report.target.c_str(), report.speedKmh, report.impactSpeedKmh, report.peakDecelerationG3,
+      report.peakDecelerationG, report.pulseLength * 1000.0f, report.car.crushDepth,
+      report.car.maxVertexDisplacement, report.car.partsLoose.size(), report.car.partsFallenOff.size(),
+      report.car.glassBroken.size(), report.car.lampsBroken.size(), report.car.wheelsLost.size());
   return 0;
 }
 

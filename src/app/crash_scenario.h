@@ -37,9 +37,9 @@ struct CrashTestOptions {
 bool ParseCrashTarget(const std::string& name, CrashTestOptions::Target& out);
 
 struct CrashEvent {
-  double time = 0;  ///< seconds of game time
-  std::string kind; ///< "impact", "loose", "fell off", "glass broken", "lamp broken", "wheel lost"
-  std::string part; ///< object name ("" for the impact)
+  double time = 0;   ///< seconds of game time
+  std::string kind;  ///< "impact", "loose", "fell off", "glass broken", "lamp broken", "wheel lost"
+  std::string part;  ///< object name ("" for the impact)
   std::string vehicle;
 };
 

@@ -1,33 +1,25 @@
 // wreckfield: builds the engine, registers the game and runs the frame loop.
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/content_location.h"
-#include "app/version.h"
 #include "app/crash_scenario.h"
 #include "app/derby_run.h"
-#include "frontend/viewer.h"
-#include "session/user_cars.h"
-#include "session/dashboard_feed.h"
-#include "session/derby_match.h"
-#include "session/game_controller.h"
-#include "session/game_types.h"
+#include "app/version.h"
 #include "core/mobile_platform.h"
 #include "core/settings.h"
 #include "frontend/player_settings.h"
-#include "session/telemetry.h"
-#include "ui/quality_preference.h"
+#include "frontend/viewer.h"
 #include "platform/audio/audition.h"
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
 #include "platform/log/log_file.h"
-#include "platform/store/prefs_store.h"
 #include "platform/os/crash_report.h"
 #include "platform/os/user_dirs.h"
 #include "platform/render/quality_settings.h"
@@ -36,13 +28,20 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/setup/platform.h"
-#include "vehicle/car_controller.h"
+#include "platform/store/prefs_store.h"
 #include "replay/replay_director.h"
 #include "replay/session_file.h"
 #include "replay/session_player.h"
 #include "replay/session_recorder.h"
 #include "replay/world_recorder.h"
-#include "platform/store/prefs_store.h"
+#include "session/dashboard_feed.h"
+#include "session/derby_match.h"
+#include "session/game_controller.h"
+#include "session/game_types.h"
+#include "session/telemetry.h"
+#include "session/user_cars.h"
+#include "ui/quality_preference.h"
+#include "vehicle/car_controller.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -79,8 +78,10 @@ void PaceFrame(std::chrono::steady_clock::time_point& next) {
   if (fps <= 0) return;
   next += std::chrono::microseconds(1000000 / fps);
   const auto now = std::chrono::steady_clock::now();
-  if (next > now) std::this_thread::sleep_until(next);
-  else next = now;
+  if (next > now)
+    std::this_thread::sleep_until(next);
+  else
+    next = now;
 }
 
 #ifdef __EMSCRIPTEN__
@@ -165,7 +166,8 @@ int Run(const CommandLine& cl, LogFile& logFile) {
   // Every part of the game reads the root settings asset; without it nothing can start.
   std::string settingsError;
   if (!engine->Assets().TryLoad("resources/Settings.json", settingsError) || !B::Settings()) {
-    log::Error("The settings asset \"Settings\" cannot be loaded ({0}): the game cannot start", settingsError);
+    log::Error("The settings asset \"Settings\" cannot be loaded ({0}): the game cannot start",
+               settingsError);
     return 1;
   }
 
@@ -176,7 +178,8 @@ int Run(const CommandLine& cl, LogFile& logFile) {
   if (!cl.carName.empty()) {
     car = UserCarIndex(*engine, cl.carName);
     if (car < 0) {
-      std::fprintf(stderr, "wreckfield: --car: no car named '%s' in %s\n", cl.carName.c_str(), UserCarsFolder().c_str());
+      std::fprintf(stderr, "wreckfield: --car: no car named '%s' in %s\n", cl.carName.c_str(),
+                   UserCarsFolder().c_str());
       return 2;
     }
   }
@@ -193,7 +196,8 @@ int Run(const CommandLine& cl, LogFile& logFile) {
 
   // The player's own controller mappings, before the first update opens any controller.
   if (InputSystem* input = engine->Get<InputSystem>())
-    input->LoadControllerMappings((std::filesystem::path(engine->Prefs().Folder()) / "gamecontrollerdb.txt").string());
+    input->LoadControllerMappings(
+        (std::filesystem::path(engine->Prefs().Folder()) / "gamecontrollerdb.txt").string());
   // The window, sound and quality as the player left them.
   PlayerSettings::Load(*engine).Apply(*engine);
 #ifdef __EMSCRIPTEN__
@@ -213,7 +217,8 @@ int Run(const CommandLine& cl, LogFile& logFile) {
         for (const Renderer* r : car->object().GetComponentsInChildren<Renderer>()) {
           const Bounds b = r->WorldBounds();
           for (int i = 0; i < 8; ++i) {
-            const Vec3 corner = b.center + Vec3::Scale(b.extents, {i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f});
+            const Vec3 corner = b.center + Vec3::Scale(b.extents, {i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f,
+                                                                   i & 4 ? 1.f : -1.f});
             const Vec3 p = cam->WorldToScreenPoint(corner);
             if (p.z <= 0) continue;
             lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
@@ -237,13 +242,15 @@ int Run(const CommandLine& cl, LogFile& logFile) {
   }
 
   // The live dashboard feed: the command line's port, else the player's setting (0 = off).
-  const int udpPort = cl.telemetryUdpPort > 0 ? cl.telemetryUdpPort : engine->Prefs().GetInt("TelemetryUdpPort", 0);
+  const int udpPort =
+      cl.telemetryUdpPort > 0 ? cl.telemetryUdpPort : engine->Prefs().GetInt("TelemetryUdpPort", 0);
   if (!StartDashboardFeed(*engine, udpPort) && cl.telemetryUdpPort > 0) return 2;
 
   if (!cl.crashTest.empty()) {
     CrashTestOptions crash;
     if (!ParseCrashTarget(cl.crashTest, crash.target)) {
-      std::fprintf(stderr, "wreckfield: --crash-test expects wall, pole or car, got '%s'\n", cl.crashTest.c_str());
+      std::fprintf(stderr, "wreckfield: --crash-test expects wall, pole or car, got '%s'\n",
+                   cl.crashTest.c_str());
       return 2;
     }
     if (cl.speedKmh > 0.0f) crash.speedKmh = cl.speedKmh;
@@ -299,7 +306,8 @@ int Run(const CommandLine& cl, LogFile& logFile) {
   if (replaying) {
     const std::string& level = player->Session().header.level;
     if (engine->Scenes().BuildIndexOf(level) < 0) {
-      std::fprintf(stderr, "wreckfield: --replay: the session's level '%s' is not in this game's build list\n",
+      std::fprintf(stderr,
+                   "wreckfield: --replay: the session's level '%s' is not in this game's build list\n",
                    level.c_str());
       return 2;
     }
@@ -312,9 +320,11 @@ int Run(const CommandLine& cl, LogFile& logFile) {
       std::fprintf(stderr, "wreckfield: --scene %s: %s\n", cl.scene.c_str(), why.c_str());
       return 2;
     }
-    scene = engine->Scenes().LoadSceneFile(exists ? std::filesystem::absolute(cl.scene, ec).string() : cl.scene);
+    scene =
+        engine->Scenes().LoadSceneFile(exists ? std::filesystem::absolute(cl.scene, ec).string() : cl.scene);
   } else if (!cl.level.empty()) {
-    scene = cl.levelIndex >= 0 ? engine->Scenes().LoadSceneNow(cl.levelIndex) : engine->Scenes().LoadSceneNow(cl.level);
+    scene = cl.levelIndex >= 0 ? engine->Scenes().LoadSceneNow(cl.levelIndex)
+                               : engine->Scenes().LoadSceneNow(cl.level);
   } else {
     scene = engine->Scenes().LoadSceneNow(0);
   }
@@ -341,7 +351,8 @@ int Run(const CommandLine& cl, LogFile& logFile) {
     if (GameController* gc = GameController::Instance()) header.car = gc->SelectedCarIndex();
     game.carOverride = header.car;
     if (!IsSessionLevelName(header.level) || engine->Scenes().BuildIndexOf(header.level) < 0) {
-      std::fprintf(stderr, "wreckfield: --record: '%s' is not a level of the build list\n", header.level.c_str());
+      std::fprintf(stderr, "wreckfield: --record: '%s' is not a level of the build list\n",
+                   header.level.c_str());
       return 2;
     }
     recorder = &engine->AddSubsystem<SessionRecorder>(*engine, header);
@@ -381,8 +392,10 @@ int Run(const CommandLine& cl, LogFile& logFile) {
     if (wantsShot && engine->GetTime().TimelineD() >= cl.screenshotAt - 1e-6) {
       // The next rendered frame is the one at the asked time.
       render->RequestScreenshot(cl.screenshot);
-      if (player) engine->RunFrame(player->NextFrameLength());
-      else engine->RunFrame();
+      if (player)
+        engine->RunFrame(player->NextFrameLength());
+      else
+        engine->RunFrame();
       if (!render->LastScreenshotOk()) {
         log::Error("Could not write the screenshot {0}", cl.screenshot);
         return 1;
@@ -396,8 +409,10 @@ int Run(const CommandLine& cl, LogFile& logFile) {
       if (!cl.headless) {
         next += std::chrono::microseconds(static_cast<long long>(dt * 1e6f));
         const auto now = std::chrono::steady_clock::now();
-        if (next > now) std::this_thread::sleep_until(next);
-        else next = now;
+        if (next > now)
+          std::this_thread::sleep_until(next);
+        else
+          next = now;
       }
       continue;
     }

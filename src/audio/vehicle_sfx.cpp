@@ -147,7 +147,8 @@ void VehicleSFX::Update() {
       if (it != WheelSounds.end()) {
         data = &it->second;
       } else if (AudioEmitter* ref = WheelsEffectEmitterRef.Get()) {
-        data = &(WheelSounds[ground->Event] = WheelSoundData{MakePooledEmitter(*ref, ground->Event), 0.0f, 0});
+        data =
+            &(WheelSounds[ground->Event] = WheelSoundData{MakePooledEmitter(*ref, ground->Event), 0.0f, 0});
       }
     }
     // A wheel that has not stepped yet has no surface: wait for a complete frame, keeping
@@ -160,8 +161,10 @@ void VehicleSFX::Update() {
   const float speed = vehicle->CurrentSpeed();
   for (auto& [path, data] : WheelSounds) {
     if (AudioEmitter* e = data.Emitter.Get()) {
-      if (data.WheelsCount == 0) e->Stop();
-      else if (!e->IsPlaying()) e->Play();
+      if (data.WheelsCount == 0)
+        e->Stop();
+      else if (!e->IsPlaying())
+        e->Play();
       e->SetParameter(ids.slip, data.Slip);
       e->SetParameter(ids.speed, speed);
     }
@@ -192,7 +195,8 @@ void VehicleSFX::OnDestroy() {
     if (AudioEmitter* e = data.Emitter.Get()) e->Stop();
 }
 
-std::string VehicleSFX::GetEventForCollision(int layer, float collisionMagnitude, float& magnitudeDivider) const {
+std::string VehicleSFX::GetEventForCollision(int layer, float collisionMagnitude,
+                                             float& magnitudeDivider) const {
   for (const ColissionEvent& row : CollisionEvents) {
     if (!row.Matches(layer, collisionMagnitude)) continue;
     const bool open = std::isinf(row.MaxMagnitudeCollision) && row.MaxMagnitudeCollision > 0;
@@ -246,7 +250,9 @@ void VehicleSFX::PlayFrictionSound(const Collision& contact, float magnitude) {
   if (it == FrictionSounds.end()) {
     AudioEmitter* ref = FrictionEffectEmotterRef.Get();
     if (!ref) return;
-    it = FrictionSounds.emplace(CurrentFrictionEvent, FrictionSoundData{MakePooledEmitter(*ref, CurrentFrictionEvent), 0.0f})
+    it = FrictionSounds
+             .emplace(CurrentFrictionEvent,
+                      FrictionSoundData{MakePooledEmitter(*ref, CurrentFrictionEvent), 0.0f})
              .first;
   }
   AudioEmitter* e = it->second.Emitter.Get();

@@ -2,9 +2,10 @@
 
 #include <cmath>
 
+#include "camera/camera_obstacle.h"
 #include "core/constants.h"
-#include "core/player_settings_signal.h"
 #include "core/math_extentions.h"
+#include "core/player_settings_signal.h"
 #include "input/user_input.h"
 #include "platform/input/input_device.h"
 #include "platform/input/input_system.h"
@@ -16,7 +17,6 @@
 #include "platform/scene/engine.h"
 #include "platform/store/prefs_store.h"
 #include "vehicle/car_controller.h"
-#include "camera/camera_obstacle.h"
 #include "vehicle/trailer_controller.h"
 #include "vehicle/vehicle_controller.h"
 
@@ -89,7 +89,8 @@ Vec3 CameraController::TargetPoint() {
 
 void CameraController::UpdateActiveCamera(bool fastCameraRotation) {
   if (CameraPresets.empty()) return;
-  if (ActivePresetIndex < 0 || ActivePresetIndex >= static_cast<int>(CameraPresets.size())) ActivePresetIndex = 0;
+  if (ActivePresetIndex < 0 || ActivePresetIndex >= static_cast<int>(CameraPresets.size()))
+    ActivePresetIndex = 0;
   activePreset_ = &CameraPresets[static_cast<size_t>(ActivePresetIndex)];
   SqrMinDistance = activePreset_->MinDistanceForRotation * activePreset_->MinDistanceForRotation;
   if (!fastCameraRotation) return;
@@ -141,7 +142,8 @@ FrameTask CameraController::StartRoutine() {
 
   ActivePresetIndex = engine().Prefs().GetInt(C::CameraIndex, 0);
   // A stored index from a longer preset list falls back to the first preset.
-  if (ActivePresetIndex < 0 || ActivePresetIndex >= static_cast<int>(CameraPresets.size())) ActivePresetIndex = 0;
+  if (ActivePresetIndex < 0 || ActivePresetIndex >= static_cast<int>(CameraPresets.size()))
+    ActivePresetIndex = 0;
   UpdateActiveCamera(true);
 
   // The preset picked in the settings screen: glide to it as the view change would.
@@ -190,15 +192,17 @@ void CameraController::LateUpdate() {
       const Vec3 d = target - root.Position();
       if (d.x * d.x + d.z * d.z >= SqrMinDistance) {
         const float length = d.Magnitude();
-        const float pitch = length > 0.0f ? std::asin(mathf::Clamp(-d.y / length, -1.0f, 1.0f)) * kRad2Deg : 0.0f;
+        const float pitch =
+            length > 0.0f ? std::asin(mathf::Clamp(-d.y / length, -1.0f, 1.0f)) * kRad2Deg : 0.0f;
         TargetVerticalRotation = mathf::Clamp(pitch, preset.MinVerticalAngle, preset.MaxVerticalAngle);
         TargetHorizontalRotation = Quat::LookRotation(Vec3{d.x, 0.0f, d.z}, Vec3::Up());
         if (Vehicle && Vehicle->VehicleIsGrounded()) {
           const float drift = Vehicle->VelocityAngle();
           const float size = std::fabs(drift);
           if (size > 1.0f && size < 120.0f)
-            TargetHorizontalRotation = TargetHorizontalRotation *
-                                       Quat::AngleAxis(-drift * preset.AdditionalRotationMultiplier, Vec3::Up());
+            TargetHorizontalRotation =
+                TargetHorizontalRotation *
+                Quat::AngleAxis(-drift * preset.AdditionalRotationMultiplier, Vec3::Up());
         }
       }
     }
@@ -220,7 +224,8 @@ void CameraController::LateUpdate() {
 
   // The exact follow needs a positive time × rate; a frame without game time leaves the rig.
   if (dt * SetCameraSpeed > 0.0f)
-    root.SetPosition(VectorExtentions::SuperSmoothLerp(root.Position(), PrevTargetPoint, target, dt, SetCameraSpeed));
+    root.SetPosition(
+        VectorExtentions::SuperSmoothLerp(root.Position(), PrevTargetPoint, target, dt, SetCameraSpeed));
   PrevTargetPoint = target;
 
   if (!softMoving_) CheckObstacles();
@@ -265,7 +270,8 @@ void CameraController::CheckObstacles() {
 
 void CameraController::SetNextCamera() {
   if (CameraPresets.empty()) return;
-  ActivePresetIndex = MathExtentions::Repeat(ActivePresetIndex + 1, 0, static_cast<int>(CameraPresets.size()) - 1);
+  ActivePresetIndex =
+      MathExtentions::Repeat(ActivePresetIndex + 1, 0, static_cast<int>(CameraPresets.size()) - 1);
   engine().Prefs().SetInt(C::CameraIndex, ActivePresetIndex);
   SoftMoveCamera();
 }
@@ -287,7 +293,8 @@ FrameTask CameraController::DoSoftMoveCamera() {
     Transform& camera = CameraView->transform();
     // The glide moves the unobstructed pose: the camera itself may stand pulled in front of
     // an obstacle, and gliding from there would never arrive while the obstacle stays.
-    if (SamePosition(LocalCameraPos, targetPosition) && SameRotation(camera.LocalRotation(), targetRotation)) {
+    if (SamePosition(LocalCameraPos, targetPosition) &&
+        SameRotation(camera.LocalRotation(), targetRotation)) {
       LocalCameraPos = targetPosition;
       RayDistance = LocalCameraPos.Magnitude();
       CheckObstacles();
@@ -296,7 +303,8 @@ FrameTask CameraController::DoSoftMoveCamera() {
     }
     const float factor = engine().GetTime().DeltaTime() * ChangeCameraSpeed;
     LocalCameraPos = Vec3::Lerp(LocalCameraPos, targetPosition, factor);
-    camera.SetLocalPositionAndRotation(LocalCameraPos, Quat::Lerp(camera.LocalRotation(), targetRotation, factor));
+    camera.SetLocalPositionAndRotation(LocalCameraPos,
+                                       Quat::Lerp(camera.LocalRotation(), targetRotation, factor));
     RayDistance = LocalCameraPos.Magnitude() + DistanceToObstacle;
     CheckObstacles();
     co_await EndOfFrame{};

@@ -16,12 +16,12 @@
 
 #include "camera/camera_preset.h"
 #include "core/action_extentions.h"
-#include "vehicle/initialize_player.h"
 #include "platform/math/quat.h"
 #include "platform/math/vec.h"
 #include "platform/physics/physics_types.h"
 #include "platform/scene/fields.h"
 #include "platform/time/frame_task.h"
+#include "vehicle/initialize_player.h"
 
 namespace wf {
 

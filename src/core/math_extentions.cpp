@@ -16,14 +16,16 @@ int MathExtentions::Repeat(int value, int minValue, int maxValue) {
     return minValue + offset;
   }
   while (value < minValue || value > maxValue) {
-    if (value < minValue) value += range;
-    else if (value > maxValue) value -= range;
+    if (value < minValue)
+      value += range;
+    else if (value > maxValue)
+      value -= range;
   }
   return value;
 }
 
-float VectorExtentions::SuperSmoothLerp(float currentPos, float targetOldPos, float targetCurrentPos, float time,
-                                        float speed) {
+float VectorExtentions::SuperSmoothLerp(float currentPos, float targetOldPos, float targetCurrentPos,
+                                        float time, float speed) {
   const float d = time * speed;
   const float f = (targetCurrentPos - targetOldPos) / d;
   return targetCurrentPos - f + (currentPos - targetOldPos + f) * std::exp(-d);

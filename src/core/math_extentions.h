@@ -28,7 +28,8 @@ struct VectorExtentions {
   /// One step of a first-order follow with rate `speed` over `time` seconds towards a target
   /// that moved linearly from targetOldPos to targetCurrentPos: the exact solution, so the
   /// follower lags by the same amount at any frame rate. Requires time * speed > 0.
-  static float SuperSmoothLerp(float currentPos, float targetOldPos, float targetCurrentPos, float time, float speed);
+  static float SuperSmoothLerp(float currentPos, float targetOldPos, float targetCurrentPos, float time,
+                               float speed);
   static Vec3 SuperSmoothLerp(const Vec3& currentPos, const Vec3& targetOldPos, const Vec3& targetCurrentPos,
                               float time, float speed);
 };

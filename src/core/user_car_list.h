@@ -20,6 +20,8 @@ struct UserCarEntry {
   std::vector<std::shared_ptr<Material>> paint;
 };
 
-inline std::vector<UserCarEntry>& UserCarList(Engine& engine) { return engine.Statics<std::vector<UserCarEntry>>(); }
+inline std::vector<UserCarEntry>& UserCarList(Engine& engine) {
+  return engine.Statics<std::vector<UserCarEntry>>();
+}
 
 }  // namespace wf

@@ -146,7 +146,7 @@ WF_DENT_INLINE VF PerlinLanes(const int32_t* pairs, const VF& x, const VF& y, un
     // lane converts a value outside int range.
     const VF sx = Select(fast, x, Splat(0)), sy = Select(fast, y, Splat(0));
     VI ix = __builtin_convertvector(sx, VI), iy = __builtin_convertvector(sy, VI);  // towards zero
-    ix += (VI)(sx < __builtin_convertvector(ix, VF));                                 // adds -1 below
+    ix += (VI)(sx < __builtin_convertvector(ix, VF));                               // adds -1 below
     iy += (VI)(sy < __builtin_convertvector(iy, VF));
     const VF fx = __builtin_convertvector(ix, VF), fy = __builtin_convertvector(iy, VF);
     const VI xi = ix & SplatInt(255), yi = iy & SplatInt(255);
@@ -172,10 +172,21 @@ WF_DENT_INLINE VF PerlinLanes(const int32_t* pairs, const VF& x, const VF& y, un
 /// The falloff's constants and the dent's, one per lane.
 struct Constants {
   explicit Constants(const GroupArgs& a)
-      : px(Splat(a.point.x)), py(Splat(a.point.y)), pz(Splat(a.point.z)), r(Splat(a.radiusSq)),
-        pushX(Splat(a.push.x)), pushY(Splat(a.push.y)), pushZ(Splat(a.push.z)), dm(Splat(a.deformMultiplier)),
-        aTime(Splat(a.aTime)), bTime(Splat(a.bTime)), aValue(Splat(a.aValue)), bValue(Splat(a.bValue)),
-        aOut(Splat(a.aOut)), bIn(Splat(a.bIn)), span(Splat(a.span)) {}
+      : px(Splat(a.point.x)),
+        py(Splat(a.point.y)),
+        pz(Splat(a.point.z)),
+        r(Splat(a.radiusSq)),
+        pushX(Splat(a.push.x)),
+        pushY(Splat(a.push.y)),
+        pushZ(Splat(a.push.z)),
+        dm(Splat(a.deformMultiplier)),
+        aTime(Splat(a.aTime)),
+        bTime(Splat(a.bTime)),
+        aValue(Splat(a.aValue)),
+        bValue(Splat(a.bValue)),
+        aOut(Splat(a.aOut)),
+        bIn(Splat(a.bIn)),
+        span(Splat(a.span)) {}
   VF px, py, pz, r, pushX, pushY, pushZ, dm;
   VF aTime, bTime, aValue, bValue, aOut, bIn, span;
 };
@@ -192,8 +203,8 @@ WF_DENT_INLINE VF Pick(const VF& table, const VI& index) {
 }
 
 /// The curve's Hermite piece between keys a and b at t, in Curve::Evaluate's operations.
-WF_DENT_INLINE VF HermiteSegment(const VF& t, const VF& aTime, const VF& span, const VF& aValue, const VF& aOut,
-                                 const VF& bValue, const VF& bIn) {
+WF_DENT_INLINE VF HermiteSegment(const VF& t, const VF& aTime, const VF& span, const VF& aValue,
+                                 const VF& aOut, const VF& bValue, const VF& bIn) {
   const VF s = (t - aTime) / span;
   const VF s2 = s * s, s3 = s2 * s;
   const VF h00 = Splat(2) * s3 - Splat(3) * s2 + Splat(1), h10 = s3 - Splat(2) * s2 + s;
@@ -204,8 +215,13 @@ WF_DENT_INLINE VF HermiteSegment(const VF& t, const VF& aTime, const VF& span, c
 /// A falloff curve's segments, one per lane (see GroupArgs).
 struct FalloffTable {
   explicit FalloffTable(const GroupArgs& a)
-      : keys(a.tableKeys), segTime(Load(a.segTime)), segSpan(Load(a.segSpan)), segAValue(Load(a.segAValue)),
-        segAOut(Load(a.segAOut)), segBValue(Load(a.segBValue)), segBIn(Load(a.segBIn)) {
+      : keys(a.tableKeys),
+        segTime(Load(a.segTime)),
+        segSpan(Load(a.segSpan)),
+        segAValue(Load(a.segAValue)),
+        segAOut(Load(a.segAOut)),
+        segBValue(Load(a.segBValue)),
+        segBIn(Load(a.segBIn)) {
     for (uint32_t i = 0; i < kMaxFalloffKeys; ++i) keyTime[i] = a.keyTime[i];
     if (keys >= 2) {
       frontTime = Splat(a.keyTime[0]);
@@ -249,13 +265,17 @@ WF_DENT_INLINE VF StraightFalloff(const Constants& c, const VF& t) {
 /// NaN (the accumulators start at infinity and never take one in), so any order of comparison
 /// gives these values.
 WF_DENT_INLINE float LowestLane(VF v) {
-  v = Select(v < __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3), v, __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3));
-  v = Select(v < __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5), v, __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5));
+  v = Select(v < __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3), v,
+             __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3));
+  v = Select(v < __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5), v,
+             __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5));
   return v[0] < v[1] ? v[0] : v[1];
 }
 WF_DENT_INLINE float HighestLane(VF v) {
-  v = Select(v > __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3), v, __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3));
-  v = Select(v > __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5), v, __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5));
+  v = Select(v > __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3), v,
+             __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3));
+  v = Select(v > __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5), v,
+             __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5));
   return v[0] > v[1] ? v[0] : v[1];
 }
 
@@ -268,9 +288,12 @@ WF_DENT_INLINE float HighestLane(VF v) {
 WF_DENT_INLINE void Deinterleave(const float* p, VF& x, VF& y, VF& z) {
   const VF a = Load(p), b = Load(p + kGroup), c = Load(p + 2 * kGroup);
   // Blended: x0 x3 x6 x1 x4 x7 x2 x5, y5 y0 y3 y6 y1 y4 y7 y2 and z2 z5 z0 z3 z6 z1 z4 z7.
-  const VF bx = __builtin_shufflevector(__builtin_shufflevector(a, b, 0, 9, 2, 3, 12, 5, 6, 15), c, 0, 1, 10, 3, 4, 13, 6, 7);
-  const VF by = __builtin_shufflevector(__builtin_shufflevector(a, b, 0, 1, 10, 3, 4, 13, 6, 7), c, 8, 1, 2, 11, 4, 5, 14, 7);
-  const VF bz = __builtin_shufflevector(__builtin_shufflevector(a, b, 8, 1, 2, 11, 4, 5, 14, 7), c, 0, 9, 2, 3, 12, 5, 6, 15);
+  const VF bx = __builtin_shufflevector(__builtin_shufflevector(a, b, 0, 9, 2, 3, 12, 5, 6, 15), c, 0, 1, 10,
+                                        3, 4, 13, 6, 7);
+  const VF by = __builtin_shufflevector(__builtin_shufflevector(a, b, 0, 1, 10, 3, 4, 13, 6, 7), c, 8, 1, 2,
+                                        11, 4, 5, 14, 7);
+  const VF bz = __builtin_shufflevector(__builtin_shufflevector(a, b, 8, 1, 2, 11, 4, 5, 14, 7), c, 0, 9, 2,
+                                        3, 12, 5, 6, 15);
   x = __builtin_shufflevector(bx, bx, 0, 3, 6, 1, 4, 7, 2, 5);
   y = __builtin_shufflevector(by, by, 1, 4, 7, 2, 5, 0, 3, 6);
   z = __builtin_shufflevector(bz, bz, 2, 5, 0, 3, 6, 1, 4, 7);
@@ -283,9 +306,12 @@ WF_DENT_INLINE void Interleave(float* p, const VF& x, const VF& y, const VF& z) 
   const VF bz = __builtin_shufflevector(z, z, 2, 5, 0, 3, 6, 1, 4, 7);
   // a takes x at lanes 0 3 6, y at 1 4 7, z at 2 5; b takes z at 0 3 6, x at 1 4 7, y at 2 5;
   // c takes y at 0 3 6, z at 1 4 7, x at 2 5.
-  const VF a = __builtin_shufflevector(__builtin_shufflevector(bx, by, 0, 9, 2, 3, 12, 5, 6, 15), bz, 0, 1, 10, 3, 4, 13, 6, 7);
-  const VF b = __builtin_shufflevector(__builtin_shufflevector(bz, bx, 0, 9, 2, 3, 12, 5, 6, 15), by, 0, 1, 10, 3, 4, 13, 6, 7);
-  const VF c = __builtin_shufflevector(__builtin_shufflevector(by, bz, 0, 9, 2, 3, 12, 5, 6, 15), bx, 0, 1, 10, 3, 4, 13, 6, 7);
+  const VF a = __builtin_shufflevector(__builtin_shufflevector(bx, by, 0, 9, 2, 3, 12, 5, 6, 15), bz, 0, 1,
+                                       10, 3, 4, 13, 6, 7);
+  const VF b = __builtin_shufflevector(__builtin_shufflevector(bz, bx, 0, 9, 2, 3, 12, 5, 6, 15), by, 0, 1,
+                                       10, 3, 4, 13, 6, 7);
+  const VF c = __builtin_shufflevector(__builtin_shufflevector(by, bz, 0, 9, 2, 3, 12, 5, 6, 15), bx, 0, 1,
+                                       10, 3, 4, 13, 6, 7);
   Store(p, a);
   Store(p + kGroup, b);
   Store(p + 2 * kGroup, c);
@@ -323,8 +349,15 @@ struct LeafBox {
 /// again after every store.
 struct Arrays {
   explicit Arrays(const GroupArgs& a)
-      : noise(a.noise), noiseValid(a.noiseValid), permPairs(a.permPairs), order(a.order), out(a.out),
-        movedIds(a.movedIds), falloff(a.falloff), falloffContext(a.falloffContext), noiseSize(a.noiseSize),
+      : noise(a.noise),
+        noiseValid(a.noiseValid),
+        permPairs(a.permPairs),
+        order(a.order),
+        out(a.out),
+        movedIds(a.movedIds),
+        falloff(a.falloff),
+        falloffContext(a.falloffContext),
+        noiseSize(a.noiseSize),
         useNoise(a.useNoise) {}
   const float* noise;
   uint8_t* noiseValid;

@@ -16,7 +16,8 @@ const int32_t* PerlinPairTable() {
 }
 
 uint32_t DentLeavesBaseline(const GroupArgs& a) { return DentLeavesAny(a); }
-void SupportOfSlotsBaseline(const SupportArgs& a, uint32_t first, uint32_t count, float& best, uint32_t& bestIndex) {
+void SupportOfSlotsBaseline(const SupportArgs& a, uint32_t first, uint32_t count, float& best,
+                            uint32_t& bestIndex) {
   SupportOfSlotsAny(a, first, count, best, bestIndex);
 }
 

@@ -94,7 +94,9 @@ struct SupportArgs {
 /// among slots [first, first + count), which start on a group and hold ascending vertices,
 /// taking the lowest vertex among equal projections; NaN projections never count.
 void SupportOfSlots(const SupportArgs& a, uint32_t first, uint32_t count, float& best, uint32_t& bestIndex);
-void SupportOfSlotsBaseline(const SupportArgs& a, uint32_t first, uint32_t count, float& best, uint32_t& bestIndex);
-void SupportOfSlotsAvx2(const SupportArgs& a, uint32_t first, uint32_t count, float& best, uint32_t& bestIndex);
+void SupportOfSlotsBaseline(const SupportArgs& a, uint32_t first, uint32_t count, float& best,
+                            uint32_t& bestIndex);
+void SupportOfSlotsAvx2(const SupportArgs& a, uint32_t first, uint32_t count, float& best,
+                        uint32_t& bestIndex);
 
 }  // namespace wf::dent

@@ -33,7 +33,8 @@ uint32_t DentLeavesAvx2(const GroupArgs& a) {
 #endif
 }
 
-void SupportOfSlotsAvx2(const SupportArgs& a, uint32_t first, uint32_t count, float& best, uint32_t& bestIndex) {
+void SupportOfSlotsAvx2(const SupportArgs& a, uint32_t first, uint32_t count, float& best,
+                        uint32_t& bestIndex) {
 #if defined(WF_DENT_AVX2)
   SupportOfSlotsAny(a, first, count, best, bestIndex);
 #else

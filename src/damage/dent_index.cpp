@@ -68,8 +68,13 @@ class Falloff {
 /// force · scale that every vertex's move starts with, formed once: the same float.
 struct Kernel {
   explicit Kernel(const DentParams& p)
-      : point(p.point), radiusSq(p.radiusSq), push(p.force * p.scale), deformMultiplier(p.deformMultiplier),
-        useNoise(p.useNoise), noiseSize(p.noiseSize), falloff(*p.falloff) {}
+      : point(p.point),
+        radiusSq(p.radiusSq),
+        push(p.force * p.scale),
+        deformMultiplier(p.deformMultiplier),
+        useNoise(p.useNoise),
+        noiseSize(p.noiseSize),
+        falloff(*p.falloff) {}
   Vec3 point;
   float radiusSq;
   Vec3 push;
@@ -282,7 +287,8 @@ void DentIndex::Build(const std::vector<Vec3>& verts, float noiseSize) {
   leafOf_.resize(verts.size());
   for (uint32_t id = 0; id < nodes_.size(); ++id)
     if (nodes_[id].count > 0)
-      for (uint32_t i = nodes_[id].first; i < nodes_[id].first + nodes_[id].count; ++i) leafOf_[VertexOf(i)] = id;
+      for (uint32_t i = nodes_[id].first; i < nodes_[id].first + nodes_[id].count; ++i)
+        leafOf_[VertexOf(i)] = id;
 }
 
 void DentIndex::BuildNode(uint32_t self, uint32_t begin, uint32_t end, uint32_t parent, uint8_t depth,
@@ -310,7 +316,8 @@ void DentIndex::BuildNode(uint32_t self, uint32_t begin, uint32_t end, uint32_t 
   const int axis = size.x >= size.y && size.x >= size.z ? 0 : (size.y >= size.z ? 1 : 2);
   // The left half is whole groups (a leaf has more than two), so every leaf starts on a group
   // and only the last one can end inside one.
-  static_assert(kLeafSize >= 2 * static_cast<int>(dent::kGroup) && kLeafSize <= static_cast<int>(dent::kMaxLeafSlots));
+  static_assert(kLeafSize >= 2 * static_cast<int>(dent::kGroup) &&
+                kLeafSize <= static_cast<int>(dent::kMaxLeafSlots));
   uint32_t half = (end - begin) / 2;
   half = (half + dent::kGroup / 2) / dent::kGroup * dent::kGroup;
   const uint32_t mid = begin + half;
@@ -373,16 +380,20 @@ bool DentIndex::Dent(std::vector<Vec3>& verts, const DentParams& p, std::vector<
   uint32_t stack[2 * 64];
   uint32_t top = 0;
   if (BoxDistanceSq(point, nodes_[0].mn, nodes_[0].mx) < reach) {
-    if (nodes_[0].count > 0 || BoxFarthestSq(point, nodes_[0].mn, nodes_[0].mx) < reach) take(nodes_[0]);
-    else stack[top++] = 0;
+    if (nodes_[0].count > 0 || BoxFarthestSq(point, nodes_[0].mn, nodes_[0].mx) < reach)
+      take(nodes_[0]);
+    else
+      stack[top++] = 0;
   }
   while (top > 0) {
     const uint32_t left = nodes_[stack[--top]].first;
     for (uint32_t c = left; c < left + 2; ++c) {
       const Node& n = nodes_[c];
       if (!(BoxDistanceSq(point, n.mn, n.mx) < reach)) continue;
-      if (n.count > 0 || BoxFarthestSq(point, n.mn, n.mx) < reach) take(n);
-      else stack[top++] = c;
+      if (n.count > 0 || BoxFarthestSq(point, n.mn, n.mx) < reach)
+        take(n);
+      else
+        stack[top++] = c;
     }
   }
   if (count == 0) return false;
@@ -440,7 +451,8 @@ void DentIndex::Moved(const std::vector<Vec3>& verts, const std::vector<uint32_t
     n.mn = mn;
     n.mx = mx;
     if (!noiseValid_.empty())
-      for (uint32_t g = n.first / dent::kGroup; g < (n.first + n.count + dent::kGroup - 1) / dent::kGroup; ++g)
+      for (uint32_t g = n.first / dent::kGroup; g < (n.first + n.count + dent::kGroup - 1) / dent::kGroup;
+           ++g)
         noiseValid_[g] = 0;
     leafDirty_[id] = 1;
   }
@@ -525,7 +537,8 @@ void DentIndex::SupportVertices(const std::vector<Vec3>& verts, const std::vecto
       if (n.count == 0) {
         const uint32_t a = n.first, b = n.first + 1;
         // Visit the more promising child first (pushed last).
-        const bool aFirst = BoxSupport(d, nodes_[a].mn, nodes_[a].mx) >= BoxSupport(d, nodes_[b].mn, nodes_[b].mx);
+        const bool aFirst =
+            BoxSupport(d, nodes_[a].mn, nodes_[a].mx) >= BoxSupport(d, nodes_[b].mn, nodes_[b].mx);
         stack_.push_back(aFirst ? b : a);
         stack_.push_back(aFirst ? a : b);
         continue;

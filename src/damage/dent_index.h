@@ -112,8 +112,8 @@ class DentIndex {
  private:
   struct Node {
     Vec3 mn, mx;
-    uint32_t first = 0;   ///< leaf: first slot (on a group of the kernel); inner: index of the left child
-    uint32_t count = 0;   ///< leaf: vertex count (> 0); inner: 0 (right child = first + 1)
+    uint32_t first = 0;  ///< leaf: first slot (on a group of the kernel); inner: index of the left child
+    uint32_t count = 0;  ///< leaf: vertex count (> 0); inner: 0 (right child = first + 1)
     uint32_t parent = ~0u;
     /// The node's leaves, a range of the depth-first leaf list.
     uint32_t leafBegin = 0, leafEnd = 0;

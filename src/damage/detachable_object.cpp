@@ -35,7 +35,8 @@ RigidBody* DetachableObject::ParentBody() const { return parentBody_.Get(); }
 
 void DetachableObject::Start() {
   destroyableChilds_.clear();
-  for (DamageableObject* d : object().GetComponentsInChildren<DamageableObject>()) destroyableChilds_.emplace_back(d);
+  for (DamageableObject* d : object().GetComponentsInChildren<DamageableObject>())
+    destroyableChilds_.emplace_back(d);
   colliders_.clear();
   for (Collider* c : object().GetComponentsInChildren<Collider>()) colliders_.emplace_back(c);
   parentBody_ = TransformExtensions::GetTopmostParentComponent<RigidBody>(transform());
@@ -75,7 +76,8 @@ void DetachableObject::SetAsLoose() {
   rb->SetAngularDrag(AngularDrag);
   // The part's colliders are off until now, so the vehicle has not kept their shapes up with
   // the dents.
-  if (auto* damage = object().GetComponentInParent<VehicleDamageController>()) damage->RefreshStaleColliders();
+  if (auto* damage = object().GetComponentInParent<VehicleDamageController>())
+    damage->RefreshStaleColliders();
   collidersWereOn_.clear();
   for (const Ref<Collider>& c : colliders_) {
     collidersWereOn_.push_back(c && c->Enabled());
@@ -161,10 +163,13 @@ void DetachableObject::Reattach(float looseHealth) {
       rb->SetEnabled(false);
       Destroy(rb);
     }
-    if (RigidBody* parent = parentBody_.Get(); parent && parentMassBefore_ > 0.0f) parent->SetMass(parentMassBefore_);
+    if (RigidBody* parent = parentBody_.Get(); parent && parentMassBefore_ > 0.0f)
+      parent->SetMass(parentMassBefore_);
     for (size_t i = 0; i < colliders_.size(); ++i)
-      if (Collider* c = colliders_[i].Get()) c->SetEnabled(i < collidersWereOn_.size() && collidersWereOn_[i]);
-    if (Object* p = startParent_.Get(); p && transform().Parent() != &p->transform()) transform().SetParent(&p->transform(), false);
+      if (Collider* c = colliders_[i].Get())
+        c->SetEnabled(i < collidersWereOn_.size() && collidersWereOn_[i]);
+    if (Object* p = startParent_.Get(); p && transform().Parent() != &p->transform())
+      transform().SetParent(&p->transform(), false);
     transform().SetLocalPosition(initialPos_);
     transform().SetLocalRotation(initialRot_);
   }

@@ -36,7 +36,8 @@ void GlassDO::InitDamageObject() {
 
 void GlassDO::Revive() {
   if (wf::Renderer* r = Renderer.Get()) {
-    const bool slotExists = GlassMaterialIndex >= 0 && GlassMaterialIndex < static_cast<int>(Materials.size());
+    const bool slotExists =
+        GlassMaterialIndex >= 0 && GlassMaterialIndex < static_cast<int>(Materials.size());
     if (slotExists && DefaultGlassMaterial) {
       Materials[static_cast<size_t>(GlassMaterialIndex)] = DefaultGlassMaterial;
       r->SetMaterials(Materials);
@@ -51,7 +52,8 @@ void GlassDO::Revive() {
 
 void GlassDO::DoDeath() {
   if (wf::Renderer* r = Renderer.Get()) {
-    const bool slotExists = GlassMaterialIndex >= 0 && GlassMaterialIndex < static_cast<int>(Materials.size());
+    const bool slotExists =
+        GlassMaterialIndex >= 0 && GlassMaterialIndex < static_cast<int>(Materials.size());
     if (BrokenGlassMaterial && slotExists) {
       Materials[static_cast<size_t>(GlassMaterialIndex)] = BrokenGlassMaterial;
       r->SetMaterials(Materials);
@@ -67,7 +69,8 @@ void GlassDO::DoDeath() {
   if (!SoundEvent.empty()) {
     if (AudioSystem* audio = engine().Get<AudioSystem>()) {
       const AudioResult r = audio->PlayOneShot(SoundEvent, transform().Position());
-      if (r != AudioResult::Ok) log::Warning("[{0}.GlassDO] Sound event \"{1}\" not played", object().Name(), SoundEvent);
+      if (r != AudioResult::Ok)
+        log::Warning("[{0}.GlassDO] Sound event \"{1}\" not played", object().Name(), SoundEvent);
     }
   }
 }

@@ -8,13 +8,13 @@
 #include "core/transform_extensions.h"
 #include "damage/detachable_object.h"
 #include "damage/moveable_do.h"
+#include "platform/geometry/hull_points.h"
+#include "platform/geometry/mesh.h"
 #include "platform/log/log.h"
 #include "platform/math/mathf.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_types.h"
-#include "platform/geometry/hull_points.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/geometry/mesh.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/fields.h"
@@ -117,11 +117,13 @@ void VehicleDamageController::Start() {
   }
 
   detachables_.clear();
-  for (DetachableObject* d : object().GetComponentsInChildren<DetachableObject>()) detachables_.emplace_back(d);
+  for (DetachableObject* d : object().GetComponentsInChildren<DetachableObject>())
+    detachables_.emplace_back(d);
   movables_.clear();
   for (MoveableDO* m : object().GetComponentsInChildren<MoveableDO>()) movables_.emplace_back(m);
   damageables_.clear();
-  for (DamageableObject* d : object().GetComponentsInChildren<DamageableObject>()) damageables_.emplace_back(d);
+  for (DamageableObject* d : object().GetComponentsInChildren<DamageableObject>())
+    damageables_.emplace_back(d);
 
   // The body's centre: the mean of every vertex placed by its object's local position
   // (rotation and scale of the mesh objects are not applied), summed record by record.
@@ -205,7 +207,7 @@ void VehicleDamageController::PrepareHull(DamageMeshData& record) {
 }
 
 VehicleDamageController::SharedMesh& VehicleDamageController::SharedOf(const MeshKey& key,
-                                                                        const std::shared_ptr<Mesh>& source) {
+                                                                       const std::shared_ptr<Mesh>& source) {
   auto& all = engine().Statics<SharedData>().meshes;
   auto it = all.find(key);
   if (it == all.end()) {
@@ -251,8 +253,11 @@ void VehicleDamageController::MakeWorkingCopy(DamageMeshData& r) {
   // copy is the very tree a build over the same positions makes, for a fraction of the cost.
   // A tree of the vehicle's own mesh keeps no noise: each vertex's noise is computed when a
   // dent first reaches it, eight at a time, rather than every vertex's now one by one.
-  if (r.OwnMesh) TreeOf(r).Build(r.Verts);
-  else r.Index = std::make_unique<DentIndex>(PristineIndex(SharedOf({r.Mesh->Id(), r.Mesh->Version()}, r.Mesh), r.Verts));
+  if (r.OwnMesh)
+    TreeOf(r).Build(r.Verts);
+  else
+    r.Index = std::make_unique<DentIndex>(
+        PristineIndex(SharedOf({r.Mesh->Id(), r.Mesh->Version()}, r.Mesh), r.Verts));
 }
 
 void VehicleDamageController::TakeOwnMesh(DamageMeshData& r) {
@@ -278,7 +283,8 @@ void VehicleDamageController::PrepareNormals(DamageMeshData& r) {
     for (int sm = 0; sm < m.SubMeshCount(); ++sm) {
       const auto& idx = m.Indices(sm);
       for (size_t i = 0; i + 2 < idx.size(); i += 3)
-        if (idx[i] < n && idx[i + 1] < n && idx[i + 2] < n) t.Tris.insert(t.Tris.end(), {idx[i], idx[i + 1], idx[i + 2]});
+        if (idx[i] < n && idx[i + 1] < n && idx[i + 2] < n)
+          t.Tris.insert(t.Tris.end(), {idx[i], idx[i + 1], idx[i + 2]});
     }
     t.Tris.shrink_to_fit();
     t.TriStart.assign(n + 1, 0);
@@ -364,8 +370,10 @@ void VehicleDamageController::RefreshStaleColliders(bool enabledOnly) {
   for (size_t i = 0; i < staleRecords_.size(); ++i) {
     DamageMeshData& r = meshes_[staleRecords_[i]];
     MeshCollider* mc = r.MeshCollider.Get();
-    if (enabledOnly && mc && !mc->IsActiveAndEnabled()) staleRecords_[kept++] = staleRecords_[i];
-    else ApplyCollider(r);
+    if (enabledOnly && mc && !mc->IsActiveAndEnabled())
+      staleRecords_[kept++] = staleRecords_[i];
+    else
+      ApplyCollider(r);
   }
   staleRecords_.resize(kept);
 }
@@ -453,8 +461,10 @@ void VehicleDamageController::HandleContact(const Collision& contact) {
     }
   }
   if (EnableLogAndGizmo) {
-    if (velocityMode) log::Debug("relativeVelocity {0}", velocity);
-    else log::Debug("impuls {0}", scaledImpulse);
+    if (velocityMode)
+      log::Debug("relativeVelocity {0}", velocity);
+    else
+      log::Debug("impuls {0}", scaledImpulse);
   }
   FinalizeDamage();
   lastHitTime_ = engine().GetTime().Now();
@@ -494,8 +504,7 @@ void VehicleDamageController::SetDamage(const DamageData& data) {
     const Vec3 slack(1e-4f, 1e-4f, 1e-4f);
     const Vec3 mn = b.Min() - slack, mx = b.Max() + slack;
     bool apart = false;
-    for (int i = 0; i < 3; ++i)
-      apart |= dent.point[i] + reach < mn[i] || dent.point[i] - reach > mx[i];
+    for (int i = 0; i < 3; ++i) apart |= dent.point[i] + reach < mn[i] || dent.point[i] - reach > mx[i];
     if (apart) continue;
     dent.force = t.InverseTransformDirection(F);
     MakeWorkingCopy(r);
@@ -552,7 +561,8 @@ void VehicleDamageController::FinalizeDamage() {
       TakeOwnMesh(r);
       // Since the last rebuild only the listed vertices moved: when nothing else changed the
       // mesh, they are all that needs writing.
-      if (!r.MovedUnknown && r.Mesh->Version() == r.RebuiltVersion && r.Mesh->VertexCount() == static_cast<int>(r.Verts.size())) {
+      if (!r.MovedUnknown && r.Mesh->Version() == r.RebuiltVersion &&
+          r.Mesh->VertexCount() == static_cast<int>(r.Verts.size())) {
         std::vector<Vec3>& shown = r.Mesh->EditVertices();
         for (uint32_t m : r.Moved) shown[m] = r.Verts[m];
       } else {
@@ -562,12 +572,16 @@ void VehicleDamageController::FinalizeDamage() {
       r.MovedUnknown = false;
       // The list keeps its storage for the next dents (growing it again would cost each of
       // them), except after a crash that listed much of the mesh.
-      if (r.Moved.capacity() > std::max(kKeptMovedCapacity, r.Verts.size() / 4)) std::vector<uint32_t>().swap(r.Moved);
-      else r.Moved.clear();
+      if (r.Moved.capacity() > std::max(kKeptMovedCapacity, r.Verts.size() / 4))
+        std::vector<uint32_t>().swap(r.Moved);
+      else
+        r.Moved.clear();
       // The vertex tree's root box is the mesh's bounds, so they need no pass over the mesh.
       Vec3 mn, mx;
-      if (r.Index && r.Index->BoundsOf(r.Verts, mn, mx)) r.Mesh->SetBounds(Bounds::FromMinMax(mn, mx));
-      else r.Mesh->RecalculateBounds();
+      if (r.Index && r.Index->BoundsOf(r.Verts, mn, mx))
+        r.Mesh->SetBounds(Bounds::FromMinMax(mn, mx));
+      else
+        r.Mesh->RecalculateBounds();
       r.RebuiltVersion = r.Mesh->Version();
     }
     if (r.MeshCollider) RefreshCollider(r);
@@ -584,7 +598,8 @@ void VehicleDamageController::RebuildNormals(DamageMeshData& r) {
   const bool local = !r.MovedUnknown && r.Moved.size() * 4 <= n;
   if (local && r.NormalsRecalculated && r.Mesh->Normals().size() == n) {
     UpdateNormals(r);
-  } else if (const std::vector<Vec3>* pristine = !local || r.NormalsRecalculated ? nullptr : PristineNormals(r)) {
+  } else if (const std::vector<Vec3>* pristine =
+                 !local || r.NormalsRecalculated ? nullptr : PristineNormals(r)) {
     // The first rebuild recalculates the whole mesh (the authored normals may be of another
     // kind): the recalculated normals of the undented mesh, shared by every vehicle showing
     // it, with the dented area done again, are exactly that.
@@ -600,7 +615,8 @@ const std::vector<Vec3>* VehicleDamageController::PristineNormals(DamageMeshData
   SharedMesh& shared = SharedOf({r.SourceId, r.SourceVersion}, nullptr);
   if (!shared.normals) {
     const std::shared_ptr<Mesh> source = shared.source.lock();
-    if (!source || source->Version() != r.SourceVersion || source->Vertices().size() != r.Verts.size()) return nullptr;
+    if (!source || source->Version() != r.SourceVersion || source->Vertices().size() != r.Verts.size())
+      return nullptr;
     Mesh recalculated(*source);
     recalculated.RecalculateNormals();
     shared.normals = std::make_shared<const std::vector<Vec3>>(recalculated.Normals());

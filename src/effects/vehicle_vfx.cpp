@@ -82,7 +82,8 @@ void VehicleVFX::Awake() {
 float VehicleVFX::SurfaceStrength(const GroundConfig& ground, float r, bool slipping, float wheelTemperature,
                                   float vehicleSpeed) {
   const float temperature = ground.TemperatureDependent ? wheelTemperature : 1.0f;
-  const float speed = (!slipping && ground.SpeedDependent) ? MathExtentions::Clamp(vehicleSpeed / 30.0f) : 1.0f;
+  const float speed =
+      (!slipping && ground.SpeedDependent) ? MathExtentions::Clamp(vehicleSpeed / 30.0f) : 1.0f;
   return r * temperature * speed;
 }
 
@@ -141,7 +142,8 @@ void VehicleVFX::UpdateTrail(Wheel& wheel, bool hasSlip) {
     return;
   }
   // Where the trail is drawn is looked up only for a wheel that draws one (most wheels grip).
-  const Vec3 viewPos = wheel.WheelView ? wheel.WheelView->transform().Position() : wheel.transform().Position();
+  const Vec3 viewPos =
+      wheel.WheelView ? wheel.WheelView->transform().Position() : wheel.transform().Position();
   const Vec3 bottom = viewPos + wheel.transform().Up() * (OffsetHitHeightForTrail - wheel.Radius());
   if (!slot) {
     TrailRenderer* trail = GetTrail(bottom);
@@ -203,8 +205,8 @@ void VehicleVFX::ResetAllTrails() {
 
 ParticleSystem* VehicleVFX::GetParticlesForCollision(int layer, float collisionMagnitude) const {
   for (const CollissionParticles& row : CollisionParticlesList)
-    if (MaskExtentions::LayerInMask(row.CollisionLayer, layer) && collisionMagnitude >= row.MinMagnitudeCollision &&
-        collisionMagnitude < row.MaxMagnitudeCollision)
+    if (MaskExtentions::LayerInMask(row.CollisionLayer, layer) &&
+        collisionMagnitude >= row.MinMagnitudeCollision && collisionMagnitude < row.MaxMagnitudeCollision)
       return row.Particles.Get();
   return DefaultCollisionParticles.Get();
 }

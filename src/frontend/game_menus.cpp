@@ -94,7 +94,8 @@ void GameMenus::Build() {
     if (IsMobilePlatform()) {
       // Phones have no P key: a pause button at the top of the screen, clear of the driving
       // controls along the bottom and sides.
-      Button* b = MakeButton(canvas, "PauseButton", "II", {0, 70}, {kPhoneTarget, kPhoneTarget}, [this] { Pause(); });
+      Button* b =
+          MakeButton(canvas, "PauseButton", "II", {0, 70}, {kPhoneTarget, kPhoneTarget}, [this] { Pause(); });
       if (Image* img = b->object().GetComponent<Image>()) img->SetShape(ImageShape::Circle);
       // Along the right edge below the rig's "More" button: the top middle is the back
       // button's, the bottom corners the wheel's and the pedals'.

@@ -32,8 +32,8 @@ void Menu::Awake() {
     if (!button) continue;
     Engine* e = &engine();
     const std::string scene = entry.Scene;
-    const int id = button->OnClick().AddListener(
-        [e, scene] { e->Scenes().LoadScene(scene, LoadSceneMode::Single); });
+    const int id =
+        button->OnClick().AddListener([e, scene] { e->Scenes().LoadScene(scene, LoadSceneMode::Single); });
     bound_.push_back({entry.Btn, id});
   }
   if (IsMobilePlatform() && HelpUIParent) HelpUIParent->SetActive(false);
@@ -49,7 +49,8 @@ void Menu::Update() {
   InputSystem* input = InputSystem::Current();
   Keyboard* keyboard = input ? input->keyboard() : nullptr;
   if (!keyboard) return;
-  if (keyboard->WasPressedThisFrame("f1") && HelpUIParent) HelpUIParent->SetActive(!HelpUIParent->ActiveSelf());
+  if (keyboard->WasPressedThisFrame("f1") && HelpUIParent)
+    HelpUIParent->SetActive(!HelpUIParent->ActiveSelf());
   if (CanHideMainMenu && keyboard->WasPressedThisFrame("escape")) ReturnToShowroom(engine());
 }
 

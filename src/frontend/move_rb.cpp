@@ -45,8 +45,10 @@ void MoveRB::FixedUpdate() {
   if ((pos - target_).SqrMagnitude() < kSamePointSqr)
     target_ = (target_ - globalStart_).SqrMagnitude() < kSamePointSqr ? globalEnd_ : globalStart_;
   const Vec3 next = Vec3::MoveTowards(pos, target_, Speed * engine().GetTime().FixedDeltaTime());
-  if (UseRBMovePosition) rb->MovePosition(next);
-  else rb->SetPosition(next);
+  if (UseRBMovePosition)
+    rb->MovePosition(next);
+  else
+    rb->SetPosition(next);
 }
 
 }  // namespace wf

@@ -1,9 +1,8 @@
 #include "frontend/viewer.h"
 
-#include "core/derby_options.h"
-
 #include <utility>
 
+#include "core/derby_options.h"
 #include "core/user_car_list.h"
 #include "frontend/load_level.h"
 #include "frontend/return_reminder.h"
@@ -40,8 +39,14 @@ constexpr float kLightRampWait = 0.2f;
 /// Loader scene of the build list.
 constexpr int kLoaderScene = 1;
 
-#define WF_VIEWER_HANDLER(name) {#name, [](ButtonHandlers& h, int) { static_cast<Viewer&>(h).name(); }}
-#define WF_VIEWER_HANDLER_INT(name) {#name, [](ButtonHandlers& h, int a) { static_cast<Viewer&>(h).name(a); }}
+#define WF_VIEWER_HANDLER(name)                                            \
+  {                                                                        \
+#name, [](ButtonHandlers & h, int) { static_cast<Viewer&>(h).name(); } \
+  }
+#define WF_VIEWER_HANDLER_INT(name)                                           \
+  {                                                                           \
+#name, [](ButtonHandlers & h, int a) { static_cast<Viewer&>(h).name(a); } \
+  }
 const ButtonHandler kViewerHandlers[] = {
     WF_VIEWER_HANDLER(Next),
     WF_VIEWER_HANDLER(Previous),
@@ -111,7 +116,8 @@ void Viewer::Start() {
 
   if (!isGame) {
     engine().GetTime().SetTimeScale(1.0f);
-    if (activeObjectIdx >= 0 && activeObjectIdx < static_cast<int>(objects.size()) && objects[static_cast<size_t>(activeObjectIdx)])
+    if (activeObjectIdx >= 0 && activeObjectIdx < static_cast<int>(objects.size()) &&
+        objects[static_cast<size_t>(activeObjectIdx)])
       SetActiveObject(*objects[static_cast<size_t>(activeObjectIdx)]);
     notification = ReturnReminder::Schedule(engine(), notificationId);
     return;
@@ -162,7 +168,8 @@ void Viewer::ShowPaintable(bool paintable) {
     t->SetAlpha(paintable ? 1.0f : kDisabledCaptionAlpha);
     const bool open = *picker && (*picker)->ActiveSelf();
     t->SetOutlineColor(!paintable ? Color(0.4f, 0.4f, 0.4f, kDisabledCaptionAlpha)
-                                  : open ? Color::White() : Color(0, 1, 0, 1));
+                       : open     ? Color::White()
+                                  : Color(0, 1, 0, 1));
   }
 }
 void Viewer::Update() {
@@ -199,7 +206,8 @@ void Viewer::Step(int delta) {
   if (inRange)
     if (Object* o = objects[static_cast<size_t>(activeObjectIdx)].Get()) o->SetActive(false);
   // Wrap-around over the line-up: after the last comes the first and before the first the last.
-  activeObjectIdx = inRange ? ((activeObjectIdx + delta) % count + count) % count : (delta > 0 ? 0 : count - 1);
+  activeObjectIdx =
+      inRange ? ((activeObjectIdx + delta) % count + count) % count : (delta > 0 ? 0 : count - 1);
   if (Object* o = objects[static_cast<size_t>(activeObjectIdx)].Get()) SetActiveObject(*o);
   ResetLight();
   if (levels && levels->ActiveSelf()) ShowLevelChoices();

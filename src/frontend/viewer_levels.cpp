@@ -1,13 +1,11 @@
 // The showroom's level buttons: which build scene each of the five loads, by vehicle, and the
 // name and picture each shows.
-#include "frontend/viewer.h"
-
-#include "core/user_car_list.h"
-
 #include <algorithm>
 #include <filesystem>
 
+#include "core/user_car_list.h"
 #include "frontend/level_picture.h"
+#include "frontend/viewer.h"
 #include "platform/render/texture.h"
 #include "platform/render/texture_file.h"
 #include "platform/scene/engine.h"
@@ -23,23 +21,23 @@ constexpr int kKeep = -1;
 /// Build scenes of buttons 1..5 per vehicle of the line-up, from vehicle 0; vehicles past the
 /// table take its last row.
 constexpr int kLevelTable[][5] = {
-    {2, 3, 4, 5, 6},       // 0
-    {4, 5, 4, 5, 6},       // 1
-    {2, 3, 4, 5, 6},       // 2
-    {2, 3, 4, 5, 6},       // 3
-    {2, 3, 4, 5, 6},       // 4
-    {2, 3, 4, 5, 6},       // 5
-    {2, 3, 4, 5, 6},       // 6
-    {2, 3, 38, 39, 40},    // 7
-    {2, 3, 42, 42, 43},    // 8
-    {2, 3, 13, 14, 36},    // 9
-    {2, 3, 46, 47, 48},    // 10
-    {2, 3, 50, 51, 52},    // 11
-    {2, 3, 26, 27, 28},    // 12
-    {2, 3, 31, 32, 33},    // 13
-    {2, 3, 9, 10, 34},     // 14
-    {2, 3, 17, 18, 35},    // 15
-    {2, 3, 54, 55, 56},    // 16
+    {2, 3, 4, 5, 6},              // 0
+    {4, 5, 4, 5, 6},              // 1
+    {2, 3, 4, 5, 6},              // 2
+    {2, 3, 4, 5, 6},              // 3
+    {2, 3, 4, 5, 6},              // 4
+    {2, 3, 4, 5, 6},              // 5
+    {2, 3, 4, 5, 6},              // 6
+    {2, 3, 38, 39, 40},           // 7
+    {2, 3, 42, 42, 43},           // 8
+    {2, 3, 13, 14, 36},           // 9
+    {2, 3, 46, 47, 48},           // 10
+    {2, 3, 50, 51, 52},           // 11
+    {2, 3, 26, 27, 28},           // 12
+    {2, 3, 31, 32, 33},           // 13
+    {2, 3, 9, 10, 34},            // 14
+    {2, 3, 17, 18, 35},           // 15
+    {2, 3, 54, 55, 56},           // 16
     {2, 3, kKeep, kKeep, kKeep},  // 17 and above
 };
 constexpr int kRows = static_cast<int>(sizeof(kLevelTable) / sizeof(kLevelTable[0]));
@@ -84,7 +82,8 @@ void Viewer::ShowLevelChoices() {
     Image* picture = levelPictures[i].Get();
     std::shared_ptr<Texture> texture;
     if (!name.empty() && !folder.empty()) {
-      auto known = std::find_if(pictures_.begin(), pictures_.end(), [&](const auto& p) { return p.first == name; });
+      auto known =
+          std::find_if(pictures_.begin(), pictures_.end(), [&](const auto& p) { return p.first == name; });
       if (known == pictures_.end()) {
         pictures_.emplace_back(name, LoadPngTexture(LevelPictureFile(folder, name)));
         known = pictures_.end() - 1;

@@ -3,9 +3,8 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "frontend/viewer.h"
-
 #include "core/user_car_list.h"
+#include "frontend/viewer.h"
 #include "platform/render/material.h"
 #include "platform/scene/engine.h"
 #include "platform/store/prefs_store.h"
@@ -23,15 +22,16 @@ struct NameIndex {
 
 // First match wins.
 constexpr NameIndex kCarMaterialByName[] = {
-    {"Sedan", 0}, {"PBR", 1},       {"Sport", 2}, {"ICC", 5},   {"Motor1", 6},      {"Motor2", 7}, {"Vehicle_2", 10},
-    {"Tractor", 11}, {"bike1", 13}, {"xbike", 14}, {"Car_5", 15}, {"Car_6", 16}, {"Bulldozer", 17},
+    {"Sedan", 0},  {"PBR", 1},        {"Sport", 2},      {"ICC", 5},    {"Motor1", 6},
+    {"Motor2", 7}, {"Vehicle_2", 10}, {"Tractor", 11},   {"bike1", 13}, {"xbike", 14},
+    {"Car_5", 15}, {"Car_6", 16},     {"Bulldozer", 17},
 };
 constexpr NameIndex kRimMaterialByName[] = {
-    {"Sedan", 0}, {"PBR", 1}, {"Sport", 2}, {"ICC", 5},     {"Vehicle_2", 5}, {"Car_5", 5}, {"Car_6", 5},
-    {"Motor1", 6}, {"Motor2", 7}, {"Tractor", 8}, {"bike1", 9}, {"xbike", 9},
+    {"Sedan", 0}, {"PBR", 1},    {"Sport", 2},  {"ICC", 5},     {"Vehicle_2", 5}, {"Car_5", 5},
+    {"Car_6", 5}, {"Motor1", 6}, {"Motor2", 7}, {"Tractor", 8}, {"bike1", 9},     {"xbike", 9},
 };
 constexpr std::string_view kColorable[] = {
-    "Sedan", "Motor",  "ICC",   "PBR",   "Sport", "Truck",     "xruck",     "vruck", "Vehicle_2",
+    "Sedan",   "Motor",    "ICC",   "PBR",   "Sport", "Truck", "xruck",     "vruck",      "Vehicle_2",
     "Tractor", "Camionet", "bike1", "xbike", "Car_5", "Car_6", "Bulldozer", "KX86_Drift",
 };
 
@@ -57,33 +57,45 @@ void Paint(const std::vector<Material*>& materials, int index) {
 
 std::optional<Color> Viewer::ColorOf(int index) {
   switch (index) {
-    case 0: return Color(0, 0, 1, 1);
-    case 1: return Color(0, 1, 0, 1);
-    case 2: return Color(1, 235.0f / 255.0f, 4.0f / 255.0f, 1);
-    case 3: return Color(1, 0, 0, 1);
-    case 4: return Color(0, 0, 0, 1);
-    case 5: return Color(185.0f / 255.0f, 134.0f / 255.0f, 0, 1);  // #B98600FF
-    default: return std::nullopt;
+    case 0:
+      return Color(0, 0, 1, 1);
+    case 1:
+      return Color(0, 1, 0, 1);
+    case 2:
+      return Color(1, 235.0f / 255.0f, 4.0f / 255.0f, 1);
+    case 3:
+      return Color(1, 0, 0, 1);
+    case 4:
+      return Color(0, 0, 0, 1);
+    case 5:
+      return Color(185.0f / 255.0f, 134.0f / 255.0f, 0, 1);  // #B98600FF
+    default:
+      return std::nullopt;
   }
 }
 
 Material* Viewer::MaterialAt(const std::vector<AssetRef<Material>>& list, int index) const {
-  return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<size_t>(index)].get() : nullptr;
+  return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<size_t>(index)].get()
+                                                             : nullptr;
 }
 
 std::vector<Material*> Viewer::GetMaterialForCarArr(const std::string& name) const {
   std::vector<Material*> out;
   std::span<const int> body;
-  if (Has(name, "Drift")) body = kDriftBody;
-  else if (Has(name, "Truck")) body = kTruckBody;
+  if (Has(name, "Drift"))
+    body = kDriftBody;
+  else if (Has(name, "Truck"))
+    body = kTruckBody;
   for (int i : body) out.push_back(MaterialAt(car_materials, i));
   return out;
 }
 
 std::vector<Material*> Viewer::GetMaterialForRimArr(const std::string& name) const {
   std::vector<Material*> out;
-  if (Has(name, "Truck")) out.push_back(MaterialAt(car_rims_materials, kTruckRim));
-  else if (Has(name, "Drift")) out.push_back(MaterialAt(car_rims_materials, kDriftRim));
+  if (Has(name, "Truck"))
+    out.push_back(MaterialAt(car_rims_materials, kTruckRim));
+  else if (Has(name, "Drift"))
+    out.push_back(MaterialAt(car_rims_materials, kDriftRim));
   return out;
 }
 
@@ -119,14 +131,17 @@ std::vector<Material*> Viewer::UserCarPaint(const std::string& name) const {
 void Viewer::carColor(int index) {
   engine().Prefs().SetInt("car", index);
   if (activeObjectName.empty()) return;
-  if (const std::string kind = PaintKind(activeObjectName); !kind.empty()) Paint(GetMaterialForCarArr(kind), index);
-  else Paint(UserCarPaint(activeObjectName), index);
+  if (const std::string kind = PaintKind(activeObjectName); !kind.empty())
+    Paint(GetMaterialForCarArr(kind), index);
+  else
+    Paint(UserCarPaint(activeObjectName), index);
 }
 
 void Viewer::carRimColor(int index) {
   engine().Prefs().SetInt("rim", index);
   if (activeObjectName.empty()) return;
-  if (const std::string kind = PaintKind(activeObjectName); !kind.empty()) Paint(GetMaterialForRimArr(kind), index);
+  if (const std::string kind = PaintKind(activeObjectName); !kind.empty())
+    Paint(GetMaterialForRimArr(kind), index);
 }
 
 }  // namespace wf

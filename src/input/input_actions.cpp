@@ -56,10 +56,10 @@ P1Input::P1Input(const std::string& contentDir) {
   }
   m_Input = asset_->FindActionMap("Input");
   InputAction** fields[kActionCount] = {
-      &m_Input_Acceleration, &m_Input_BrakeReverse, &m_Input_Steer, &m_Input_HandBrake,
-      &m_Input_NextGear, &m_Input_PrevGear, &m_Input_Lights, &m_Input_LeftTurnSignal,
-      &m_Input_RightTurnSignal, &m_Input_Alarm, &m_Input_ResetCar, &m_Input_ChangeView,
-      &m_Input_ViewDelta, &m_Input_ConnectTrailer};
+      &m_Input_Acceleration,    &m_Input_BrakeReverse,  &m_Input_Steer,    &m_Input_HandBrake,
+      &m_Input_NextGear,        &m_Input_PrevGear,      &m_Input_Lights,   &m_Input_LeftTurnSignal,
+      &m_Input_RightTurnSignal, &m_Input_Alarm,         &m_Input_ResetCar, &m_Input_ChangeView,
+      &m_Input_ViewDelta,       &m_Input_ConnectTrailer};
   bool complete = m_Input != nullptr;
   for (int i = 0; i < kActionCount && m_Input; ++i) {
     *fields[i] = m_Input->FindAction(kSlots[i].name);
@@ -82,11 +82,10 @@ void P1Input::Dispose() {
   asset_.reset();
   m_Input = nullptr;
   m_InputActionsCallbackInterface = nullptr;
-  for (InputAction** f : {&m_Input_Acceleration, &m_Input_BrakeReverse, &m_Input_Steer,
-                          &m_Input_HandBrake, &m_Input_NextGear, &m_Input_PrevGear,
-                          &m_Input_Lights, &m_Input_LeftTurnSignal, &m_Input_RightTurnSignal,
-                          &m_Input_Alarm, &m_Input_ResetCar, &m_Input_ChangeView,
-                          &m_Input_ViewDelta, &m_Input_ConnectTrailer}) {
+  for (InputAction** f :
+       {&m_Input_Acceleration, &m_Input_BrakeReverse, &m_Input_Steer, &m_Input_HandBrake, &m_Input_NextGear,
+        &m_Input_PrevGear, &m_Input_Lights, &m_Input_LeftTurnSignal, &m_Input_RightTurnSignal, &m_Input_Alarm,
+        &m_Input_ResetCar, &m_Input_ChangeView, &m_Input_ViewDelta, &m_Input_ConnectTrailer}) {
     *f = nullptr;
   }
   actions_.clear();
@@ -140,10 +139,10 @@ const InputControlScheme& P1Input::KeyboardScheme() {
 
 static std::array<InputAction*, P1Input::kActionCount> Fields(const P1Input& p) {
   InputActions view(const_cast<P1Input&>(p));
-  return {view.Acceleration(), view.BrakeReverse(), view.Steer(), view.HandBrake(),
-          view.NextGear(), view.PrevGear(), view.Lights(), view.LeftTurnSignal(),
-          view.RightTurnSignal(), view.Alarm(), view.ResetCar(), view.ChangeView(),
-          view.ViewDelta(), view.ConnectTrailer()};
+  return {view.Acceleration(),    view.BrakeReverse(),  view.Steer(),    view.HandBrake(),
+          view.NextGear(),        view.PrevGear(),      view.Lights(),   view.LeftTurnSignal(),
+          view.RightTurnSignal(), view.Alarm(),         view.ResetCar(), view.ChangeView(),
+          view.ViewDelta(),       view.ConnectTrailer()};
 }
 
 // --- InputActions ----------------------------------------------------------------------------

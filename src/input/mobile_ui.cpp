@@ -27,7 +27,8 @@ void MobileUI::Start() {
 }
 
 void MobileUI::OnDestroy() {
-  if (Button* next = SelectNextControl.Get(); next && listener_ >= 0) next->OnClick().RemoveListener(listener_);
+  if (Button* next = SelectNextControl.Get(); next && listener_ >= 0)
+    next->OnClick().RemoveListener(listener_);
   listener_ = -1;
 }
 
@@ -78,8 +79,10 @@ void MobileButtonsPanel::Start() {
 }
 
 void MobileButtonsPanel::OnDestroy() {
-  if (Button* open = OpenButton.Get(); open && openListener_ >= 0) open->OnClick().RemoveListener(openListener_);
-  if (Button* close = CloseButton.Get(); close && closeListener_ >= 0) close->OnClick().RemoveListener(closeListener_);
+  if (Button* open = OpenButton.Get(); open && openListener_ >= 0)
+    open->OnClick().RemoveListener(openListener_);
+  if (Button* close = CloseButton.Get(); close && closeListener_ >= 0)
+    close->OnClick().RemoveListener(closeListener_);
 }
 
 void MobileButtonsPanel::Open() {

@@ -4,11 +4,11 @@
 
 #include "platform/input/input_device.h"
 #include "platform/input/input_system.h"
+#include "platform/math/mathf.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/event_system.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/player_car.h"
-#include "platform/math/mathf.h"
 
 namespace wf {
 

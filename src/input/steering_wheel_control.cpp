@@ -25,9 +25,7 @@ Vec2 SteerWheelControlUI::Center() const {
   return {p.x, p.y};
 }
 
-bool SteerWheelControlUI::WheelIsPressed() const {
-  return HeldPointerPosition(SteerTouch).has_value();
-}
+bool SteerWheelControlUI::WheelIsPressed() const { return HeldPointerPosition(SteerTouch).has_value(); }
 
 void SteerWheelControlUI::OnPointerDown(PointerEventData& e) {
   PrevTouchPos = Center() - e.position;

@@ -54,7 +54,8 @@ void AccelerometerControl::Update() {
   Accelerometer* sensor = Sensor();
   if (!sensor) return;
   const float target = TargetFor(sensor->acceleration().x, ResolveSteeringCar(TargetCar));
-  const float value = mathf::Lerp(HorizontalAxis, target, engine().GetTime().DeltaTime() * AccelerometerLerpSpeed);
+  const float value =
+      mathf::Lerp(HorizontalAxis, target, engine().GetTime().DeltaTime() * AccelerometerLerpSpeed);
   if (value == HorizontalAxis) return;
   HorizontalAxis = value;
   SendValueToControl(value);

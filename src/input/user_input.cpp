@@ -66,7 +66,8 @@ bool UserInput::Initialize(VehicleController* vehicle) {
     for (InputAction* action : actions) {
       if (action->name() != row.name) continue;
       auto handler = row.handler;
-      AddAction(action, [this, handler](const CallbackContext& c) { (this->*handler)(c); }, row.phases);
+      AddAction(
+          action, [this, handler](const CallbackContext& c) { (this->*handler)(c); }, row.phases);
       break;
     }
   }
@@ -116,8 +117,10 @@ bool UserInput::IsPointerOverUIObject(const Touch& touch) {
 
 void UserInput::OnSetPause(bool value) {
   if (!PlayerInputActions) return;
-  if (value) PlayerInputActions->Disable();
-  else PlayerInputActions->Enable();
+  if (value)
+    PlayerInputActions->Disable();
+  else
+    PlayerInputActions->Enable();
 }
 
 void UserInput::OnAcceleration(const CallbackContext& context) { acceleration_ = context.ReadValue<float>(); }

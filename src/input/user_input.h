@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "core/action_extentions.h"
-#include "vehicle/initialize_player.h"
 #include "input/user_input_lighting.h"
 #include "platform/input/input_action.h"
 #include "platform/math/vec.h"
 #include "vehicle/i_car_control.h"
+#include "vehicle/initialize_player.h"
 
 namespace wf {
 

@@ -38,12 +38,23 @@ void CarLighting::Start() {
 
   for (LightObject* lamp : object().GetComponentsInChildren<LightObject>()) {
     switch (lamp->CarLightType) {
-      case CarLightType::Main: MainLights.emplace_back(lamp); break;
-      case CarLightType::Brake: BrakeLights.emplace_back(lamp); break;
-      case CarLightType::TurnLeft: LeftTurnLights.emplace_back(lamp); break;
-      case CarLightType::TurnRight: RightTurnLights.emplace_back(lamp); break;
-      case CarLightType::Reverse: ReverseLights.emplace_back(lamp); break;
-      default: break;  // outside the five groups: never switched
+      case CarLightType::Main:
+        MainLights.emplace_back(lamp);
+        break;
+      case CarLightType::Brake:
+        BrakeLights.emplace_back(lamp);
+        break;
+      case CarLightType::TurnLeft:
+        LeftTurnLights.emplace_back(lamp);
+        break;
+      case CarLightType::TurnRight:
+        RightTurnLights.emplace_back(lamp);
+        break;
+      case CarLightType::Reverse:
+        ReverseLights.emplace_back(lamp);
+        break;
+      default:
+        break;  // outside the five groups: never switched
     }
   }
 
@@ -111,7 +122,9 @@ void CarLighting::SetActiveMainLights(bool value) {
     for (const Ref<LightObject>& lamp : l->BrakeLights)
       if (lamp) lamp->SetTail(value);
 }
-void CarLighting::SetActiveBrake(bool value) { SetActiveGroup(&CarLighting::BrakeLights, LightType::Brake, value); }
+void CarLighting::SetActiveBrake(bool value) {
+  SetActiveGroup(&CarLighting::BrakeLights, LightType::Brake, value);
+}
 void CarLighting::SetActiveReverse(bool value) {
   SetActiveGroup(&CarLighting::ReverseLights, LightType::Reverse, value);
 }
@@ -131,10 +144,17 @@ void CarLighting::TurnsEnableHere(TurnsStates state) {
   TurnsDisable();
   if (state == CurrentTurnsState) {
     switch (state) {
-      case TurnsStates::Alarm: ActionExtentions::SafeInvoke(OnSetActiveLight, LightType::Alarm, false); break;
-      case TurnsStates::Right: ActionExtentions::SafeInvoke(OnSetActiveLight, LightType::TurnRight, false); break;
-      case TurnsStates::Left: ActionExtentions::SafeInvoke(OnSetActiveLight, LightType::TurnLeft, false); break;
-      default: break;
+      case TurnsStates::Alarm:
+        ActionExtentions::SafeInvoke(OnSetActiveLight, LightType::Alarm, false);
+        break;
+      case TurnsStates::Right:
+        ActionExtentions::SafeInvoke(OnSetActiveLight, LightType::TurnRight, false);
+        break;
+      case TurnsStates::Left:
+        ActionExtentions::SafeInvoke(OnSetActiveLight, LightType::TurnLeft, false);
+        break;
+      default:
+        break;
     }
     CurrentTurnsState = TurnsStates::Off;
     return;

@@ -52,8 +52,10 @@ void LightObject::Switch(bool value, bool forceSwitch) {
   lightIsOn_ = value;
   const bool alive = !IsDead();
   if (Renderer && alive) {
-    if (IsSoftSwitch) StartSoftFade(from, GlowShare(), forceSwitch);
-    else HardSwitch();
+    if (IsSoftSwitch)
+      StartSoftFade(from, GlowShare(), forceSwitch);
+    else
+      HardSwitch();
   }
   UpdateLightSource();
   if (Animator* anim = LightsAnimation.Get(); anim && alive) anim->SetBool(LightIsOnParamID, lightIsOn_);
@@ -64,8 +66,10 @@ void LightObject::SetTail(bool on) {
   const float from = GlowShare();
   tailIsOn_ = on;
   if (Renderer && !IsDead() && !lightIsOn_) {
-    if (IsSoftSwitch) StartSoftFade(from, GlowShare(), false);
-    else HardSwitch();
+    if (IsSoftSwitch)
+      StartSoftFade(from, GlowShare(), false);
+    else
+      HardSwitch();
   }
   UpdateLightSource();
 }

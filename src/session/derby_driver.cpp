@@ -44,9 +44,7 @@ void DerbyDriver::OnEnable() {
   wobblePhase_ = engine().Rand().Range(0.0f, 6.28f);
 }
 
-void DerbyDriver::OnDisable() {
-  throttle_ = brakeReverse_ = steer_ = 0;
-}
+void DerbyDriver::OnDisable() { throttle_ = brakeReverse_ = steer_ = 0; }
 
 void DerbyDriver::ChooseTarget(float now) {
   DerbyMatch* match = match_.Get();
@@ -117,7 +115,8 @@ void DerbyDriver::Flee(const DerbyCarPose& self) {
   Vec3 toCentre = match->ArenaCentre - self.position;
   toCentre.y = 0;
   const float r = toCentre.Magnitude();
-  const Vec3 goal = self.position + away * 20.0f + toCentre * std::clamp(r / match->SafeRadius, 0.0f, 1.0f) * 0.6f;
+  const Vec3 goal =
+      self.position + away * 20.0f + toCentre * std::clamp(r / match->SafeRadius, 0.0f, 1.0f) * 0.6f;
   steer_ = SteerTowards(self, goal, 35.0f);
   throttle_ = Lerp(0.7f, 1.0f, skill);
   brakeReverse_ = 0;

@@ -57,7 +57,7 @@ class DerbyDriver : public Component, public ICarControl {
   Mode mode_ = Mode::Hunt;
   float throttle_ = 0, brakeReverse_ = 0, steer_ = 0;
   float nextTargetTime_ = 0;
-  float stillSince_ = -1;    ///< game time the car stopped while pushing, or -1
+  float stillSince_ = -1;  ///< game time the car stopped while pushing, or -1
   float backOutUntil_ = 0;
   float wobblePhase_ = 0;
   bool duel_ = false;  ///< only one other car is left

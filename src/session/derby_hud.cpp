@@ -13,8 +13,8 @@
 #include "platform/scene/scene_manager.h"
 #include "platform/scene/template.h"
 #include "platform/ui/button.h"
-#include "platform/ui/graphic.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
 #include "session/derby_match.h"
 
 namespace wf {
@@ -26,7 +26,8 @@ constexpr float kColumnWidth = 380.0f;
 /// Green when whole, through yellow, to red when wrecked.
 Color DamageColor(float damage) {
   const float d = std::clamp(damage, 0.0f, 1.0f);
-  return d < 0.5f ? Color{0.3f + 1.3f * d, 0.85f, 0.3f, 1} : Color{0.95f, 0.85f - 1.3f * (d - 0.5f), 0.25f, 1};
+  return d < 0.5f ? Color{0.3f + 1.3f * d, 0.85f, 0.3f, 1}
+                  : Color{0.95f, 0.85f - 1.3f * (d - 0.5f), 0.25f, 1};
 }
 
 template <class T>
@@ -56,9 +57,11 @@ void DerbyHud::Start() {
   }
   const auto& entrants = match->Entrants();
   for (size_t i = 0; i < entrants.size(); ++i) {
-    Object* row = Instantiate(*Row.Get(), Row->transform().Parent() ? &Row->transform().Parent()->object() : nullptr);
+    Object* row =
+        Instantiate(*Row.Get(), Row->transform().Parent() ? &Row->transform().Parent()->object() : nullptr);
     row->SetActive(true);
-    meters_.push_back({Child<Text>(*row, "Name"), Child<Image>(*row, "Bar"), row->GetComponent<RectTransform>()});
+    meters_.push_back(
+        {Child<Text>(*row, "Name"), Child<Image>(*row, "Bar"), row->GetComponent<RectTransform>()});
   }
   Layout();
   if (Button* b = Restart.Get()) {
@@ -88,7 +91,8 @@ void DerbyHud::Layout() {
                                -52.0f - kRowHeight * static_cast<float>(i % perColumn)});
   RectTransform* m = Meters.Get();
   if (!m) return;
-  m->SetSizeDelta({28.0f + kColumnWidth * static_cast<float>(columns) - 8.0f, 64.0f + kRowHeight * static_cast<float>(perColumn)});
+  m->SetSizeDelta({28.0f + kColumnWidth * static_cast<float>(columns) - 8.0f,
+                   64.0f + kRowHeight * static_cast<float>(perColumn)});
   const Vec2 corner = !phone ? Vec2{1, 1} : upright ? Vec2{0, 1} : Vec2{0.5f, 1};
   m->SetAnchorMin(corner);
   m->SetAnchorMax(corner);
@@ -131,18 +135,22 @@ void DerbyHud::ShowResults() {
   std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->place < b->place; });
   std::string body;
   for (const DerbyEntrant* e : order)
-    body += fmt::format("{0:>2}.  {1:<8}  dealt {2:>3.0f}%  in {3:>2} hits   {4}\n", e->place, e->name,
-                        e->damageDealt * 100.0f, e->hitsDealt,
-                        e->Driving() ? std::string("still driving")
-                                     : fmt::format("{0} at {1}:{2:02d}", DerbyOutReasonName(e->out),
-                                                   static_cast<int>(e->outTime) / 60, static_cast<int>(e->outTime) % 60));
+    body += fmt::format(
+        "{0:>2}.  {1:<8}  dealt {2:>3.0f}%  in {3:>2} hits   {4}\n", e->place, e->name,
+        e->damageDealt * 100.0f, e->hitsDealt,
+        e->Driving() ? std::string("still driving")
+                     : fmt::format("{0} at {1}:{2:02d}", DerbyOutReasonName(e->out),
+                                   static_cast<int>(e->outTime) / 60, static_cast<int>(e->outTime) % 60));
   const DerbyEntrant* w = match->Winner();
-  if (Text* t = ResultsTitle.Get()) t->SetText(w && w->player ? "You win the derby!" : fmt::format("{0} wins the derby", w ? w->name : "Nobody"));
+  if (Text* t = ResultsTitle.Get())
+    t->SetText(w && w->player ? "You win the derby!"
+                              : fmt::format("{0} wins the derby", w ? w->name : "Nobody"));
   if (Text* t = ResultsBody.Get()) t->SetText(body);
   if (Object* r = Results.Get()) {
     // As tall as the list needs.
     if (auto* rt = r->GetComponent<RectTransform>())
-      rt->SetSizeDelta({rt->SizeDelta().x, std::max(420.0f, 230.0f + kRowHeight * static_cast<float>(order.size()))});
+      rt->SetSizeDelta(
+          {rt->SizeDelta().x, std::max(420.0f, 230.0f + kRowHeight * static_cast<float>(order.size()))});
     r->SetActive(true);
   }
 }

@@ -156,7 +156,8 @@ void DerbyMatch::OnHit(VehicleController* vehicle, const Collision& c) {
   if (!me || !me->Driving()) return;
   // Landing on what can be driven on (the floor, a ramp, the banking) does not wreck a car;
   // hitting things does.
-  if (const Object* o = c.object.Get(); o && (o->GetComponent<IGroundEntity>() || o->GetComponentInParent<IGroundEntity>()))
+  if (const Object* o = c.object.Get();
+      o && (o->GetComponent<IGroundEntity>() || o->GetComponentInParent<IGroundEntity>()))
     return;
   const RigidBody* rb = car->RB();
   if (!rb || rb->Mass() <= 0) return;
@@ -221,8 +222,10 @@ void DerbyMatch::FixedUpdate() {
   UpdateConditions(engine().GetTime().DeltaTime());
   int driving = 0;
   for (const DerbyEntrant& e : entrants_) driving += e.Driving() ? 1 : 0;
-  if (driving <= 1) Finish(false);
-  else if (Elapsed() >= kTimeLimit) Finish(true);
+  if (driving <= 1)
+    Finish(false);
+  else if (Elapsed() >= kTimeLimit)
+    Finish(true);
 }
 
 void DerbyMatch::Finish(bool onTime) {
@@ -233,9 +236,11 @@ void DerbyMatch::Finish(bool onTime) {
   std::vector<DerbyEntrant*> left;
   for (DerbyEntrant& e : entrants_)
     if (e.Driving()) left.push_back(&e);
-  std::stable_sort(left.begin(), left.end(), [](const DerbyEntrant* a, const DerbyEntrant* b) { return a->damage < b->damage; });
+  std::stable_sort(left.begin(), left.end(),
+                   [](const DerbyEntrant* a, const DerbyEntrant* b) { return a->damage < b->damage; });
   for (size_t i = 0; i < left.size(); ++i) left[i]->place = static_cast<int>(i) + 1;
-  if (const DerbyEntrant* w = Winner()) log::Info("[DerbyMatch] {0} wins after {1:.1f} s", w->name, Elapsed());
+  if (const DerbyEntrant* w = Winner())
+    log::Info("[DerbyMatch] {0} wins after {1:.1f} s", w->name, Elapsed());
   OnMatchOver.Invoke();
 }
 

@@ -27,8 +27,8 @@ Vec3 DerbyAimPoint(const DerbyCarPose& hunter, const DerbyCarPose& target, float
   // Which face of the target the hunter is on: the side it sees, or the tail when it is behind.
   const float along = Vec3::Dot(toHunter, fwd), across = Vec3::Dot(toHunter, right);
   constexpr float kSideOffset = 1.2f, kTailOffset = 2.0f;
-  if (along < -std::fabs(across)) return ahead - fwd * kTailOffset;   // behind: the tail
-  if (std::fabs(across) >= std::fabs(along) * 0.5f)                   // beside: the door
+  if (along < -std::fabs(across)) return ahead - fwd * kTailOffset;  // behind: the tail
+  if (std::fabs(across) >= std::fabs(along) * 0.5f)                  // beside: the door
     return ahead + right * (across > 0 ? kSideOffset : -kSideOffset);
   // In front of it: aim past its nose at the side away from its heading, for a T-bone.
   return ahead + right * (across >= 0 ? kSideOffset : -kSideOffset) - fwd * 1.0f;
@@ -63,10 +63,14 @@ DerbyOutReason DerbyOutCheck(const DerbyCarCondition& c) {
 
 const char* DerbyOutReasonName(DerbyOutReason r) {
   switch (r) {
-    case DerbyOutReason::None: return "driving";
-    case DerbyOutReason::Wrecked: return "wrecked";
-    case DerbyOutReason::WheelsGone: return "wheels gone";
-    case DerbyOutReason::Stuck: return "stuck";
+    case DerbyOutReason::None:
+      return "driving";
+    case DerbyOutReason::Wrecked:
+      return "wrecked";
+    case DerbyOutReason::WheelsGone:
+      return "wheels gone";
+    case DerbyOutReason::Stuck:
+      return "stuck";
   }
   return "driving";
 }

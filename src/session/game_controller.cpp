@@ -10,7 +10,6 @@
 #include "core/driving_level.h"
 #include "core/math_extentions.h"
 #include "core/mobile_platform.h"
-#include "session/player_controller.h"
 #include "core/settings.h"
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
@@ -26,6 +25,7 @@
 #include "platform/scene/template.h"
 #include "platform/store/prefs_store.h"
 #include "platform/ui/graphic.h"
+#include "session/player_controller.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/vehicle_controller.h"
 
@@ -119,9 +119,10 @@ void GameController::Start() {
   if (!isGame) return;
   if (TimeScaleText) TimeScaleText->object().SetActive(false);
   if (!StartPosition) StartPosition = FindWithTag("Respawn");
-  leftLevelHandler_ = PhysicsSystem::Of(engine()).AddLeftLevelHandler([self = Ref<GameController>(this)](RigidBody& b) {
-    if (GameController* gc = self.Get()) gc->OnBodyLeftLevel(b);
-  });
+  leftLevelHandler_ =
+      PhysicsSystem::Of(engine()).AddLeftLevelHandler([self = Ref<GameController>(this)](RigidBody& b) {
+        if (GameController* gc = self.Get()) gc->OnBodyLeftLevel(b);
+      });
 
   for (CarController* car : FindObjectsOfType<CarController>())
     if (!Contains(AllCars, car)) AllCars.emplace_back(car);
@@ -132,8 +133,9 @@ void GameController::Start() {
       int index = SelectedCarIndex();
       if (engine().Scenes().ActiveScene().Name().find("truck") != std::string::npos) index = 0;
       if (index < 0 || index >= static_cast<int>(AllCars.size())) {
-        log::Warning("[GameController] Selected car {0} is not among the {1} cars of the level; using the first",
-                     index, AllCars.size());
+        log::Warning(
+            "[GameController] Selected car {0} is not among the {1} cars of the level; using the first",
+            index, AllCars.size());
         index = 0;
       }
       PlayerCar = AllCars[static_cast<size_t>(index)];
@@ -151,7 +153,8 @@ void GameController::Start() {
           TemplateRootHasCar(*settings->AvailableVehicles[static_cast<size_t>(chosen)]))
         source = settings->AvailableVehicles[static_cast<size_t>(chosen)];
       else if (forced >= 0)
-        log::Warning("[GameController] Vehicle {0} of the game settings is not a car; spawning the first car", forced);
+        log::Warning("[GameController] Vehicle {0} of the game settings is not a car; spawning the first car",
+                     forced);
     }
     if (settings && !source)
       for (const AssetRef<Template>& t : settings->AvailableVehicles)
@@ -168,7 +171,8 @@ void GameController::Start() {
         position = StartPosition->transform().Position();
         rotation = StartPosition->transform().Rotation();
       } else {
-        log::Warning("[GameController] No StartPosition and no object tagged Respawn; spawning at the origin");
+        log::Warning(
+            "[GameController] No StartPosition and no object tagged Respawn; spawning at the origin");
       }
       PlayerCar = SpawnCar(*source, position, rotation);
       if (PlayerCar) {
@@ -240,8 +244,10 @@ void GameController::UpdateSelectedCar() {
 
   if (PlayerCar) {
     Object& carObject = PlayerCar->object();
-    if (Component* listener = FindAudioListener(carObject)) listener->SetEnabled(true);
-    else if (Component* added = carObject.AddComponent(kAudioListener)) added->SetEnabled(true);
+    if (Component* listener = FindAudioListener(carObject))
+      listener->SetEnabled(true);
+    else if (Component* added = carObject.AddComponent(kAudioListener))
+      added->SetEnabled(true);
   }
 }
 
@@ -271,7 +277,8 @@ void GameController::TryResetCar() {
     const Quat rotation = PlayerCar->transform().Rotation();
     const int index = SelectedCarIndex();
     AssetRef<Template> source;
-    if (index >= 0 && index < static_cast<int>(AllVehicles.size())) source = AllVehicles[static_cast<size_t>(index)];
+    if (index >= 0 && index < static_cast<int>(AllVehicles.size()))
+      source = AllVehicles[static_cast<size_t>(index)];
     if (!source && settings) {
       // No authored template for the stored index: the game's template of this car's kind.
       const std::string& name = PlayerCar->object().Name();
@@ -357,8 +364,11 @@ void GameController::Update() {
   if (keyboard->WasPressedThisFrame("f2") && isGame) TryResetCar();
   if (keyboard->WasPressedThisFrame("f3")) {
     Scene& scene = engine().Scenes().ActiveScene();
-    if (scene.BuildIndex() >= 0) engine().Scenes().LoadScene(scene.BuildIndex(), LoadSceneMode::Single);
-    else log::Warning("[GameController] Level {0} is not in the build list and cannot be reloaded", scene.Name());
+    if (scene.BuildIndex() >= 0)
+      engine().Scenes().LoadScene(scene.BuildIndex(), LoadSceneMode::Single);
+    else
+      log::Warning("[GameController] Level {0} is not in the build list and cannot be reloaded",
+                   scene.Name());
   }
   if (keyboard->WasPressedThisFrame("n") && isGame) SetNextCar();
   if (keyboard->WasPressedThisFrame("numpadPlus")) ChangeTimeScale(0.1f);

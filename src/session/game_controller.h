@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/singleton.h"
-#include "vehicle/player_car.h"
 #include "platform/scene/asset.h"
 #include "platform/scene/ref.h"
+#include "vehicle/player_car.h"
 
 namespace wf {
 

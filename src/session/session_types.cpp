@@ -1,11 +1,11 @@
 #include "session/session_types.h"
 
+#include "platform/scene/registry.h"
 #include "session/derby_driver.h"
 #include "session/derby_hud.h"
 #include "session/derby_match.h"
 #include "session/game_controller.h"
 #include "session/player_controller.h"
-#include "platform/scene/registry.h"
 
 namespace wf {
 

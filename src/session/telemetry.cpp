@@ -105,7 +105,8 @@ bool StartTelemetry(Engine& engine, const std::string& path, std::string* error)
   TelemetryWriter& writer = engine.AddSubsystem<TelemetryWriter>(engine, path);
   if (!writer.Ok()) {
     // The writer stays plugged in but inert.
-    if (error) *error = "cannot open telemetry file " + path + (errno ? std::string(": ") + std::strerror(errno) : "");
+    if (error)
+      *error = "cannot open telemetry file " + path + (errno ? std::string(": ") + std::strerror(errno) : "");
     return false;
   }
   return true;

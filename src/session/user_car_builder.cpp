@@ -1,11 +1,11 @@
 #include "session/user_car_builder.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
-
-#include <fmt/format.h>
 
 #include "platform/math/bounds.h"
 #include "platform/render/material.h"
@@ -70,11 +70,13 @@ class Builder {
     bodyBounds_ = body_->mesh->GetBounds();
     const Vec3 size = bodyBounds_.Size();
     if (size.x > kMaxBodySize || size.y > kMaxBodySize || size.z > kMaxBodySize) {
-      why = fmt::format("the body is larger than {:g} m ({:.1f} x {:.1f} x {:.1f} m)", kMaxBodySize, size.x, size.y, size.z);
+      why = fmt::format("the body is larger than {:g} m ({:.1f} x {:.1f} x {:.1f} m)", kMaxBodySize, size.x,
+                        size.y, size.z);
       return false;
     }
     if (size.x < kMinBodySize || size.y < kMinBodySize || size.z < kMinBodySize) {
-      why = fmt::format("the body is smaller than {:g} m ({:.2f} x {:.2f} x {:.2f} m)", kMinBodySize, size.x, size.y, size.z);
+      why = fmt::format("the body is smaller than {:g} m ({:.2f} x {:.2f} x {:.2f} m)", kMinBodySize, size.x,
+                        size.y, size.z);
       return false;
     }
     mass_ = spec_.mass ? *spec_.mass : std::clamp(kDensity * size.x * size.y * size.z, 300.0f, 30000.0f);
@@ -144,8 +146,9 @@ class Builder {
           continue;
         }
       }
-      if (StartsWith(n.name, "headlamp.") || StartsWith(n.name, "taillamp.") || StartsWith(n.name, "brakelamp.") ||
-          StartsWith(n.name, "reverselamp.") || StartsWith(n.name, "indicator."))
+      if (StartsWith(n.name, "headlamp.") || StartsWith(n.name, "taillamp.") ||
+          StartsWith(n.name, "brakelamp.") || StartsWith(n.name, "reverselamp.") ||
+          StartsWith(n.name, "indicator."))
         lamps_.push_back(&n);
       else if (StartsWith(n.name, "glass."))
         glass_.push_back(&n);
@@ -164,9 +167,8 @@ class Builder {
       return false;
     }
     for (const char* required : {"FL", "FR", "RL", "RR"}) {
-      const bool found = std::any_of(wheels_.begin(), wheels_.end(), [&](const WheelNode& w) {
-        return w.axle + w.side == required;
-      });
+      const bool found = std::any_of(wheels_.begin(), wheels_.end(),
+                                     [&](const WheelNode& w) { return w.axle + w.side == required; });
       if (!found) {
         why = std::string("has no node named \"wheel.") + required + "\" (a car needs four wheels)";
         return false;
@@ -203,15 +205,19 @@ class Builder {
   json Renderer(const GltfNode& n, const Vec3& pivot) {
     json materials;
     const std::string mesh = AddMesh(n, pivot, materials);
-    return json::array({{{"type", "MeshFilter"}, {"Mesh", mesh}}, {{"type", "MeshRenderer"}, {"Materials", materials}}});
+    return json::array(
+        {{{"type", "MeshFilter"}, {"Mesh", mesh}}, {{"type", "MeshRenderer"}, {"Materials", materials}}});
   }
 
   json Body() {
     json components = Renderer(*body_, Vec3::Zero());
-    components.push_back({{"type", "BoxCollider"}, {"center", Vec(bodyBounds_.center)}, {"size", Vec(bodyBounds_.Size())}});
+    components.push_back(
+        {{"type", "BoxCollider"}, {"center", Vec(bodyBounds_.center)}, {"size", Vec(bodyBounds_.Size())}});
     json details = json::array();
-    for (const GltfNode* n : details_) details.push_back({{"name", ObjectName(n->name)}, {"components", Renderer(*n, Vec3::Zero())}});
-    return {{"name", "Body"}, {"position", Vec(Vec3::Zero())}, {"components", components}, {"children", details}};
+    for (const GltfNode* n : details_)
+      details.push_back({{"name", ObjectName(n->name)}, {"components", Renderer(*n, Vec3::Zero())}});
+    return {
+        {"name", "Body"}, {"position", Vec(Vec3::Zero())}, {"components", components}, {"children", details}};
   }
 
   json Com() const {
@@ -225,7 +231,8 @@ class Builder {
   json Exhaust(const json& rig) const {
     json exhaust = {{"name", "Exhaust"}, {"rotation", {0, 180, 0}}};
     const Vec3 mn = bodyBounds_.Min();
-    exhaust["position"] = Vec({bodyBounds_.center.x + bodyBounds_.extents.x * 0.55f, mn.y + 0.05f, mn.z - 0.02f});
+    exhaust["position"] =
+        Vec({bodyBounds_.center.x + bodyBounds_.extents.x * 0.55f, mn.y + 0.05f, mn.z - 0.02f});
     json children = json::array();
     if (const json* e = FindInTree(rig, "Exhaust"))
       if (const json* backfire = ChildOf(*e, "Backfire")) children.push_back(*backfire);
@@ -235,8 +242,8 @@ class Builder {
 
   json Seat() const {
     // Without a seat node: left of centre, a third of the way back, at the body's shoulder.
-    Vec3 p = bodyBounds_.center + Vec3(-bodyBounds_.extents.x * 0.4f, bodyBounds_.extents.y * 0.3f,
-                                        -bodyBounds_.extents.z * 0.1f);
+    Vec3 p = bodyBounds_.center +
+             Vec3(-bodyBounds_.extents.x * 0.4f, bodyBounds_.extents.y * 0.3f, -bodyBounds_.extents.z * 0.1f);
     if (seat_) p = seat_->origin;
     return {{"name", "Seat"}, {"position", Vec(p)}};
   }
@@ -244,10 +251,12 @@ class Builder {
   bool Wheels(json& root, std::string& why) {
     // Axles front to back by their wheels' places along the car.
     std::map<std::string, float> axleZ;
-    for (const WheelNode& w : wheels_) axleZ[w.axle] = std::max(axleZ[w.axle], w.node->mesh->GetBounds().center.z);
+    for (const WheelNode& w : wheels_)
+      axleZ[w.axle] = std::max(axleZ[w.axle], w.node->mesh->GetBounds().center.z);
     std::vector<std::string> axles;
     for (const auto& [a, z] : axleZ) axles.push_back(a);
-    std::sort(axles.begin(), axles.end(), [&](const std::string& a, const std::string& b) { return axleZ[a] > axleZ[b]; });
+    std::sort(axles.begin(), axles.end(),
+              [&](const std::string& a, const std::string& b) { return axleZ[a] > axleZ[b]; });
     auto named = [&](const std::vector<std::string>& list, const std::string& axle) {
       return std::find(list.begin(), list.end(), axle) != list.end();
     };
@@ -257,8 +266,10 @@ class Builder {
           why = "car.json names axle \"" + a + "\", which has no wheels";
           return false;
         }
-    const std::vector<std::string> drive = spec_.driveAxles.empty() ? std::vector<std::string>{axles.back()} : spec_.driveAxles;
-    const std::vector<std::string> steer = spec_.steerAxles.empty() ? std::vector<std::string>{axles.front()} : spec_.steerAxles;
+    const std::vector<std::string> drive =
+        spec_.driveAxles.empty() ? std::vector<std::string>{axles.back()} : spec_.driveAxles;
+    const std::vector<std::string> steer =
+        spec_.steerAxles.empty() ? std::vector<std::string>{axles.front()} : spec_.steerAxles;
 
     const json* rigWheel = FindInTree(root, "WheelFL");
     json names = json::array();
@@ -266,13 +277,17 @@ class Builder {
       const Bounds b = w.node->mesh->GetBounds();
       const float radius = std::max(b.extents.y, b.extents.z), width = b.extents.x * 2.0f;
       if (radius < kMinWheelRadius || radius > kMaxWheelRadius) {
-        why = fmt::format("node \"{}\" is a wheel of radius {:.2f} m (from {:g} to {:g} m)", w.node->name, radius,
-                          kMinWheelRadius, kMaxWheelRadius);
+        why = fmt::format("node \"{}\" is a wheel of radius {:.2f} m (from {:g} to {:g} m)", w.node->name,
+                          radius, kMinWheelRadius, kMaxWheelRadius);
         return false;
       }
       const std::string objectName = ObjectName("Wheel" + w.axle + w.side);
-      json physics = {{"type", "PhysicsWheel"}, {"radius", 0.32}, {"mass", 18}, {"wheelDampingRate", 0.25},
-                      {"suspensionDistance", 0.2}, {"forceAppPointDistance", 0.12},
+      json physics = {{"type", "PhysicsWheel"},
+                      {"radius", 0.32},
+                      {"mass", 18},
+                      {"wheelDampingRate", 0.25},
+                      {"suspensionDistance", 0.2},
+                      {"forceAppPointDistance", 0.12},
                       {"suspensionSpring", {{"spring", 42000}, {"damper", 3600}, {"targetPosition", 0.5}}}};
       json wheel = {{"type", "Wheel"}, {"Health", 40}, {"MaxBrakeTorque", 1150}};
       if (rigWheel)
@@ -288,7 +303,8 @@ class Builder {
       spring["damper"] = spring.value("damper", 3600.0f) * massRatio_;
       const float grip = spec_.tyreGrip.value_or(1.0f);
       for (const char* friction : {"forwardFriction", "sidewaysFriction"})
-        if (physics.contains(friction)) physics[friction]["stiffness"] = physics[friction].value("stiffness", 1.0f) * grip;
+        if (physics.contains(friction))
+          physics[friction]["stiffness"] = physics[friction].value("stiffness", 1.0f) * grip;
       wheel["WheelView"] = objectName + "/View";
       wheel["SteerPercent"] = named(steer, w.axle) ? 1 : 0;
       wheel["DriveWheel"] = named(drive, w.axle);
@@ -297,10 +313,11 @@ class Builder {
       // The suspension's top: the wheel hangs half its travel below it at rest, on its node.
       const Vec3 top = b.center + Vec3(0, travel * 0.5f, 0);
       json tyre = {{"name", "Tyre"}, {"components", Renderer(*w.node, b.center)}};
-      root["children"].push_back({{"name", objectName},
-                                  {"position", Vec(top)},
-                                  {"components", json::array({physics, wheel})},
-                                  {"children", json::array({{{"name", "View"}, {"children", json::array({tyre})}}})}});
+      root["children"].push_back(
+          {{"name", objectName},
+           {"position", Vec(top)},
+           {"components", json::array({physics, wheel})},
+           {"children", json::array({{{"name", "View"}, {"children", json::array({tyre})}}})}});
       names.push_back(objectName);
     }
     json* car = ComponentOf(root, "CarController");
@@ -321,7 +338,8 @@ class Builder {
     car["DisplayName"] = name_;  // the folder name, wherever the game names the car
     car.erase("SteerWheel");
     json& engine = car["Engine"];
-    engine["MaxMotorTorque"] = spec_.maxTorque ? *spec_.maxTorque : engine.value("MaxMotorTorque", 290.0f) * massRatio_;
+    engine["MaxMotorTorque"] =
+        spec_.maxTorque ? *spec_.maxTorque : engine.value("MaxMotorTorque", 290.0f) * massRatio_;
     if (spec_.maxRpm) {
       // The rig's limiter and shift points, kept in proportion to its top revs.
       const float r = *spec_.maxRpm / engine.value("MaxRPM", 7000.0f);
@@ -352,7 +370,8 @@ class Builder {
 
   bool Paint(UserCarBuild& out, std::string& why) {
     std::vector<std::string> slots = spec_.paintSlots;
-    if (slots.empty() && !body_->mesh->Materials().empty()) slots.push_back(body_->mesh->Materials().front()->Name());
+    if (slots.empty() && !body_->mesh->Materials().empty())
+      slots.push_back(body_->mesh->Materials().front()->Name());
     for (const std::string& slot : slots) {
       auto it = materials_.find(slot);
       if (it == materials_.end()) {
@@ -415,8 +434,8 @@ class Builder {
     json components = Renderer(n, b.center);
     // The rig's lamp of the same kind gives the rest: its light (a head lamp's beam, a tail
     // lamp's glow) in this lamp's colour, its shards, its switching.
-    static const char* const kRigLamp[] = {"HeadlampLeft", "TailLampLeft", "IndicatorFrontLeft", "IndicatorFrontRight",
-                                           "ReverseLampLeft"};
+    static const char* const kRigLamp[] = {"HeadlampLeft", "TailLampLeft", "IndicatorFrontLeft",
+                                           "IndicatorFrontRight", "ReverseLampLeft"};
     json light = {{"type", "LightObject"}, {"SoundEvent", "event:/Collisions/LampBreak"}, {"Health", 30}};
     json children = json::array({{{"name", "Shards"}, {"template", shards}}});
     if (const json* rigLamp = FindInTree(rig, kRigLamp[type])) {
@@ -431,15 +450,20 @@ class Builder {
     const std::string prefix = std::string("Lamps/") + kRigLamp[type] + "/";
     if (light.contains("LightGO") && light["LightGO"].is_string()) {
       std::string go = light["LightGO"].get<std::string>();
-      if (go.rfind(prefix, 0) == 0) light["LightGO"] = "Lamps/" + objectName + "/" + go.substr(prefix.size());
-      else light.erase("LightGO");
+      if (go.rfind(prefix, 0) == 0)
+        light["LightGO"] = "Lamps/" + objectName + "/" + go.substr(prefix.size());
+      else
+        light.erase("LightGO");
     }
     if (kind == "brakelamp") light["TailShare"] = 0;  // lit by the brake pedal alone
     light["CarLightType"] = type;
     light["OnLightMaterial"] = LampOnMaterial(colourKind, rgb, glow);
     light["ShardsParticles"] = "Lamps/" + objectName + "/Shards";
     components.push_back(light);
-    return {{"name", objectName}, {"position", Vec(b.center)}, {"components", components}, {"children", children}};
+    return {{"name", objectName},
+            {"position", Vec(b.center)},
+            {"components", components},
+            {"children", children}};
   }
 
   json Glass(const GltfNode& n) {
@@ -454,7 +478,8 @@ class Builder {
     return {{"name", objectName},
             {"position", Vec(b.center)},
             {"components", components},
-            {"children", json::array({{{"name", "Shards"}, {"template", "templates/effects/shards_glass.json"}}})}};
+            {"children",
+             json::array({{{"name", "Shards"}, {"template", "templates/effects/shards_glass.json"}}})}};
   }
 
   bool Part(const GltfNode& n, json& out, std::string& why) {
@@ -466,9 +491,12 @@ class Builder {
       // The edge the part swings on, and the axis along it: the longer of the two other sides.
       int edgeAxis;
       float sign;
-      if (hinge == "front" || hinge == "rear") edgeAxis = 2, sign = hinge == "front" ? 1.0f : -1.0f;
-      else if (hinge == "left" || hinge == "right") edgeAxis = 0, sign = hinge == "right" ? 1.0f : -1.0f;
-      else if (hinge == "top" || hinge == "bottom") edgeAxis = 1, sign = hinge == "top" ? 1.0f : -1.0f;
+      if (hinge == "front" || hinge == "rear")
+        edgeAxis = 2, sign = hinge == "front" ? 1.0f : -1.0f;
+      else if (hinge == "left" || hinge == "right")
+        edgeAxis = 0, sign = hinge == "right" ? 1.0f : -1.0f;
+      else if (hinge == "top" || hinge == "bottom")
+        edgeAxis = 1, sign = hinge == "top" ? 1.0f : -1.0f;
       else {
         why = "node \"" + n.name + "\" has hinge \"" + hinge + "\" (front, rear, left, right, top or bottom)";
         return false;
@@ -535,8 +563,8 @@ class Builder {
 
 }  // namespace
 
-bool BuildUserCar(AssetStore& store, const std::string& name, std::vector<GltfNode> nodes, const UserCarSpec& spec,
-                  const json& rig, UserCarBuild& out, std::string& why) {
+bool BuildUserCar(AssetStore& store, const std::string& name, std::vector<GltfNode> nodes,
+                  const UserCarSpec& spec, const json& rig, UserCarBuild& out, std::string& why) {
   Builder builder(store, name, spec);
   return builder.Build(nodes, rig, out, why);
 }

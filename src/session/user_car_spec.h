@@ -15,18 +15,18 @@
 namespace wf {
 
 struct UserCarSpec {
-  std::optional<float> mass;                                ///< kg
-  std::optional<float> maxTorque;                           ///< N·m
+  std::optional<float> mass;       ///< kg
+  std::optional<float> maxTorque;  ///< N·m
   std::optional<float> maxRpm;
-  std::vector<std::pair<float, float>> torqueCurve;         ///< (rpm, share of maxTorque)
+  std::vector<std::pair<float, float>> torqueCurve;  ///< (rpm, share of maxTorque)
   std::vector<float> gearRatios;
   std::optional<float> finalRatio;
   std::optional<bool> automatic;
-  std::vector<std::string> driveAxles, steerAxles;          ///< axle letters ("F", "R", ...)
-  std::optional<float> tyreGrip;                            ///< 1 is the sedan's tyres
+  std::vector<std::string> driveAxles, steerAxles;  ///< axle letters ("F", "R", ...)
+  std::optional<float> tyreGrip;                    ///< 1 is the sedan's tyres
   /// Lamp colours by kind ("head", "tail", "brake", "indicator", "reverse"), linear 0..1.
   std::vector<std::pair<std::string, std::array<float, 3>>> lampColours;
-  std::vector<std::string> paintSlots;                      ///< glTF material names
+  std::vector<std::string> paintSlots;  ///< glTF material names
 };
 
 /// Reads a parsed car.json; false with `why` ("\"mass\" must be a positive number") when a

@@ -63,8 +63,10 @@ bool LoadOne(Engine& engine, const fs::path& folder, const std::string& name, co
     text << in.rdbuf();
     const nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
     std::string why;
-    if (j.is_discarded()) why = "malformed JSON";
-    else ParseUserCarSpec(j, spec, why);
+    if (j.is_discarded())
+      why = "malformed JSON";
+    else
+      ParseUserCarSpec(j, spec, why);
     if (!why.empty()) {
       error = specPath.string() + ": " + why;
       return false;
@@ -103,7 +105,8 @@ int LoadUserCars(Engine& engine, const std::string& carsFolder, std::vector<std:
   if (carsFolder.empty() || !fs::is_directory(carsFolder, ec)) return 0;
   std::vector<std::string> names;
   for (const fs::directory_entry& e : fs::directory_iterator(carsFolder, ec))
-    if (e.is_directory(ec) && e.path().filename().string()[0] != '.') names.push_back(e.path().filename().string());
+    if (e.is_directory(ec) && e.path().filename().string()[0] != '.')
+      names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   auto rig = engine.Assets().Load<Template>(kRigTemplate);
   int loaded = 0;
@@ -111,8 +114,10 @@ int LoadUserCars(Engine& engine, const std::string& carsFolder, std::vector<std:
     std::string error;
     if (UserCarIndex(engine, name) >= 0) continue;  // already loaded
     bool ok = false;
-    if (!rig) error = std::string(kRigTemplate) + ": the rig user cars are built on cannot be loaded";
-    else ok = LoadOne(engine, fs::path(carsFolder) / name, name, rig->Data().root, error);
+    if (!rig)
+      error = std::string(kRigTemplate) + ": the rig user cars are built on cannot be loaded";
+    else
+      ok = LoadOne(engine, fs::path(carsFolder) / name, name, rig->Data().root, error);
     if (ok) {
       ++loaded;
       continue;

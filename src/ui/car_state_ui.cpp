@@ -1,8 +1,8 @@
 #include "ui/car_state_ui.h"
 
-#include <cmath>
-
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "core/settings.h"
 #include "platform/math/mathf.h"
@@ -90,15 +90,19 @@ void CarStateUI::UpdateGear(int gear) {
 void CarStateUI::UpdateTachometr(float rpm, float maxRpm) {
   const float ratio = maxRpm > 0.0f ? rpm / maxRpm : 0.0f;
   if (Object* needle = ArrowRotateTransform.Get())
-    needle->transform().SetLocalRotation(Quat::Euler(0, 0, mathf::Lerp(ZeroRpmArrowAngle, MaxRpmArrowAnle, ratio)));
+    needle->transform().SetLocalRotation(
+        Quat::Euler(0, 0, mathf::Lerp(ZeroRpmArrowAngle, MaxRpmArrowAnle, ratio)));
   if (Image* arc = FillTachometrImage.Get()) arc->SetFillAmount(mathf::Lerp(ZeroRpmFill, MaxRpmFill, ratio));
 }
 
 const Color& CarStateUI::BandColor(RpmState s) const {
   switch (s) {
-    case RpmState::High: return HighRpmColor;
-    case RpmState::Medium: return MediumRpmColor;
-    default: return LowRpmColor;
+    case RpmState::High:
+      return HighRpmColor;
+    case RpmState::Medium:
+      return MediumRpmColor;
+    default:
+      return LowRpmColor;
   }
 }
 

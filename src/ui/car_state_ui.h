@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "vehicle/initialize_player.h"
 #include "platform/math/color.h"
 #include "platform/scene/ref.h"
 #include "platform/time/frame_task.h"
+#include "vehicle/initialize_player.h"
 
 namespace wf {
 

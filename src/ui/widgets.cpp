@@ -105,7 +105,8 @@ void QualitySwitch::Apply(int index) {
   index = index < 0 ? 0 : (index >= count ? count - 1 : index);
   QualitySettings::SetQualityLevel(index);
   const auto& names = QualitySettings::Names();
-  const std::string name = index < static_cast<int>(names.size()) ? names[static_cast<size_t>(index)] : std::to_string(index);
+  const std::string name =
+      index < static_cast<int>(names.size()) ? names[static_cast<size_t>(index)] : std::to_string(index);
   if (wf::Text* t = CurrentFpsText.Get()) t->SetText(fmt::format("Quality: {0}", name));
 }
 
@@ -118,7 +119,8 @@ void FPSCounter::Start() { Text = GetComponent<wf::Text>(); }
 void FPSCounter::LateUpdate() {
   // Timer > 0 as well: with an UpdateTime of 0 the first frame would divide 0 by 0.
   if (Timer >= UpdateTime && Timer > 0.0f) {
-    if (wf::Text* t = Text.Get()) t->SetText(std::to_string(RoundHalfEven(static_cast<float>(FpsCount) / Timer)));
+    if (wf::Text* t = Text.Get())
+      t->SetText(std::to_string(RoundHalfEven(static_cast<float>(FpsCount) / Timer)));
     FpsCount = 0;
     Timer = 0.0f;
   } else {

@@ -17,8 +17,7 @@
 
 namespace wf {
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 void BikeBalance::VisitFields(FieldVisitor& f) {
   f("RollStiffness", RollStiffness);
@@ -163,7 +162,8 @@ void BikeBalance::FixedUpdate() {
   const Vec3 forward = rotation * Vec3::Forward();
   const float leanRate = -Vec3::Dot(rb->AngularVelocity(), forward);
   const float error = (targetLean_ - lean_) * kDeg2Rad;
-  const float torque = mathf::Clamp(RollStiffness * error - RollDamping * leanRate, -MaxRollTorque, MaxRollTorque);
+  const float torque =
+      mathf::Clamp(RollStiffness * error - RollDamping * leanRate, -MaxRollTorque, MaxRollTorque);
   rb->AddTorque(forward * -torque);
 }
 
@@ -182,7 +182,8 @@ float BikeBalance::SurfaceGrip() const {
 }
 
 void BikeBalance::Update() {
-  if (Object* fork = Fork.Get()) fork->transform().SetLocalRotation(forkRest_ * Quat::AngleAxis(steer_, Vec3::Up()));
+  if (Object* fork = Fork.Get())
+    fork->transform().SetLocalRotation(forkRest_ * Quat::AngleAxis(steer_, Vec3::Up()));
 }
 
 }  // namespace wf

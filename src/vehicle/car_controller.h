@@ -203,8 +203,8 @@ class CarController : public VehicleController {
   /// engine drag of `engineBrakeTorque` at `maxRpm` falling linearly to none at `minRpm`,
   /// the wheel turning at `wheelRpm` through the overall `ratio` and the drag split among
   /// `driveWheels`. None in neutral.
-  static float EngineBrakeWheelTorque(float engineBrakeTorque, float minRpm, float maxRpm, float ratio, float wheelRpm,
-                                      size_t driveWheels);
+  static float EngineBrakeWheelTorque(float engineBrakeTorque, float minRpm, float maxRpm, float ratio,
+                                      float wheelRpm, size_t driveWheels);
   /// True when a backfire fires for a draw in 0..1 (both ends possible) with chance p.
   static bool BackfireFires(float probability, float draw) { return probability >= draw; }
 

@@ -82,8 +82,9 @@ void CarController::StepEngine() {
       target = Engine.MaxRPM * CurrentAcceleration;
     target = mathf::Clamp(target, Engine.MinRPM, Engine.MaxRPM);
 
-    const float rate = std::fabs(CurrentAcceleration) > 0.1f && target > engineRPM_ ? Engine.RPMEngineToRPMWheelsFast
-                                                                                     : Engine.RPMEngineToRPMWheelsSlow;
+    const float rate = std::fabs(CurrentAcceleration) > 0.1f && target > engineRPM_
+                           ? Engine.RPMEngineToRPMWheelsFast
+                           : Engine.RPMEngineToRPMWheelsSlow;
     engineLoad_ = mathf::Clamp(target - engineRPM_, -300.0f, 300.0f) / 300.0f * CurrentAcceleration;
     engineRPM_ = mathf::Lerp(engineRPM_, target, rate * dt);
   }

@@ -57,12 +57,14 @@ void CarController::StepSteering() {
   // 3-5. Target within the range the speed allows (the full range when slow or reversing).
   const float speedFactor = Steer.SteerLimitCurve.Evaluate(speed);
   const float rangeFactor = Steer.EnableSteerLimit && speed >= 1.0f && absDrift < 90.0f ? speedFactor : 1.0f;
-  const float target = mathf::Clamp(counterSteer + HorizontalControl() * maxAngle * rangeFactor, -maxAngle, maxAngle);
+  const float target =
+      mathf::Clamp(counterSteer + HorizontalControl() * maxAngle * rangeFactor, -maxAngle, maxAngle);
 
   // 6-8. Rate from the gap between drift angle and target; the speed factor scales it.
   const float gap = absDrift - std::fabs(target);
-  const Curve& rateCurve = driftMode && absDrift - std::fabs(CurrentSteerAngle) <= gap ? Steer.SteerChangeSpeedFromVelocity
-                                                                                      : Steer.SteerChangeSpeedToVelocity;
+  const Curve& rateCurve = driftMode && absDrift - std::fabs(CurrentSteerAngle) <= gap
+                               ? Steer.SteerChangeSpeedFromVelocity
+                               : Steer.SteerChangeSpeedToVelocity;
   const float rate = rateCurve.Evaluate(gap);
   CurrentSteerAngle = mathf::MoveTowards(CurrentSteerAngle, target, speedFactor * rate * dt);
 
@@ -90,7 +92,8 @@ void CarController::HelpAngularVelocity() {
 
 void CarController::StepSteerWheelModel() {
   if (!SteerWheel) return;
-  const float turn = Steer.MaxSteerAngle != 0.0f ? CurrentSteerAngle / Steer.MaxSteerAngle * SteerWheelMaxAngle : 0.0f;
+  const float turn =
+      Steer.MaxSteerAngle != 0.0f ? CurrentSteerAngle / Steer.MaxSteerAngle * SteerWheelMaxAngle : 0.0f;
   const Quat tilt = Quat::AngleAxis(SteerWheelStartXAngle, Vec3::Right());
   const Quat spin = Quat::AngleAxis(turn, Vec3::Back());
   SteerWheel->transform().SetLocalRotation(tilt * spin);

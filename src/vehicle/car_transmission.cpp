@@ -69,8 +69,8 @@ float CarController::RoadSpeedEngineRpm(float speed, float velocityAngle, float 
 float CarController::CurrentGearRatio() const {
   // Shifting stays within -1..TopGear(), so the index always lands in the table.
   const int i = CurrentGearIndex();
-  WF_ASSERT(i >= 0 && static_cast<size_t>(i) < AllGearsRatio_.size(), "gear {0} outside a gear table of {1} entries",
-            currentGear_, AllGearsRatio_.size());
+  WF_ASSERT(i >= 0 && static_cast<size_t>(i) < AllGearsRatio_.size(),
+            "gear {0} outside a gear table of {1} entries", currentGear_, AllGearsRatio_.size());
   return AllGearsRatio_[static_cast<size_t>(i)];
 }
 
@@ -112,8 +112,7 @@ void CarController::StepTransmission() {
     const float radius = w.Radius();
     float share = 1.0f;
     if (radius > 0.0f) {
-      const float need =
-          (alongSpeed + Steer.SkidTurnRate * std::fabs(x)) / (kTwoPi * radius) * 60.0f;
+      const float need = (alongSpeed + Steer.SkidTurnRate * std::fabs(x)) / (kTwoPi * radius) * 60.0f;
       share = std::fmax(Governor(torque >= 0.0f ? 2.0f * need : -2.0f * need, w.RPM()), 0.0f);
     }
     return (w.IsGrounded() ? torque : torque * kAirborneTorqueShare) * share;
@@ -125,8 +124,8 @@ void CarController::StepTransmission() {
     const float ratio = InChangeGear() ? 0.0f : AllGearsRatio_[static_cast<size_t>(CurrentGearIndex())];
     for (size_t i = 0; i < DriveWheels_.size(); ++i)
       if (Wheel* w = DriveWheels_[i].Get()) {
-        const float drag = EngineBrakeWheelTorque(Engine.EngineBrakeTorque, Engine.MinRPM, Engine.MaxRPM, ratio,
-                                                  w->RPM(), DriveWheels_.size());
+        const float drag = EngineBrakeWheelTorque(Engine.EngineBrakeTorque, Engine.MinRPM, Engine.MaxRPM,
+                                                  ratio, w->RPM(), DriveWheels_.size());
         w->SetMotorTorque(drag + skidShare(i, *w), false);
       }
   } else {
@@ -180,8 +179,7 @@ void CarController::AutomaticGearbox() {
   bool roadSpeedAllows = true;
   if (currentGear_ >= 1) {
     const float radius = radiusCount > 0 ? radiusSum / static_cast<float>(radiusCount) : 0.0f;
-    const float roadRpm = RoadSpeedEngineRpm(CurrentSpeed(), VelocityAngle(), radius,
-                                             CurrentGearRatio());
+    const float roadRpm = RoadSpeedEngineRpm(CurrentSpeed(), VelocityAngle(), radius, CurrentGearRatio());
     roadSpeedAllows = roadRpm * (1.0f + Gearbox.MaxForwardSlipToBlockChangeGear) > Engine.RPMToNextGear;
   }
 

@@ -24,7 +24,8 @@ const GroundConfig* GroundDetection::GetDefaultGroundConfig() {
     instance = Instance();
     if (!instance) {
       // No usable template: a bare registry with a default record keeps wheels working.
-      log::Error("[GroundDetection] ResourcesSettings.DefaultGroundDetection does not make a GroundDetection");
+      log::Error(
+          "[GroundDetection] ResourcesSettings.DefaultGroundDetection does not make a GroundDetection");
       Object* o = CreateObject("GroundDetection");
       o->AddComponent<GroundDetection>();
       instance = Instance();

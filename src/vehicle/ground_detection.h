@@ -33,8 +33,8 @@ class GroundDetection : public Singleton<GroundDetection> {
 
  private:
   struct Entry {
-    Ref<Object> object;          ///< tells a reused address from the object cached
-    Ref<IGroundEntity> entity;   ///< empty when the object had none
+    Ref<Object> object;         ///< tells a reused address from the object cached
+    Ref<IGroundEntity> entity;  ///< empty when the object had none
   };
   std::unordered_map<const Object*, Entry> groundsDictionary_;
 };

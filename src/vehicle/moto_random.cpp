@@ -53,7 +53,8 @@ void MotoRandom::ChooseThrottle(float now) {
     m_targetThrottle = 0.0f;
     m_targetBrake = rng.Value();
   }
-  m_nextThrottleTime = now + throttleInterval + rng.Range(-throttleIntervalTolerance, throttleIntervalTolerance);
+  m_nextThrottleTime =
+      now + throttleInterval + rng.Range(-throttleIntervalTolerance, throttleIntervalTolerance);
 }
 
 void MotoRandom::Update() {

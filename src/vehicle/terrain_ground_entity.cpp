@@ -84,7 +84,8 @@ bool TerrainGroundEntity::CacheDominantTextures() {
     return false;
   }
   if (layers > 256)
-    log::Warning("[{0}.CacheDominantTextures] Only the first 256 of {1} layers are used", object().Name(), layers);
+    log::Warning("[{0}.CacheDominantTextures] Only the first 256 of {1} layers are used", object().Name(),
+                 layers);
   StepX = t->Size().x / static_cast<float>(res);
   StepZ = t->Size().z / static_cast<float>(res);
   const size_t n = static_cast<size_t>(res);

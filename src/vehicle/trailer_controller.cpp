@@ -50,9 +50,10 @@ void TrailerController::CreateJoint() {
   if (!car) return;
   Transform& self = transform();
   Transform& carT = car->transform();
-  const Vec3 ownPoint = TrailerConnectorPosition ? TrailerConnectorPosition->transform().Position() : self.Position();
-  const Vec3 carPoint = car->TrailerConnectorPosition ? car->TrailerConnectorPosition->transform().Position()
-                                                      : carT.Position();
+  const Vec3 ownPoint =
+      TrailerConnectorPosition ? TrailerConnectorPosition->transform().Position() : self.Position();
+  const Vec3 carPoint =
+      car->TrailerConnectorPosition ? car->TrailerConnectorPosition->transform().Position() : carT.Position();
 
   ConfigurableJoint* joint = object().AddComponent<ConfigurableJoint>();
   couplingJoint_ = joint;

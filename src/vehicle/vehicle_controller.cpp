@@ -197,8 +197,8 @@ void VehicleController::ResetVehicle() {
   // The heading is where the nose points on the ground plane; that stays defined for a car
   // lying on its roof or side, where an Euler decomposition may swap yaw by 180 degrees.
   const Vec3 fwd = t.Forward();
-  const float yaw = fwd.x * fwd.x + fwd.z * fwd.z > 1e-6f ? std::atan2(fwd.x, fwd.z) * kRad2Deg
-                                                        : t.EulerAngles().y;
+  const float yaw =
+      fwd.x * fwd.x + fwd.z * fwd.z > 1e-6f ? std::atan2(fwd.x, fwd.z) * kRad2Deg : t.EulerAngles().y;
   t.SetPositionAndRotation(t.Position() + Vec3::Up() * kResetLift, Quat::Euler(0.0f, yaw, 0.0f));
   ActionExtentions::SafeInvoke(ResetVehicleAction);
 }

@@ -52,8 +52,10 @@ void Wheel::Awake() {
   }
   // 3. The physics wheel.
   physicsWheel_ = GetComponent<wf::PhysicsWheel>();
-  if (physicsWheel_) physicsWheel_->ConfigureSubsteps(kSubstepSpeedThreshold, kSubstepsBelow, kSubstepsAbove);
-  else log::Error("[Wheel] {0} without PhysicsWheel", object().Name());
+  if (physicsWheel_)
+    physicsWheel_->ConfigureSubsteps(kSubstepSpeedThreshold, kSubstepsBelow, kSubstepsAbove);
+  else
+    log::Error("[Wheel] {0} without PhysicsWheel", object().Name());
   // 4. The damageable part.
   InitDamageObject();
   // 5. Visual parts that wobble with damage.

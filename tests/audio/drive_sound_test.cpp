@@ -63,7 +63,8 @@ class DriveSoundTest : public test::TrackTest {
       float slip = 0;
       for (const auto& w : car.Wheels)
         if (w) slip = std::max(slip, w->SlipNormalized());
-      samples.push_back({engine->GetTime().Now(), car.EngineRPM(), car.CurrentSpeed(), slip, car.CurrentGear()});
+      samples.push_back(
+          {engine->GetTime().Now(), car.EngineRPM(), car.CurrentSpeed(), slip, car.CurrentGear()});
     }
   }
   /// Mono mix of the frames rendered during the game-time span [t0, t1).

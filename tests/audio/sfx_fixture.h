@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "session/game_controller.h"
 #include "platform/audio/audio_emitter.h"
 #include "platform/audio/audio_system.h"
+#include "platform/geometry/mesh_generators.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
-#include "platform/geometry/mesh_generators.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/object.h"
+#include "session/game_controller.h"
 #include "support/test_engine.h"
 #include "vehicle/ground_detection.h"
 #include "vehicle/object_ground_entity.h"
@@ -103,7 +103,8 @@ class VehicleRigFixture : public EngineTest {
   }
 
   /// A contact with one point, against an object on a layer.
-  Collision Contact(const Vec3& relativeVelocity, const Vec3& normal, Object* other, const Vec3& point = {0, 0.5f, 2}) {
+  Collision Contact(const Vec3& relativeVelocity, const Vec3& normal, Object* other,
+                    const Vec3& point = {0, 0.5f, 2}) {
     Collision c;
     c.relativeVelocity = relativeVelocity;
     c.contacts.push_back({point, normal, 0.0f, 0.0f});

@@ -1,17 +1,18 @@
 // Vehicle sound: the event tables, impacts (throttle, visibility, glancing contacts, unknown
 // events), scrape emitters (pooling, start, refresh, fade), tyre emitters per surface, set-up
 // failures, and the car's engine parameters.
+#include "audio/vehicle_sfx.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include "audio/sfx_fixture.h"
 #include "audio/sound_extentions.h"
-#include "audio/vehicle_sfx.h"
 #include "effects/vehicle_vfx.h"
 #include "platform/log/log.h"
 #include "support/test_engine.h"
-#include "audio/sfx_fixture.h"
 #include "vehicle/car_track_fixture.h"
 
 namespace wf {
@@ -46,20 +47,21 @@ TEST(VehicleSfxTables, RowsPickEventAndDividerByLayerAndBand) {
     const char* event;
     float divider;
   } cases[] = {
-      {kWallLayer, 0.0f, "light", 5},        // lower bound inclusive
+      {kWallLayer, 0.0f, "light", 5},  // lower bound inclusive
       {kWallLayer, 4.999f, "light", 5},
-      {kWallLayer, 5.0f, "medium", 10},      // upper bound exclusive: the next row takes it
-      {kWallLayer, 10.0f, "open", 20},       // open band gives the default divider
+      {kWallLayer, 5.0f, "medium", 10},  // upper bound exclusive: the next row takes it
+      {kWallLayer, 10.0f, "open", 20},   // open band gives the default divider
       {kWallLayer, 1e9f, "open", 20},
-      {kWallLayer + 32, 1.0f, "light", 5},   // layers are taken modulo 32
+      {kWallLayer + 32, 1.0f, "light", 5},  // layers are taken modulo 32
       {kPropLayer, 30.0f, "finite", 100},
-      {kPropLayer, 100.0f, "default", 20},   // no row: the default event and divider
+      {kPropLayer, 100.0f, "default", 20},  // no row: the default event and divider
       {3, 1.0f, "default", 20},
       {kWallLayer, -1.0f, "default", 20},
   };
   for (const Case& c : cases) {
     float divider = -1;
-    EXPECT_EQ(sfx.GetEventForCollision(c.layer, c.magnitude, divider), c.event) << c.layer << " " << c.magnitude;
+    EXPECT_EQ(sfx.GetEventForCollision(c.layer, c.magnitude, divider), c.event)
+        << c.layer << " " << c.magnitude;
     EXPECT_EQ(divider, c.divider) << c.layer << " " << c.magnitude;
   }
   // Scrape rows by the same rules; no match gives the default scrape event.
@@ -72,9 +74,11 @@ TEST(VehicleSfxTables, RowsPickEventAndDividerByLayerAndBand) {
 TEST(VehicleSfxTables, ImpactVolumeClampsDividerAndQuotient) {
   struct Case {
     float magnitude, divider, volume;
-  } cases[] = {{30, 20, 1.0f}, {30, 100, 0.75f}, {10, 40, 0.25f}, {10, 20, 0.5f}, {0, 20, 0.0f}, {-5, 20, 0.0f}};
+  } cases[] = {{30, 20, 1.0f}, {30, 100, 0.75f}, {10, 40, 0.25f},
+               {10, 20, 0.5f}, {0, 20, 0.0f},    {-5, 20, 0.0f}};
   for (const Case& c : cases)
-    EXPECT_FLOAT_EQ(VehicleSFX::ImpactVolume(c.magnitude, c.divider), c.volume) << c.magnitude << "/" << c.divider;
+    EXPECT_FLOAT_EQ(VehicleSFX::ImpactVolume(c.magnitude, c.divider), c.volume)
+        << c.magnitude << "/" << c.divider;
 }
 
 class VehicleSfxTest : public test::VehicleRigFixture {
@@ -110,7 +114,9 @@ class VehicleSfxTest : public test::VehicleRigFixture {
     auto it = sfx->FrictionSounds.find(path);
     return it == sfx->FrictionSounds.end() ? nullptr : it->second.Emitter.Get();
   }
-  void Hit(const Vec3& v, const Vec3& n, Object* other) { vehicle->CollisionAction.Invoke(vehicle, Contact(v, n, other)); }
+  void Hit(const Vec3& v, const Vec3& n, Object* other) {
+    vehicle->CollisionAction.Invoke(vehicle, Contact(v, n, other));
+  }
   void Scrape(Object* other, float speed = 3) {
     vehicle->CollisionStayAction.Invoke(vehicle, Contact({speed, 0, 0}, {0, 0, -1}, other));
   }
@@ -278,8 +284,10 @@ TEST_F(VehicleSfxTest, OneTyreEmitterPerSurfaceWithItsOwnWheelsSlip) {
   EXPECT_TRUE(a->IsPlaying());
   EXPECT_TRUE(g->IsPlaying());
   EXPECT_FALSE(d->IsPlaying());
-  EXPECT_FLOAT_EQ(Param(a, VehicleSFX::SlipID()), std::max(wheels[0]->SlipNormalized(), wheels[1]->SlipNormalized()));
-  EXPECT_FLOAT_EQ(Param(g, VehicleSFX::SlipID()), std::max(wheels[2]->SlipNormalized(), wheels[3]->SlipNormalized()));
+  EXPECT_FLOAT_EQ(Param(a, VehicleSFX::SlipID()),
+                  std::max(wheels[0]->SlipNormalized(), wheels[1]->SlipNormalized()));
+  EXPECT_FLOAT_EQ(Param(g, VehicleSFX::SlipID()),
+                  std::max(wheels[2]->SlipNormalized(), wheels[3]->SlipNormalized()));
   EXPECT_GT(wheels[1]->SlipNormalized(), wheels[0]->SlipNormalized());
   EXPECT_NEAR(Param(a, VehicleSFX::SpeedID()), 12.0f, 1e-3f);
   EXPECT_NEAR(Param(g, VehicleSFX::SpeedID()), 12.0f, 1e-3f);
@@ -383,7 +391,8 @@ TEST_F(CarSfxTest, EngineStartsAtIdleFullLoadAndFollowsTheCar) {
   Seconds(2);
   EXPECT_GT(car->EngineRPM(), car->MinRPM() + 500);
   EXPECT_FLOAT_EQ(Param(engineEmitter, CarSFX::RPMID()), car->EngineRPM());
-  EXPECT_FLOAT_EQ(Param(engineEmitter, CarSFX::LoadID()), std::fmin(1.0f, std::fmax(-1.0f, car->EngineLoad())));
+  EXPECT_FLOAT_EQ(Param(engineEmitter, CarSFX::LoadID()),
+                  std::fmin(1.0f, std::fmax(-1.0f, car->EngineLoad())));
 }
 
 TEST_F(CarSfxTest, ShippedCarsCarryWorkingSoundAndEffects) {
@@ -413,7 +422,8 @@ TEST_F(CarSfxTest, EngineLoadIsClampedBeforeTheEventSeesIt) {
   ASSERT_TRUE(audio->Core().LoadBankText(R"({ "bank": "Wide", "events": [ { "path": "event:/Test/WideEngine",
       "parameters": [ { "name": "RPM", "min": 0, "max": 20000, "default": 0, "glide": 0 },
                       { "name": "Load", "min": -5, "max": 5, "default": 0, "glide": 0 } ],
-      "voice": { "kind": "engine" } } ] })", "wide"));
+      "voice": { "kind": "engine" } } ] })",
+                                         "wide"));
   CarController* car = SpawnSedan();
   ASSERT_NE(car, nullptr);
   auto* sfx = car->object().GetComponentInChildren<CarSFX>();

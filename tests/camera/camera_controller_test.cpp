@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "camera/player_fixture.h"
-#include "session/player_controller.h"
 #include "input/user_input.h"
 #include "platform/physics/collider.h"
 #include "platform/render/camera.h"
 #include "platform/store/prefs_store.h"
+#include "session/player_controller.h"
 
 namespace wf::test {
 namespace {
@@ -35,8 +35,9 @@ TEST(CameraPresetTest, PoseFollowsVehicleSizeBetweenTheMarkers) {
   };
   for (const Case c : {Case{0, 0}, Case{5, 0}, Case{22.5f, 0.5f}, Case{40, 1}, Case{100, 1}}) {
     SCOPED_TRACE(c.size);
-    EXPECT_NEAR(Vec3::Distance(p.GetLocalPosition(c.size), Vec3::Lerp(p.MinLocalPosition, p.MaxLocalPosition, c.t)),
-                0.0f, 1e-5f);
+    EXPECT_NEAR(
+        Vec3::Distance(p.GetLocalPosition(c.size), Vec3::Lerp(p.MinLocalPosition, p.MaxLocalPosition, c.t)),
+        0.0f, 1e-5f);
     EXPECT_NEAR(Quat::Angle(p.GetLocalRotation(c.size), Quat::Euler(10 + 10 * c.t, 0, 0)), 0.0f, 0.05f);
   }
 }
@@ -177,7 +178,8 @@ TEST_F(FollowCameraTest, ResetSnapsTheRigToTheCarAndItsHeading) {
   car->ResetVehicle();
   EXPECT_NEAR(Vec3::Distance(camera->transform().Position(), {20, 2, 30}), 0.0f, 1e-3f);
   EXPECT_NEAR(Yaw(camera->HorizontalRotation->transform().Rotation()), 90.0f, 0.01f);
-  EXPECT_NEAR(Quat::Angle(camera->VerticalRotation->transform().LocalRotation(), Quat::Identity()), 0.0f, 0.01f);
+  EXPECT_NEAR(Quat::Angle(camera->VerticalRotation->transform().LocalRotation(), Quat::Identity()), 0.0f,
+              0.01f);
   // The follow goes on from there rather than swinging back toward the old place.
   Frames(1);
   EXPECT_NEAR(Vec3::Distance(camera->transform().Position(), {20, 2, 30}), 0.0f, 1e-3f);
@@ -190,7 +192,8 @@ TEST_F(FollowCameraTest, HitchCommandGlidesAndADestroyedRigStopsListening) {
   EXPECT_TRUE(camera->SoftMoving());
   Frames(300);
   EXPECT_FALSE(camera->SoftMoving());
-  EXPECT_NEAR(Vec3::Distance(View().LocalPosition(), Vec3::Lerp(kChaseSmall, kChaseLarge, 0.5f)), 0.0f, 1e-4f);
+  EXPECT_NEAR(Vec3::Distance(View().LocalPosition(), Vec3::Lerp(kChaseSmall, kChaseLarge, 0.5f)), 0.0f,
+              1e-4f);
   // The rig goes with its car's replacement; the car's lists no longer reach it.
   Destroy(&rig->object());
   Frames(1);

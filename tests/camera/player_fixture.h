@@ -80,7 +80,8 @@ class PlayerTest : public EngineTest {
     game->AvailableVehicles = std::move(vehicles);
     auto res = std::make_shared<ResourcesSettings>();
     res->PlayerControllerTemplate = engine->Assets().Load<Template>("templates/rigs/player_desktop.json");
-    res->PlayerControllerTemplate_ForMobile = engine->Assets().Load<Template>("templates/rigs/player_mobile.json");
+    res->PlayerControllerTemplate_ForMobile =
+        engine->Assets().Load<Template>("templates/rigs/player_mobile.json");
     auto root = std::make_shared<Settings>();
     root->GameSettings = game;
     root->ResourcesSettings = res;

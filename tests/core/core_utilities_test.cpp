@@ -63,7 +63,8 @@ TEST_F(CoreTest, DestroyedSingletonCountsAsAbsentAndTheNextRegisters) {
 TEST_F(CoreTest, PersistentSingletonSurvivesSceneLoadAndNewcomerRemovesItself) {
   test::TempDir content;
   content.Write("build.json", R"({"scenes": ["a.json", "b.json"]})");
-  const char* scene = R"({"objects": [{"name": "Reg", "components": [{"type": "Registry", "dontDestroyOnLoad": true}]}]})";
+  const char* scene =
+      R"({"objects": [{"name": "Reg", "components": [{"type": "Registry", "dontDestroyOnLoad": true}]}]})";
   content.Write("a.json", scene);
   content.Write("b.json", scene);
   engine.reset();
@@ -112,9 +113,10 @@ TEST_F(CoreTest, SettingsWithAnUnknownMeasurementSystemAreRefused) {
   LogCapture logs;
   std::string error;
   EXPECT_EQ(engine->Assets().TryLoad("resources/settings/GameSettings.json", error), nullptr);
-  EXPECT_NE(error.find("resources/settings/GameSettings.json: asset.EnumMeasurementSystem: expected a whole number "
-                       "from 0 to 1, found 5"),
-            std::string::npos)
+  EXPECT_NE(
+      error.find("resources/settings/GameSettings.json: asset.EnumMeasurementSystem: expected a whole number "
+                 "from 0 to 1, found 5"),
+      std::string::npos)
       << error;
 }
 
@@ -122,9 +124,10 @@ TEST(MathExtentionsTest, RepeatWrapsIntoTheClosedRange) {
   struct Case {
     int value, lo, hi, expected;
   };
-  for (const Case& c : {Case{5, 0, 4, 0}, Case{-1, 0, 4, 4}, Case{4, 0, 4, 4}, Case{9, 0, 4, 4}, Case{0, 0, 0, 0},
-                        Case{-7, 2, 3, 3}, Case{1000003, 0, 4, 3}})
-    EXPECT_EQ(MathExtentions::Repeat(c.value, c.lo, c.hi), c.expected) << c.value << " in " << c.lo << ".." << c.hi;
+  for (const Case& c : {Case{5, 0, 4, 0}, Case{-1, 0, 4, 4}, Case{4, 0, 4, 4}, Case{9, 0, 4, 4},
+                        Case{0, 0, 0, 0}, Case{-7, 2, 3, 3}, Case{1000003, 0, 4, 3}})
+    EXPECT_EQ(MathExtentions::Repeat(c.value, c.lo, c.hi), c.expected)
+        << c.value << " in " << c.lo << ".." << c.hi;
   EXPECT_EQ(MathExtentions::Repeat(3, 0, -1), 0) << "an empty range ends instead of looping forever";
 }
 

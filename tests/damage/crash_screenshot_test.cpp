@@ -11,9 +11,9 @@
 #include <string>
 
 #include "app/crash_scenario.h"
-#include "session/game_types.h"
 #include "platform/scene/asset_store.h"
 #include "platform/setup/platform.h"
+#include "session/game_types.h"
 #include "support/test_engine.h"
 
 namespace wf::test {

@@ -10,8 +10,8 @@
 #include "damage/damageable_object_data.h"
 #include "damage/glass_do.h"
 #include "damage/moveable_do.h"
-#include "platform/render/material.h"
 #include "platform/geometry/mesh_generators.h"
+#include "platform/render/material.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/engine.h"
@@ -39,8 +39,8 @@ class DamageTest : public test::EngineTest {
     p->events = &events;
     o->SetActive(true);
     p->OnSetDamageAction.Add([this, p](float d) {
-      events.push_back("damage " + std::to_string(static_cast<int>(d)) + " health=" +
-                       std::to_string(static_cast<int>(p->Health)));
+      events.push_back("damage " + std::to_string(static_cast<int>(d)) +
+                       " health=" + std::to_string(static_cast<int>(p->Health)));
     });
     p->OnDeathAction.Add([this] { events.push_back("death"); });
     return p;
@@ -55,7 +55,10 @@ TEST_F(DamageTest, HitsAreClampedAndRaiseWithHealthAlreadyReduced) {
   } cases[] = {
       {100, 30, 50, 70, {"damage 30 health=70"}},
       {100, 30, -5, 100, {"damage 0 health=100"}},
-      {100, std::numeric_limits<float>::infinity(), 150, -50,
+      {100,
+       std::numeric_limits<float>::infinity(),
+       150,
+       -50,
        {"damage 150 health=-50", "death", "DoDeath health=-50"}},
       {10, 30, 10, 0, {"damage 10 health=0", "death", "DoDeath health=0"}},
   };

@@ -1,14 +1,15 @@
 // The vertex tree gives exactly the plain loop's dents, hit after hit (with vertices moved from
 // outside it in between), and stays valid.
+#include "damage/dent_index.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "damage/dent_index.h"
 #include "damage/vehicle_damage_fixture.h"
-#include "platform/math/random.h"
 #include "platform/geometry/hull_points.h"
 #include "platform/geometry/mesh_generators.h"
+#include "platform/math/random.h"
 
 namespace wf::test {
 namespace {
@@ -32,9 +33,11 @@ TEST(DentIndexTest, TreeEqualsPlainLoopBitForBitOverRandomHits) {
   const Curve linear = Curve::Linear(0, 1, 1, 0);
   const Curve threeKeys({{0, 1, 0, 0}, {0.4f, 0.8f, -1, -1}, {1, 0, 0, 0}});
   // A body's falloff: four keys, with tangents (the kernel looks its segments up lane by lane).
-  const Curve fourKeys({{0, 1, 0, -0.5f}, {0.35f, 0.82f, -1, -1.2f}, {0.7f, 0.35f, -1.4f, -1}, {1, 0, -1, 0}});
+  const Curve fourKeys(
+      {{0, 1, 0, -0.5f}, {0.35f, 0.82f, -1, -1.2f}, {0.7f, 0.35f, -1.4f, -1}, {1, 0, -1, 0}});
   // Two keys at one time (a step, a segment of no length) and keys past the ends of 0..1.
-  const Curve stepped({{-0.2f, 1.2f, 0, 0}, {0.3f, 1, 0, 0}, {0.3f, 0.5f, 0, 0}, {0.8f, 0.2f, -1, -1}, {1.3f, 0, 0, 0}});
+  const Curve stepped(
+      {{-0.2f, 1.2f, 0, 0}, {0.3f, 1, 0, 0}, {0.3f, 0.5f, 0, 0}, {0.8f, 0.2f, -1, -1}, {1.3f, 0, 0, 0}});
   // More keys than the kernel's tables hold: the curve is called for each vertex.
   std::vector<CurveKey> many;
   for (int i = 0; i <= 10; ++i) many.push_back({i / 10.0f, 1.0f - i * i / 100.0f, -0.2f * i, -0.2f * i});

@@ -13,7 +13,8 @@ class DetachableTest : public VehicleDamageTest {
   void SetUp() override {
     VehicleDamageTest::SetUp();
     car = MakeVehicle("Car", 1500.0f);
-    AddMeshObject(car.root, "Body", PointMesh(Mirrored({{0.9f, 0.5f, 2.2f}, {-0.9f, 0.5f, 2.2f}, {0.9f, 1.2f, 0.5f}})));
+    AddMeshObject(car.root, "Body",
+                  PointMesh(Mirrored({{0.9f, 0.5f, 2.2f}, {-0.9f, 0.5f, 2.2f}, {0.9f, 1.2f, 0.5f}})));
     car.root->AddComponent<BoxCollider>()->SetSize({1.8f, 1.0f, 4.4f});
   }
   /// A door-like part straight below the root, with a box collider and a lamp under it.
@@ -63,7 +64,8 @@ TEST_F(DetachableTest, ForcesWearThePartCumulativelyOrMustReachLooseForce) {
     Frames(1);
     for (size_t i = 0; i < c.forces.size(); ++i) {
       d->SetDamageForce(c.forces[i]);
-      EXPECT_EQ(d->IsLoose(), c.looseAfter >= 0 && static_cast<int>(i) >= c.looseAfter) << c.name << " #" << i;
+      EXPECT_EQ(d->IsLoose(), c.looseAfter >= 0 && static_cast<int>(i) >= c.looseAfter)
+          << c.name << " #" << i;
     }
   }
 }
@@ -206,7 +208,7 @@ TEST_F(DetachableTest, DetachingMayMoveThePartToAnotherLayer) {
 }
 
 TEST_F(DetachableTest, LoosePartsForwardContactsUntilDetached) {
-  DetachableObject* d = Part("Door");  // no hinge: loose, then detached at the next check
+  DetachableObject* d = Part("Door");       // no hinge: loose, then detached at the next check
   Destroy(d->GetComponent<BoxCollider>());  // only the contacts this test hands over
   int bodyContacts = 0, dents = 0;
   car.vehicle->CollisionAction.Add([&](VehicleController*, const Collision&) { ++bodyContacts; });

@@ -5,11 +5,11 @@
 
 #include "damage/glass_do.h"
 #include "damage/moveable_do.h"
-#include "platform/log/log.h"
-#include "platform/math/random.h"
+#include "damage/vehicle_damage_fixture.h"
 #include "platform/geometry/hull_points.h"
 #include "platform/geometry/mesh_generators.h"
-#include "damage/vehicle_damage_fixture.h"
+#include "platform/log/log.h"
+#include "platform/math/random.h"
 
 namespace wf::test {
 namespace {
@@ -37,8 +37,9 @@ class DeformTest : public VehicleDamageTest {
     car = MakeVehicle();
     // Vertex 0 at P, 2 at squared distance exactly 3 (R of a full-strength hit), 4 just inside
     // it, 6 at squared distance 0.25; their mirror images keep the centre at the origin.
-    body = AddMeshObject(car.root, "Body",
-                         PointMesh(Mirrored({kP, kP + Vec3(1, 1, 1), kP + Vec3(1, 1, 0.9f), kP + Vec3(0, 0.5f, 0)})));
+    body = AddMeshObject(
+        car.root, "Body",
+        PointMesh(Mirrored({kP, kP + Vec3(1, 1, 1), kP + Vec3(1, 1, 0.9f), kP + Vec3(0, 0.5f, 0)})));
     car.damage->OnDamageAction.Add([this](const DamageData& d) { raised.push_back(d); });
   }
   /// Starts everything and moves game time past the first throttle window.
@@ -154,7 +155,8 @@ TEST_F(DentSharingTest, SetUpNumbersAMeshInItsTreesOrderOnceAndKeepsItsShape) {
   EXPECT_EQ(cornerPositions(*sphere), cornerPositions(fresh)) << "every triangle keeps its corners";
   EXPECT_EQ(DentIndex::TreeOrder(sphere->Vertices()), DentIndex::TreeOrder(sphere->Vertices()));
   const std::vector<uint32_t> order = DentIndex::TreeOrder(sphere->Vertices());
-  for (uint32_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], i) << "renumbered, the mesh is in its tree's order";
+  for (uint32_t i = 0; i < order.size(); ++i)
+    ASSERT_EQ(order[i], i) << "renumbered, the mesh is in its tree's order";
   const uint64_t version = sphere->Version();
   TestVehicle b = MakeVehicle("B");
   b.root->transform().SetPosition({20, 0, 0});
@@ -490,7 +492,8 @@ TEST_F(DeformTest, AnOffCollidersHullCatchesUpWithTheDentsWhenSwitchedOn) {
   // loose, the other when it is switched on, before the physics world next steps.
   auto shell = [&](const char* name, bool detachable) {
     Object* o = AddMeshObject(car.root, name, PointMesh(SpherePoints(30, 40, 4.5f)));
-    if (detachable) o->AddComponent<DetachableObject>()->LooseForce = 1e6f;  // no check points: loosened by hand
+    if (detachable)
+      o->AddComponent<DetachableObject>()->LooseForce = 1e6f;  // no check points: loosened by hand
     auto* mc = o->AddComponent<MeshCollider>();
     mc->SetConvex(true);
     mc->SetEnabled(false);

@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "session/game_controller.h"
 #include "damage/damageable_object.h"
 #include "damage/detachable_object.h"
 #include "damage/vehicle_damage_controller.h"
+#include "platform/geometry/mesh.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_types.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/geometry/mesh.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
+#include "session/game_controller.h"
 #include "support/test_engine.h"
 #include "vehicle/vehicle_controller.h"
 

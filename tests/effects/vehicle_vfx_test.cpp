@@ -1,13 +1,14 @@
 // Vehicle effects: the collision table and bursts (throttle, visibility, scraping speed),
 // surface particles per wheel from its ground record, the skid-trail pool (start height,
 // fading in place, reuse, reset, dead wheels), set-up failures and the car's exhaust smoke.
+#include "effects/vehicle_vfx.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "audio/sfx_fixture.h"
-#include "effects/vehicle_vfx.h"
 #include "platform/log/log.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/trail_renderer.h"
@@ -56,7 +57,9 @@ class VehicleVfxTest : public test::VehicleRigFixture {
     vehicle->CollisionAction.Invoke(vehicle, c);
   }
   /// The bottom of wheel i's model plus the trail offset.
-  Vec3 TrailStart(int i) const { return wheels[i]->WheelView->transform().Position() + Vec3{0, 0.05f - 0.3f, 0}; }
+  Vec3 TrailStart(int i) const {
+    return wheels[i]->WheelView->transform().Position() + Vec3{0, 0.05f - 0.3f, 0};
+  }
 
   TrailRenderer* trailRef = nullptr;
   ParticleSystem* dust = nullptr;
@@ -81,13 +84,14 @@ TEST_F(VehicleVfxTest, CollisionTableBandsAndDefault) {
     int layer;
     float magnitude;
     ParticleSystem* expected;
-  } cases[] = {{kWallLayer, 2.0f, dust},  {kWallLayer, 4.99f, dust}, {kWallLayer, 5.0f, sparks},
+  } cases[] = {{kWallLayer, 2.0f, dust},   {kWallLayer, 4.99f, dust}, {kWallLayer, 5.0f, sparks},
                {kWallLayer, 1e6f, sparks}, {kWallLayer, 1.0f, dust},  {3, 50.0f, dust}};
   vfx->DefaultCollisionParticles = nullptr;
   EXPECT_EQ(vfx->GetParticlesForCollision(kWallLayer, 1.0f), nullptr);  // no row, no default
   vfx->DefaultCollisionParticles = dust;
   for (const Case& c : cases)
-    EXPECT_EQ(vfx->GetParticlesForCollision(c.layer, c.magnitude), c.expected) << c.layer << " " << c.magnitude;
+    EXPECT_EQ(vfx->GetParticlesForCollision(c.layer, c.magnitude), c.expected)
+        << c.layer << " " << c.magnitude;
 }
 
 TEST_F(VehicleVfxTest, BurstsUseStrengthAlongTheNormalAndAreThrottled) {
@@ -142,15 +146,19 @@ TEST(VehicleVfxSurface, StrengthScalesWithSpeedAndTemperature) {
     bool speedDependent, temperatureDependent, slipping;
     float temperature, speed, expected;
   } cases[] = {
-      {true, false, false, 0.3f, 15.0f, 0.5f},  {true, false, false, 0.3f, 30.0f, 1.0f},
-      {true, false, false, 0.3f, 60.0f, 1.0f},  {true, false, true, 0.3f, 15.0f, 1.0f},  // slipping: no speed factor
-      {false, false, false, 0.3f, 0.0f, 1.0f},  {false, true, false, 0.0f, 15.0f, 0.0f},
+      {true, false, false, 0.3f, 15.0f, 0.5f},
+      {true, false, false, 0.3f, 30.0f, 1.0f},
+      {true, false, false, 0.3f, 60.0f, 1.0f},
+      {true, false, true, 0.3f, 15.0f, 1.0f},  // slipping: no speed factor
+      {false, false, false, 0.3f, 0.0f, 1.0f},
+      {false, true, false, 0.0f, 15.0f, 0.0f},
       {true, true, false, 0.5f, 15.0f, 0.25f},
   };
   for (const Case& c : cases) {
     g.SpeedDependent = c.speedDependent;
     g.TemperatureDependent = c.temperatureDependent;
-    EXPECT_FLOAT_EQ(VehicleVFX::SurfaceStrength(g, 0.8f, c.slipping, c.temperature, c.speed), 0.8f * c.expected)
+    EXPECT_FLOAT_EQ(VehicleVFX::SurfaceStrength(g, 0.8f, c.slipping, c.temperature, c.speed),
+                    0.8f * c.expected)
         << c.speedDependent << c.temperatureDependent << c.slipping << " " << c.speed;
   }
 }
@@ -285,7 +293,8 @@ TEST_F(VfxSetupTest, EffectsWithoutTheirVehicleReportAndDisable) {
     Object* o = CreateObject("Lonely", parent);
     VehicleVFX* v = car ? o->AddComponent<CarVFX>() : o->AddComponent<VehicleVFX>();
     parent->SetActive(true);
-    EXPECT_EQ(logs.Count(LogLevel::Error, "[Lonely] VehicleVFX without VehicleController in parent"), 1) << car;
+    EXPECT_EQ(logs.Count(LogLevel::Error, "[Lonely] VehicleVFX without VehicleController in parent"), 1)
+        << car;
     EXPECT_FALSE(v->Enabled()) << car;
   }
 }

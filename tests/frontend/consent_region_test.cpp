@@ -126,10 +126,17 @@ TEST_F(ConsentRegionTest, OnlyWebAddressesAreOpened) {
     bool opened;
   };
   const Case cases[] = {
-      {"https://example.org/game?id=3", true}, {"HTTP://Example.org", true},  {"http://user@host:8080/x", true},
-      {"file:///etc/passwd", false},           {"javascript:alert(1)", false}, {"https://", false},
-      {"https://a b.org", false},              {"https://x.org/\n--flag", false}, {"", false},
-      {"market://details?id=x", false},        {"http://:80/", false},
+      {"https://example.org/game?id=3", true},
+      {"HTTP://Example.org", true},
+      {"http://user@host:8080/x", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"https://", false},
+      {"https://a b.org", false},
+      {"https://x.org/\n--flag", false},
+      {"", false},
+      {"market://details?id=x", false},
+      {"http://:80/", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);

@@ -82,8 +82,10 @@ class FrontendTest : public EngineTest {
         if (found) return;
         const size_t slash = path.find('/');
         if (root->Name() != path.substr(0, slash)) continue;
-        if (slash == std::string::npos) found = root;
-        else if (Transform* t = root->transform().Find(path.substr(slash + 1))) found = &t->object();
+        if (slash == std::string::npos)
+          found = root;
+        else if (Transform* t = root->transform().Find(path.substr(slash + 1)))
+          found = &t->object();
       }
     });
     return found;

@@ -20,8 +20,9 @@ class ReturnReminderTest : public FrontendTest {
     center->now = [this] { return now; };
     OsServices::Of(*engine).SetNotifications(center);
     OsServices::Of(*engine).SetClock([this] { return now; });
-    room = prefsDir.Write("scenes/room.json",
-                          R"({"name": "room", "objects": [{"name": "Showroom", "components": [{"type": "Viewer"}]}]})");
+    room = prefsDir.Write(
+        "scenes/room.json",
+        R"({"name": "room", "objects": [{"name": "Showroom", "components": [{"type": "Viewer"}]}]})");
     engine->Scenes().SetBuildList({room});
   }
   /// Loads the showroom and runs its start.

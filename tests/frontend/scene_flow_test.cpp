@@ -1,11 +1,9 @@
 // Moving between scenes: the loader, the back key and button, a level's menu, the loader
 // that swaps a background scene in, and the two timing helpers.
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include "core/mobile_platform.h"
-#include "session/game_controller.h"
 #include "frontend/back.h"
 #include "frontend/button_call.h"
 #include "frontend/frontend_fixture.h"
@@ -17,6 +15,7 @@
 #include "platform/log/log.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
+#include "session/game_controller.h"
 
 namespace wf::test {
 namespace {
@@ -53,8 +52,8 @@ TEST_F(SceneFlowTest, LoaderLoadsTheChosenLevelAfterShowingItself) {
   };
   const Case cases[] = {
       {2, {"loader", "level"}, false},
-      {0, {"loader", "room"}, false},   // nothing chosen yet: back to the showroom
-      {9, {"loader", "room"}, true},    // not in the build list: back to the showroom, not stuck
+      {0, {"loader", "room"}, false},  // nothing chosen yet: back to the showroom
+      {9, {"loader", "room"}, true},   // not in the build list: back to the showroom, not stuck
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.levelIndex);
@@ -215,7 +214,7 @@ TEST_F(SceneFlowTest, AdditiveLoaderKeepsTheNewSceneHiddenUntilItIsSwappedIn) {
   for (Object* r : added->GetRootObjects()) EXPECT_TRUE(r->ActiveSelf()) << r->Name();
   EXPECT_FALSE(world->ActiveSelf());
   EXPECT_FALSE(holder->ActiveSelf());
-  EXPECT_TRUE(events->ActiveSelf());  // keeps serving the new scene
+  EXPECT_TRUE(events->ActiveSelf());                  // keeps serving the new scene
   EXPECT_EQ(engine->Scenes().LoadedSceneCount(), 2);  // nothing unloaded
 }
 

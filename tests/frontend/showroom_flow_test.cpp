@@ -3,16 +3,16 @@
 // Escape back to the showroom.
 #include <gtest/gtest.h>
 
-#include "session/game_controller.h"
 #include "frontend/frontend_fixture.h"
 #include "frontend/load_level.h"
 #include "frontend/viewer.h"
-#include "session/derby_match.h"
 #include "platform/render/material.h"
 #include "platform/scene/asset_store.h"
 #include "platform/store/prefs_store.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
+#include "session/derby_match.h"
+#include "session/game_controller.h"
 #include "vehicle/car_controller.h"
 
 namespace wf::test {
@@ -49,7 +49,7 @@ TEST_F(ShowroomFlow, PickPaintAndDriveTheTruckThenEscapeBack) {
   EXPECT_FALSE(Find("Lineup/Sedan")->ActiveSelf());
   Click("Canvas/BodyToggle");
   Click("Canvas/RimsToggle");
-  Frames(1);  // the pickers are laid out once shown
+  Frames(1);                          // the pickers are laid out once shown
   Click("Canvas/BodyPicker/Color3");  // red
   Click("Canvas/RimsPicker/Color2");  // yellow
   EXPECT_EQ(Colour("materials/vehicles/paint/truck_body_1.json"), Color(1, 0, 0, 1));
@@ -62,8 +62,9 @@ TEST_F(ShowroomFlow, PickPaintAndDriveTheTruckThenEscapeBack) {
   ASSERT_TRUE(RunUntilScene("loader"));
   // The shared paint is reset while loading: the level's own repaint must bring it back.
   for (int i = 0; i < 3; ++i)
-    engine->Assets().Load<Material>("materials/vehicles/paint/truck_body_" + std::to_string(i) + ".json")->color =
-        Color::White();
+    engine->Assets()
+        .Load<Material>("materials/vehicles/paint/truck_body_" + std::to_string(i) + ".json")
+        ->color = Color::White();
   ASSERT_TRUE(RunUntilScene("test_track"));
   EXPECT_NE(std::find(seen.begin(), seen.end(), "loader"), seen.end()) << "the loader scene was never shown";
   Frames(1);
@@ -76,7 +77,8 @@ TEST_F(ShowroomFlow, PickPaintAndDriveTheTruckThenEscapeBack) {
   EXPECT_EQ(engine->Prefs().GetInt("car", -1), 3);
   EXPECT_EQ(engine->Prefs().GetInt("rim", -1), 2);
   for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(Colour("materials/vehicles/paint/truck_body_" + std::to_string(i) + ".json"), Color(1, 0, 0, 1));
+    EXPECT_EQ(Colour("materials/vehicles/paint/truck_body_" + std::to_string(i) + ".json"),
+              Color(1, 0, 0, 1));
   EXPECT_EQ(Colour("materials/vehicles/paint/truck_rim.json"), *Viewer::ColorOf(2));
 
   Key("escape", true);
@@ -102,8 +104,9 @@ TEST_F(ShowroomFlow, CaptionsNameTheVehiclesAndPaintIsOfferedOnlyWhereItWorks) {
     const char* caption;
     bool paintable;
   } const lineup[] = {
-      {"Sedan", "Sedan", false},          {"Truck", "Pickup Truck", true},  {"Sport", "Sports Car", false},
-      {"DriftCoupe", "Drift Coupe", true}, {"Tractor", "Farm Tractor", false}, {"Bulldozer", "Bulldozer", false},
+      {"Sedan", "Sedan", false},          {"Truck", "Pickup Truck", true},
+      {"Sport", "Sports Car", false},     {"DriftCoupe", "Drift Coupe", true},
+      {"Tractor", "Farm Tractor", false}, {"Bulldozer", "Bulldozer", false},
       {"Motorbike1", "Motorbike", false},
   };
   for (size_t i = 0; i < std::size(lineup); ++i) {

@@ -48,7 +48,8 @@ TEST_F(UserCarShowroom, ShownLastUnderItsFolderNamePaintedAndDrivenInItsColour) 
   Click("Canvas/BodyPicker/Color3");  // red
   const std::shared_ptr<Material> paint = UserCarList(*engine)[0].paint.at(0);
   EXPECT_EQ(paint->color, Color(1, 0, 0, 1));
-  EXPECT_EQ(engine->Assets().Load<Material>("usercars/sample/material/Paint"), paint) << "the slot the body draws with";
+  EXPECT_EQ(engine->Assets().Load<Material>("usercars/sample/material/Paint"), paint)
+      << "the slot the body draws with";
 
   Click("Canvas/Start");
   Frames(1);

@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "camera/player_fixture.h"
-#include "session/game_controller.h"
 #include "frontend/frontend_fixture.h"
 #include "frontend/load_level.h"
 #include "platform/physics/rigid_body.h"
@@ -16,6 +15,7 @@
 #include "platform/render/quality_settings.h"
 #include "platform/store/prefs_store.h"
 #include "platform/ui/graphic.h"
+#include "session/game_controller.h"
 
 namespace wf::test {
 namespace {
@@ -137,8 +137,9 @@ TEST_F(ViewerTest, PaintsTheMaterialsOfTheShownVehicleAndStoresTheChoice) {
     const char* rims;
   };
   const Case cases[] = {
-      {"Truck", 5, ".....xxx", ".x"},     {"DriftCoupe", 0, "xxxxx...", "x."}, {"DriftTruck", 3, ".....xxx", ".x"},
-      {"Sedan", 1, "........", ".."},     {"Truck", 6, "........", ".."},      {"Truck", -1, "........", ".."},
+      {"Truck", 5, ".....xxx", ".x"},      {"DriftCoupe", 0, "xxxxx...", "x."},
+      {"DriftTruck", 3, ".....xxx", ".x"}, {"Sedan", 1, "........", ".."},
+      {"Truck", 6, "........", ".."},      {"Truck", -1, "........", ".."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.vehicle) + " colour " + std::to_string(c.index));
@@ -156,8 +157,8 @@ TEST_F(ViewerTest, PaintsTheMaterialsOfTheShownVehicleAndStoresTheChoice) {
 }
 
 TEST_F(ViewerTest, ColourIndexesGiveTheTableColours) {
-  const std::vector<std::vector<int>> expected = {{0, 0, 255, 255}, {0, 255, 0, 255},   {255, 235, 4, 255},
-                                                  {255, 0, 0, 255}, {0, 0, 0, 255},     {185, 134, 0, 255}};
+  const std::vector<std::vector<int>> expected = {{0, 0, 255, 255}, {0, 255, 0, 255}, {255, 235, 4, 255},
+                                                  {255, 0, 0, 255}, {0, 0, 0, 255},   {185, 134, 0, 255}};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(Bytes(*Viewer::ColorOf(i)), expected[static_cast<size_t>(i)]) << i;
   EXPECT_FALSE(Viewer::ColorOf(6));
   EXPECT_FALSE(Viewer::ColorOf(-1));
@@ -165,7 +166,7 @@ TEST_F(ViewerTest, ColourIndexesGiveTheTableColours) {
 
 TEST_F(ViewerTest, NameTablesForSingleMaterialsAndColouring) {
   Viewer* v = MakeShowroom({"Sedan"});
-  for (int i = 0; i < 10; ++i) v->car_materials.push_back(std::make_shared<Material>());  // 18 in all
+  for (int i = 0; i < 10; ++i) v->car_materials.push_back(std::make_shared<Material>());      // 18 in all
   for (int i = 0; i < 8; ++i) v->car_rims_materials.push_back(std::make_shared<Material>());  // 10
   auto body = [&](int i) { return v->car_materials[static_cast<size_t>(i)].get(); };
   auto rim = [&](int i) { return v->car_rims_materials[static_cast<size_t>(i)].get(); };
@@ -214,9 +215,10 @@ TEST_F(ViewerTest, LevelTableByVehicleAndButton) {
     int vehicle, button, expected;
   };
   const Case cases[] = {
-      {0, 1, 2},  {0, 5, 6},   {3, 3, 4},   {1, 1, 4},  {1, 2, 5},  {1, 3, 4},    {1, 4, 5},     {1, 5, 6},
-      {7, 3, 38}, {8, 3, 42},  {8, 4, 42},  {8, 5, 43}, {9, 5, 36}, {14, 3, 9},   {16, 4, 55},   {17, 1, 2},
-      {17, 2, 3}, {17, 3, kNone}, {20, 3, kNone}, {20, 5, kNone}, {0, 6, kNone}, {0, 0, kNone},
+      {0, 1, 2},      {0, 5, 6},      {3, 3, 4},     {1, 1, 4},     {1, 2, 5},  {1, 3, 4},
+      {1, 4, 5},      {1, 5, 6},      {7, 3, 38},    {8, 3, 42},    {8, 4, 42}, {8, 5, 43},
+      {9, 5, 36},     {14, 3, 9},     {16, 4, 55},   {17, 1, 2},    {17, 2, 3}, {17, 3, kNone},
+      {20, 3, kNone}, {20, 5, kNone}, {0, 6, kNone}, {0, 0, kNone},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Viewer::LevelTarget(c.vehicle, c.button, kNone), c.expected) << c.vehicle << " " << c.button;
@@ -280,8 +282,9 @@ TEST_F(ViewerInLevelTest, RepaintsThePlayersCarFromTheStoredColours) {
     Frames(1);
     EXPECT_EQ(v->activeObjectName, c.car);
     auto bytes = [](const Color& k) {
-      return std::vector<int>{static_cast<int>(std::lround(k.r * 255)), static_cast<int>(std::lround(k.g * 255)),
-                              static_cast<int>(std::lround(k.b * 255)), static_cast<int>(std::lround(k.a * 255))};
+      return std::vector<int>{
+          static_cast<int>(std::lround(k.r * 255)), static_cast<int>(std::lround(k.g * 255)),
+          static_cast<int>(std::lround(k.b * 255)), static_cast<int>(std::lround(k.a * 255))};
     };
     for (int i = 5; i < 8; ++i) EXPECT_EQ(bytes(v->car_materials[static_cast<size_t>(i)]->color), c.body);
     EXPECT_EQ(bytes(v->car_rims_materials[1]->color), c.rim);

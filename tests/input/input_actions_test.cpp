@@ -1,5 +1,7 @@
 // The game's action collection: its asset as the game ships it, the driving cases that the
 // binding table must give, and attaching handler sets.
+#include "input/input_actions.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "input/input_actions.h"
 #include "platform/input/input_context.h"
 #include "platform/input/input_device.h"
 #include "platform/log/log.h"
@@ -37,38 +38,59 @@ class P1InputTest : public ::testing::Test {
 };
 
 TEST_F(P1InputTest, BindingsAreTheShippedTableInOrder) {
-  struct Row { const char* action; const char* path; const char* groups; const char* processors; };
+  struct Row {
+    const char* action;
+    const char* path;
+    const char* groups;
+    const char* processors;
+  };
   const Row rows[46] = {
-      {"HandBrake", "<Keyboard>/space", "Keyboard", ""}, {"HandBrake", "", "Keyboard", ""},
+      {"HandBrake", "<Keyboard>/space", "Keyboard", ""},
+      {"HandBrake", "", "Keyboard", ""},
       {"HandBrake", "<Gamepad>/buttonEast", "Gamepad", ""},
-      {"Lights", "<Keyboard>/l", "Keyboard", ""}, {"Lights", "", "Keyboard", ""},
+      {"Lights", "<Keyboard>/l", "Keyboard", ""},
+      {"Lights", "", "Keyboard", ""},
       {"Lights", "<Gamepad>/leftStickPress", "Gamepad", ""},
-      {"LeftTurnSignal", "<Keyboard>/q", "Keyboard", ""}, {"LeftTurnSignal", "", "Keyboard", ""},
+      {"LeftTurnSignal", "<Keyboard>/q", "Keyboard", ""},
+      {"LeftTurnSignal", "", "Keyboard", ""},
       {"LeftTurnSignal", "<Gamepad>/dpad/left", "Gamepad", ""},
-      {"RightTurnSignal", "<Keyboard>/e", "Keyboard", ""}, {"RightTurnSignal", "", "Keyboard", ""},
+      {"RightTurnSignal", "<Keyboard>/e", "Keyboard", ""},
+      {"RightTurnSignal", "", "Keyboard", ""},
       {"RightTurnSignal", "<Gamepad>/dpad/right", "Gamepad", ""},
-      {"Alarm", "<Keyboard>/x", "Keyboard", ""}, {"Alarm", "", "Keyboard", ""},
+      {"Alarm", "<Keyboard>/x", "Keyboard", ""},
+      {"Alarm", "", "Keyboard", ""},
       {"Alarm", "<Gamepad>/dpad/up", "Gamepad", ""},
-      {"ResetCar", "<Keyboard>/r", "Keyboard", ""}, {"ResetCar", "", "Keyboard", ""},
+      {"ResetCar", "<Keyboard>/r", "Keyboard", ""},
+      {"ResetCar", "", "Keyboard", ""},
       {"ResetCar", "<Gamepad>/buttonWest", "Gamepad", ""},
-      {"ChangeView", "<Keyboard>/c", "Keyboard", ""}, {"ChangeView", "", "Keyboard", ""},
+      {"ChangeView", "<Keyboard>/c", "Keyboard", ""},
+      {"ChangeView", "", "Keyboard", ""},
       {"ChangeView", "<Gamepad>/buttonNorth", "Gamepad", ""},
       {"ViewDelta", "<Mouse>/delta", "Keyboard", "ScaleVector2(x=0.5,y=0.5)"},
       {"ViewDelta", "<Gamepad>/rightStick", "Gamepad", "ScaleVector2(x=5,y=5)"},
       {"ViewDelta", "<Touchscreen>/delta", "Keyboard", "ScaleVector2(x=0.5,y=0.5)"},
-      {"Acceleration", "<Keyboard>/w", "Keyboard", ""}, {"Acceleration", "<Keyboard>/upArrow", "Keyboard", ""},
+      {"Acceleration", "<Keyboard>/w", "Keyboard", ""},
+      {"Acceleration", "<Keyboard>/upArrow", "Keyboard", ""},
       {"Acceleration", "<Gamepad>/rightTrigger", "Gamepad", ""},
-      {"BrakeReverse", "<Keyboard>/s", "Keyboard", ""}, {"BrakeReverse", "<Keyboard>/downArrow", "Keyboard", ""},
+      {"BrakeReverse", "<Keyboard>/s", "Keyboard", ""},
+      {"BrakeReverse", "<Keyboard>/downArrow", "Keyboard", ""},
       {"BrakeReverse", "<Gamepad>/leftTrigger", "Gamepad", ""},
-      {"NextGear", "<Keyboard>/leftShift", "Keyboard", ""}, {"NextGear", "<Keyboard>/rightShift", "Keyboard", ""},
+      {"NextGear", "<Keyboard>/leftShift", "Keyboard", ""},
+      {"NextGear", "<Keyboard>/rightShift", "Keyboard", ""},
       {"NextGear", "<Gamepad>/rightShoulder", "Gamepad", ""},
-      {"PrevGear", "<Keyboard>/leftCtrl", "Keyboard", ""}, {"PrevGear", "<Keyboard>/rightCtrl", "Keyboard", ""},
+      {"PrevGear", "<Keyboard>/leftCtrl", "Keyboard", ""},
+      {"PrevGear", "<Keyboard>/rightCtrl", "Keyboard", ""},
       {"PrevGear", "<Gamepad>/leftShoulder", "Gamepad", ""},
-      {"ConnectTrailer", "<Keyboard>/t", "Keyboard", ""}, {"ConnectTrailer", "<Gamepad>/dpad/down", "Gamepad", ""},
+      {"ConnectTrailer", "<Keyboard>/t", "Keyboard", ""},
+      {"ConnectTrailer", "<Gamepad>/dpad/down", "Gamepad", ""},
       {"Steer", "<Gamepad>/leftStick/x", "Gamepad;Keyboard", ""},
-      {"Steer", "1DAxis", "", ""}, {"Steer", "<Keyboard>/a", "Keyboard", ""}, {"Steer", "<Keyboard>/d", "Keyboard", ""},
-      {"Steer", "1DAxis", "", ""}, {"Steer", "<Keyboard>/leftArrow", "Keyboard", ""},
-      {"Steer", "<Keyboard>/rightArrow", "Keyboard", ""}, {"Steer", "", "Keyboard", ""},
+      {"Steer", "1DAxis", "", ""},
+      {"Steer", "<Keyboard>/a", "Keyboard", ""},
+      {"Steer", "<Keyboard>/d", "Keyboard", ""},
+      {"Steer", "1DAxis", "", ""},
+      {"Steer", "<Keyboard>/leftArrow", "Keyboard", ""},
+      {"Steer", "<Keyboard>/rightArrow", "Keyboard", ""},
+      {"Steer", "", "Keyboard", ""},
   };
   const auto& bindings = input.Input().Get()->bindings();
   ASSERT_EQ(bindings.size(), 46u);
@@ -108,9 +130,10 @@ TEST_F(P1InputTest, BindingsAreTheShippedTableInOrder) {
 TEST_F(P1InputTest, EnumerationGivesTheFourteenActionsInOrder) {
   std::vector<std::string> names;
   for (InputAction* a : input) names.push_back(a->name());
-  EXPECT_EQ(names, (std::vector<std::string>{"Acceleration", "BrakeReverse", "Steer", "HandBrake", "NextGear",
-                                             "PrevGear", "Lights", "LeftTurnSignal", "RightTurnSignal", "Alarm",
-                                             "ResetCar", "ChangeView", "ViewDelta", "ConnectTrailer"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Acceleration", "BrakeReverse", "Steer", "HandBrake", "NextGear",
+                                      "PrevGear", "Lights", "LeftTurnSignal", "RightTurnSignal", "Alarm",
+                                      "ResetCar", "ChangeView", "ViewDelta", "ConnectTrailer"}));
   EXPECT_EQ(input.Input().ViewDelta()->expectedControlType(), "Vector2");
   EXPECT_EQ(input.Input().HandBrake()->type(), InputActionType::Button);
   EXPECT_TRUE(input.Contains(input.Input().Steer()));
@@ -119,9 +142,15 @@ TEST_F(P1InputTest, EnumerationGivesTheFourteenActionsInOrder) {
 }
 
 TEST_F(P1InputTest, SteerFromKeysAndStick) {
-  struct Case { std::vector<const char*> keys; float expected; };
-  const Case cases[] = {{{"a", "d"}, 0.0f}, {{"a"}, -1.0f}, {{"a", "leftArrow"}, -1.0f},
-                        {{"rightArrow"}, 1.0f}, {{"leftArrow", "rightArrow", "d"}, 1.0f}};
+  struct Case {
+    std::vector<const char*> keys;
+    float expected;
+  };
+  const Case cases[] = {{{"a", "d"}, 0.0f},
+                        {{"a"}, -1.0f},
+                        {{"a", "leftArrow"}, -1.0f},
+                        {{"rightArrow"}, 1.0f},
+                        {{"leftArrow", "rightArrow", "d"}, 1.0f}};
   for (const Case& c : cases) {
     for (const char* k : c.keys) Key(k, true);
     Frame();
@@ -150,7 +179,9 @@ TEST_F(P1InputTest, ViewDeltaScalesPointerAndStick) {
 /// Records "Handler phase" for every call.
 struct Handlers : IInputActions {
   std::vector<std::string> calls;
-  void Note(const char* h, const CallbackContext& c) { calls.push_back(std::string(h) + " " + PhaseName(c.phase)); }
+  void Note(const char* h, const CallbackContext& c) {
+    calls.push_back(std::string(h) + " " + PhaseName(c.phase));
+  }
   void OnAcceleration(const CallbackContext& c) override { Note("Acceleration", c); }
   void OnBrakeReverse(const CallbackContext& c) override { Note("BrakeReverse", c); }
   void OnSteer(const CallbackContext& c) override { Note("Steer", c); }
@@ -180,7 +211,8 @@ TEST_F(P1InputTest, SetCallbacksReplacesTheHandlerSetOnAllThreePhases) {
   Key("l", false);
   Frame();
   EXPECT_EQ(first.calls, (std::vector<std::string>{"HandBrake Started", "HandBrake Performed"}));
-  EXPECT_EQ(second.calls, (std::vector<std::string>{"HandBrake Canceled", "Lights Started", "Lights Performed"}));
+  EXPECT_EQ(second.calls,
+            (std::vector<std::string>{"HandBrake Canceled", "Lights Started", "Lights Performed"}));
   for (InputAction* a : input) {
     EXPECT_TRUE(a->started.empty() && a->performed.empty() && a->canceled.empty()) << a->name();
   }
@@ -219,7 +251,8 @@ TEST(P1InputDefinition, MissingOrBrokenFileLeavesNoActionsAndNamesTheFile) {
     const char* text;  // nullptr: no file
     const char* error;
   };
-  for (const Case& c : {Case{"missing", nullptr, "cannot be read"}, Case{"broken", "{ \"maps\": [", "does not load"}}) {
+  for (const Case& c :
+       {Case{"missing", nullptr, "cannot be read"}, Case{"broken", "{ \"maps\": [", "does not load"}}) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(dir / P1Input::kDefinitionPath);
     if (c.text) std::ofstream(dir / P1Input::kDefinitionPath) << c.text;

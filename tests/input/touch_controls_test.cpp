@@ -5,26 +5,25 @@
 #include <cmath>
 #include <vector>
 
-#include "core/mobile_platform.h"
 #include "camera/player_fixture.h"
-#include "session/game_controller.h"
+#include "core/mobile_platform.h"
 #include "input/mobile_ui.h"
 #include "input/on_screen_button.h"
 #include "input/steering_wheel_control.h"
 #include "input/tilt_control.h"
 #include "input/user_input.h"
 #include "platform/log/log.h"
+#include "platform/math/mathf.h"
 #include "platform/render/camera.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/ui_context.h"
-#include "platform/math/mathf.h"
+#include "session/game_controller.h"
 
 namespace wf::test {
 namespace {
-
 
 /// A car control whose hand brake the test holds.
 class HeldHandBrake : public ICarControl {
@@ -74,7 +73,9 @@ class TouchControlsTest : public PlayerTest {
   void Tilt(float gx) {
     InputContext& ctx = input->context();
     Accelerometer* a = sensor;
-    ctx.QueueEvent([&ctx, a, gx] { ctx.SetAcceleration(*a, {gx, -std::sqrt(std::max(0.0f, 1 - gx * gx)), 0}); });
+    ctx.QueueEvent([&ctx, a, gx] {
+      ctx.SetAcceleration(*a, {gx, -std::sqrt(std::max(0.0f, 1 - gx * gx)), 0});
+    });
   }
   /// The value the bindings see on the virtual device.
   float Virtual(DeviceKind kind, const char* control) {
@@ -215,10 +216,11 @@ TEST_F(TouchControlsTest, TiltBeyondTheDeadZoneSteersProportionally) {
   AccelerometerControl* tilt = CreateObject("Tilt")->AddComponent<AccelerometerControl>();
   tilt->m_ControlPath = "<Gamepad>/leftStick/x";
   EXPECT_TRUE(sensor->enabled());
-  struct Case { float g, value; };
-  const std::vector<Case> cases = {
-      {0.05f, 0.0f}, {0.5f, 8.0f / 9.0f}, {0.6f, 1.0f}, {1.0f, 1.0f},
-      {-0.5f, -8.0f / 9.0f}, {-0.2f, -13.0f / 45.0f}, {0.0f, 0.0f}};
+  struct Case {
+    float g, value;
+  };
+  const std::vector<Case> cases = {{0.05f, 0.0f},         {0.5f, 8.0f / 9.0f},     {0.6f, 1.0f}, {1.0f, 1.0f},
+                                   {-0.5f, -8.0f / 9.0f}, {-0.2f, -13.0f / 45.0f}, {0.0f, 0.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.g);
     Tilt(c.g);
@@ -543,7 +545,8 @@ TEST_F(TouchControlsTest, PhoneRigControlsDriveTheCar) {
           EXPECT_GE(std::min(r.width, r.height), 52.0f * phone.ratio) << name;
           EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.xMax() <= size.x && r.yMax() <= size.y) << name;
           for (const Rect& o : placed)
-            EXPECT_FALSE(r.x < o.xMax() && o.x < r.xMax() && r.y < o.yMax() && o.y < r.yMax()) << name << " overlaps";
+            EXPECT_FALSE(r.x < o.xMax() && o.x < r.xMax() && r.y < o.yMax() && o.y < r.yMax())
+                << name << " overlaps";
           placed.push_back(r);
           return r.Center();
         }

@@ -19,7 +19,9 @@ class RecordingLighting : public Component, public ICarLighting {
  public:
   std::vector<std::string> calls;
   void SwitchMainLights() override { calls.push_back("main"); }
-  void TurnsEnable(TurnsStates state) override { calls.push_back("turns " + std::to_string(static_cast<int>(state))); }
+  void TurnsEnable(TurnsStates state) override {
+    calls.push_back("turns " + std::to_string(static_cast<int>(state)));
+  }
 };
 
 class UserInputTest : public PlayerTest {

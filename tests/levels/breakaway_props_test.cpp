@@ -77,7 +77,8 @@ TEST_F(BreakawayPropsTest, StandsUntouchedAndSnapsOffWhenHit) {
     RigidBody* ram = Ram(30.0f / 3.6f, x);
     Frames(60);
     EXPECT_EQ(prop->GetComponent<ConfigurableJoint>(), nullptr) << "the joint held";
-    const bool knocked = Vec3::Dot(prop->transform().Up(), Vec3::Up()) < 0.7f || prop->transform().Position().z > 1.0f;
+    const bool knocked =
+        Vec3::Dot(prop->transform().Up(), Vec3::Up()) < 0.7f || prop->transform().Position().z > 1.0f;
     EXPECT_TRUE(knocked) << "the prop stayed where it stood";
     EXPECT_GT(ram->Velocity().z, 0.5f * 30.0f / 3.6f) << "the hit stopped the car as a wall would";
     Destroy(&ram->object());

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "session/game_controller.h"
 #include "platform/log/log.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/object.h"
 #include "platform/scene/scene_manager.h"
+#include "session/game_controller.h"
 #include "support/test_engine.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/terrain_ground_entity.h"
@@ -54,16 +54,17 @@ TEST(LevelsTest, EveryLevelStartsWithTheCarOnItsWheelsAndThePropsAtRest) {
     const Vec3 start = spawn->transform().Position();
 
     std::vector<std::pair<Ref<RigidBody>, Vec3>> placed;
-    for (RigidBody* body : FindObjectsOfType<RigidBody>()) placed.emplace_back(body, body->transform().Position());
+    for (RigidBody* body : FindObjectsOfType<RigidBody>())
+      placed.emplace_back(body, body->transform().Position());
 
     for (int i = 0; i < 100; ++i) engine->RunFrame(kDt);
 
-    for (const LogLine& line : logs.Lines())
-      EXPECT_LT(line.level, LogLevel::Warning) << line.text;
+    for (const LogLine& line : logs.Lines()) EXPECT_LT(line.level, LogLevel::Warning) << line.text;
 
     const Vec3 at = car.transform().Position();
     EXPECT_LT(Vec2(at.x - start.x, at.z - start.z).Magnitude(), 0.5f) << "the car left its spawn point";
-    EXPECT_LT(std::fabs(at.y - start.y), 0.5f) << "the car is not resting on the ground under the spawn point";
+    EXPECT_LT(std::fabs(at.y - start.y), 0.5f)
+        << "the car is not resting on the ground under the spawn point";
     EXPECT_GT(Vec3::Dot(car.transform().Up(), Vec3::Up()), 0.97f) << "the car is not level";
     EXPECT_LT(std::fabs(car.CurrentSpeed()), 0.2f);
     ASSERT_EQ(car.Wheels.size(), 4u);
@@ -76,11 +77,11 @@ TEST(LevelsTest, EveryLevelStartsWithTheCarOnItsWheelsAndThePropsAtRest) {
       if (!body || body->IsKinematic() || InPlayerCar(body->object(), car.object())) continue;
       const Transform& t = body->transform();
       const Vec3 to = t.Position();
-      const std::string where = t.Path() + " placed at (" + std::to_string(from.x) + ", " + std::to_string(from.y) +
-                                ", " + std::to_string(from.z) + ")";
+      const std::string where = t.Path() + " placed at (" + std::to_string(from.x) + ", " +
+                                std::to_string(from.y) + ", " + std::to_string(from.z) + ")";
       EXPECT_LT(body->Velocity().Magnitude(), 0.3f) << where << " is still moving";
-      EXPECT_LT((to - from).Magnitude(), 0.5f) << where << " was thrown to (" << to.x << ", " << to.y << ", " << to.z
-                                               << ")";
+      EXPECT_LT((to - from).Magnitude(), 0.5f)
+          << where << " was thrown to (" << to.x << ", " << to.y << ", " << to.z << ")";
     }
 
     for (TerrainGroundEntity* e : FindObjectsOfType<TerrainGroundEntity>()) {

@@ -43,7 +43,8 @@ class CarLightingTest : public LampFixture {
   void Build(Vehicle& v, const char* name, bool isCar, bool lightOn = false) {
     v.root = CreateObject(name);
     v.root->SetActive(false);
-    if (isCar) v.car = v.root->AddComponent<CarController>();
+    if (isCar)
+      v.car = v.root->AddComponent<CarController>();
     else {
       v.trailer = v.root->AddComponent<TrailerController>();
       v.trailer->TrailerSupportObject = CreateObject("Leg", v.root);
@@ -166,7 +167,8 @@ TEST_F(CarLightingTest, TailLampsGlowWithTheHeadlampsAndBrightenWhenBraking) {
     bool headlamps;
     float pedal;
     float glow;  // share of the lit glow
-  } const steps[] = {{false, 0, 0}, {true, 0, 0.25f}, {true, 1, 1}, {true, 0, 0.25f}, {false, 0, 0}, {false, 1, 1}};
+  } const steps[] = {{false, 0, 0},    {true, 0, 0.25f}, {true, 1, 1},
+                     {true, 0, 0.25f}, {false, 0, 0},    {false, 1, 1}};
   for (const Step& s : steps) {
     if (On(car.head) != s.headlamps) car.lighting->SwitchMainLights();
     pedals.brake = s.pedal;
@@ -208,7 +210,8 @@ TEST_F(CarLightingTest, ReversingLampsFollowTheGearChanges) {
   EXPECT_FALSE(On(car.reverse));
   car.car->SetCurrentGear(1);
   EXPECT_FALSE(On(car.reverse));
-  EXPECT_EQ(car.heard, (std::vector<Announcement>{{LT::Reverse, true}, {LT::Reverse, false}, {LT::Reverse, false}}))
+  EXPECT_EQ(car.heard,
+            (std::vector<Announcement>{{LT::Reverse, true}, {LT::Reverse, false}, {LT::Reverse, false}}))
       << "each change is announced, also when no lamp changes";
 
   // Another car takes over: the old one's reversing lamps go off and its gears no longer count.
@@ -226,7 +229,8 @@ TEST_F(CarLightingTest, ReversingLampsFollowTheGearChanges) {
 }
 
 // Records the lamps' state at every frame for `seconds` and returns the times each one turned.
-std::vector<float> Edges(Engine& engine, LightObject* lamp, float seconds, float dt, std::vector<bool>* states = nullptr) {
+std::vector<float> Edges(Engine& engine, LightObject* lamp, float seconds, float dt,
+                         std::vector<bool>* states = nullptr) {
   std::vector<float> edges;
   bool last = lamp->LightIsOn();
   const double t0 = engine.GetTime().TimeD();
@@ -367,7 +371,8 @@ TEST_F(CarWithTrailerTest, TrailerMirrorsTheCarWhileCoupledAndGoesDarkWhenReleas
 
   Couple(false);
   EXPECT_EQ(car.lighting->AdditionalLighting(), nullptr);
-  for (LightObject* l : {trailer.head, trailer.head2, trailer.brake, trailer.reverse, trailer.left, trailer.right})
+  for (LightObject* l :
+       {trailer.head, trailer.head2, trailer.brake, trailer.reverse, trailer.left, trailer.right})
     EXPECT_FALSE(On(l)) << l->object().Name();
   EXPECT_TRUE(On(car.head));
   Frames(100);

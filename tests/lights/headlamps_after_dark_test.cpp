@@ -2,10 +2,10 @@
 // a reset makes, and not again once the player has switched them off.
 #include <gtest/gtest.h>
 
-#include "session/game_controller.h"
 #include "lights/car_lighting.h"
 #include "lights/light_object.h"
 #include "platform/scene/scene_manager.h"
+#include "session/game_controller.h"
 #include "support/test_engine.h"
 #include "vehicle/car_controller.h"
 

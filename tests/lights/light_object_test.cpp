@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/settings.h"
-#include "lights/light_shards.h"
 #include "light_test_fixture.h"
+#include "lights/light_shards.h"
 #include "platform/scene/template.h"
 
 namespace wf::test {
@@ -53,7 +53,7 @@ TEST_F(LightObjectTest, SoftFadesLastAboutOneOverTheirSpeedWhateverTheFrameRate)
     float dt;
     float seconds;
   };
-  const Case cases[] = {{true, 1 / 30.0f, 0.1f}, {true, 1 / 60.0f, 0.1f}, {true, 1 / 144.0f, 0.1f},
+  const Case cases[] = {{true, 1 / 30.0f, 0.1f},  {true, 1 / 60.0f, 0.1f},  {true, 1 / 144.0f, 0.1f},
                         {false, 1 / 30.0f, 0.5f}, {false, 1 / 60.0f, 0.5f}, {false, 1 / 144.0f, 0.5f}};
   int n = 0;
   for (const Case& c : cases) {
@@ -62,7 +62,8 @@ TEST_F(LightObjectTest, SoftFadesLastAboutOneOverTheirSpeedWhateverTheFrameRate)
     Frames(1, c.dt);
     const Color target = c.on ? Color(2, 2, 2, 2) : Color(0, 0, 0, 1);
     lamp->Switch(c.on, false);
-    EXPECT_EQ(Emission(lamp), c.on ? Color(0, 0, 0, 1) : Color(2, 2, 2, 2)) << "the first step shows the start colour";
+    EXPECT_EQ(Emission(lamp), c.on ? Color(0, 0, 0, 1) : Color(2, 2, 2, 2))
+        << "the first step shows the start colour";
     int frames = 0;
     while (lamp->SoftSwitchTask != 0 && frames < 1000) {
       engine->RunFrame(c.dt);
@@ -157,7 +158,8 @@ TEST_F(LightObjectTest, BrokenLampStaysDarkWhateverIsCommanded) {
     EXPECT_TRUE(lamp->IsDead());
     EXPECT_FALSE(LightShines(lamp));
     EXPECT_EQ(GlassSlot(lamp), brokenMat.get());
-    EXPECT_FALSE(RendererOf(lamp)->PropertyBlock().HasColor(prop::kEmissionColor)) << "no glow left on the glass";
+    EXPECT_FALSE(RendererOf(lamp)->PropertyBlock().HasColor(prop::kEmissionColor))
+        << "no glow left on the glass";
 
     for (bool value : {false, true, false, true}) {
       lamp->Switch(value, false);
@@ -182,10 +184,10 @@ TEST_F(LightObjectTest, ShardsLookupPairsEachLampKindWithItsEffect) {
     CarLightType type;
     AssetRef<Template> expected;
   };
-  const Case cases[] = {{CarLightType::Main, s.MainFrontLightShards}, {CarLightType::Brake, s.BrakeShards},
-                        {CarLightType::TurnLeft, s.TurnSignalShards}, {CarLightType::TurnRight, s.TurnSignalShards},
-                        {CarLightType::Reverse, s.ReverseShards},
-                        {static_cast<CarLightType>(7), s.MainFrontLightShards}};
+  const Case cases[] = {
+      {CarLightType::Main, s.MainFrontLightShards}, {CarLightType::Brake, s.BrakeShards},
+      {CarLightType::TurnLeft, s.TurnSignalShards}, {CarLightType::TurnRight, s.TurnSignalShards},
+      {CarLightType::Reverse, s.ReverseShards},     {static_cast<CarLightType>(7), s.MainFrontLightShards}};
   for (const Case& c : cases) EXPECT_EQ(GetShardsForLight(s, c.type), c.expected) << static_cast<int>(c.type);
 }
 

@@ -1,12 +1,12 @@
 #include "session/dashboard_feed.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <cstring>
 #include <vector>
 
 #include "platform/scene/scene_manager.h"
@@ -24,7 +24,9 @@ float F32At(const uint8_t* p) {
   std::memcpy(&f, &bits, 4);
   return f;
 }
-uint32_t U32At(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t U32At(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // Where a dashboard reads each value: the layout's byte offsets.
 TEST(DashboardPacket, FieldsSitWhereDashboardsReadThem) {
@@ -45,10 +47,10 @@ TEST(DashboardPacket, FieldsSitWhereDashboardsReadThem) {
   EXPECT_EQ(U32At(&p[0]), 123456u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p[4])), "SED");
   EXPECT_EQ(p[8] | p[9] << 8, 16384);  // km/h
-  EXPECT_EQ(p[10], 4);                  // R 0, N 1, first 2: third is 4
+  EXPECT_EQ(p[10], 4);                 // R 0, N 1, first 2: third is 4
   EXPECT_FLOAT_EQ(F32At(&p[12]), 27.5f);
   EXPECT_FLOAT_EQ(F32At(&p[16]), 4321.0f);
-  EXPECT_EQ(U32At(&p[44]) & 4u, 4u);    // hand brake lit
+  EXPECT_EQ(U32At(&p[44]) & 4u, 4u);  // hand brake lit
   EXPECT_FLOAT_EQ(F32At(&p[48]), 0.75f);
   EXPECT_FLOAT_EQ(F32At(&p[52]), 1.0f);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p[60])), "G -0.42 0.85");

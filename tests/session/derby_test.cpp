@@ -56,8 +56,13 @@ TEST(DerbyRules, SteeringTurnsTheNoseTowardsThePoint) {
   struct Case {
     Vec3 point;
     float steer;
-  } cases[] = {{{0, 0, 10}, 0.0f}, {{10, 0, 10}, 1.0f}, {{-10, 0, 10}, -1.0f}, {{1, 0, 10}, 0.163f}, {{0, 0, -10}, 1.0f}};
-  for (const Case& c : cases) EXPECT_NEAR(SteerTowards(car, c.point, 35.0f), c.steer, 0.01f) << c.point.x << "," << c.point.z;
+  } cases[] = {{{0, 0, 10}, 0.0f},
+               {{10, 0, 10}, 1.0f},
+               {{-10, 0, 10}, -1.0f},
+               {{1, 0, 10}, 0.163f},
+               {{0, 0, -10}, 1.0f}};
+  for (const Case& c : cases)
+    EXPECT_NEAR(SteerTowards(car, c.point, 35.0f), c.steer, 0.01f) << c.point.x << "," << c.point.z;
 }
 
 TEST(DerbyRules, TurnsBackOnlyBeyondTheSafeRadiusHeadingOut) {
@@ -84,8 +89,8 @@ TEST(DerbyRules, ACarIsOutWhenItCanNoLongerDrive) {
       {{0.2f, 4, 4, 10.0f}, DerbyOutReason::Stuck},
   };
   for (const Case& k : cases)
-    EXPECT_EQ(DerbyOutCheck(k.c), k.expect) << k.c.damage << " " << k.c.wheelsLeft << "/" << k.c.wheelCount << " "
-                                            << k.c.stuckSeconds;
+    EXPECT_EQ(DerbyOutCheck(k.c), k.expect)
+        << k.c.damage << " " << k.c.wheelsLeft << "/" << k.c.wheelCount << " " << k.c.stuckSeconds;
   EXPECT_EQ(DerbyHitDamage(3.0f), 0.0f);  // a touch
   EXPECT_NEAR(DerbyHitDamage(40.0f) * 5.0f, 1.0f, 1e-5f);
 }
@@ -130,8 +135,11 @@ TEST_F(DerbyLevelTest, OpponentsTurnTowardsTheirTargets) {
     DerbyCarPose self{d->Vehicle()->transform().Position(), d->Vehicle()->transform().Forward(), {}};
     const float bearing = std::fabs(BearingTo(self, s.target->transform().Position()));
     const float distance = Vec3::Distance(self.position, s.target->transform().Position());
-    if ((bearing < 20.0f || bearing < s.bearing * 0.5f) && distance < s.distance) ++turned;
-    else ADD_FAILURE() << "bearing " << s.bearing << " -> " << bearing << ", distance " << s.distance << " -> " << distance;
+    if ((bearing < 20.0f || bearing < s.bearing * 0.5f) && distance < s.distance)
+      ++turned;
+    else
+      ADD_FAILURE() << "bearing " << s.bearing << " -> " << bearing << ", distance " << s.distance << " -> "
+                    << distance;
   }
   EXPECT_GE(compared, 2);
   EXPECT_EQ(turned, compared);

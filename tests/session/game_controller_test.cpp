@@ -1,4 +1,3 @@
-#include "core/mobile_platform.h"
 #include "session/game_controller.h"
 
 #include <gtest/gtest.h>
@@ -6,13 +5,14 @@
 #include "camera/camera_controller.h"
 #include "camera/player_fixture.h"
 #include "core/driving_level.h"
-#include "session/player_controller.h"
+#include "core/mobile_platform.h"
 #include "input/user_input.h"
 #include "platform/log/log.h"
 #include "platform/math/mathf.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/store/prefs_store.h"
 #include "platform/ui/graphic.h"
+#include "session/player_controller.h"
 #include "vehicle/player_car.h"
 
 namespace wf::test {
@@ -42,7 +42,8 @@ class GameControllerTest : public PlayerTest {
   GameController* LoadLevel(const std::string& name, json objects, json controller = json::object()) {
     controller["type"] = "GameController";
     objects.push_back({{"name", "GameController"}, {"components", json::array({controller})}});
-    const std::string path = prefsDir.Write("scenes/" + name + ".json", json{{"name", name}, {"objects", objects}}.dump());
+    const std::string path =
+        prefsDir.Write("scenes/" + name + ".json", json{{"name", name}, {"objects", objects}}.dump());
     if (!engine->Scenes().LoadSceneFile(path)) return nullptr;
     Frames(1);
     return GameController::Instance();
@@ -79,8 +80,7 @@ TEST_F(GameControllerTest, PicksThePlacedCarByStoredChoiceAndActivatesIt) {
     LogCapture logs;
     json objects = json::array();
     for (int i = 0; i < 5; ++i) objects.push_back(CarInstance(i, i != c.expected));
-    GameController* gc =
-        LoadLevel(c.level, objects, {{"AllCars", {"Car0", "Car1", "Car2", "Car3", "Car4"}}});
+    GameController* gc = LoadLevel(c.level, objects, {{"AllCars", {"Car0", "Car1", "Car2", "Car3", "Car4"}}});
     ASSERT_NE(gc, nullptr);
     ASSERT_TRUE(gc->PlayerCar);
     const std::string expected = "Car" + std::to_string(c.expected);
@@ -91,7 +91,8 @@ TEST_F(GameControllerTest, PicksThePlacedCarByStoredChoiceAndActivatesIt) {
     EXPECT_EQ(rig->object().Name(), "PlayerController_" + expected);
     EXPECT_TRUE(logs.Contains(LogLevel::Info, "Player for " + expected + " is initialized"));
     // The rig's input controller drives the car.
-    EXPECT_EQ(dynamic_cast<UserInput*>(gc->PlayerCar->CarControl()), rig->object().GetComponentInChildren<UserInput>());
+    EXPECT_EQ(dynamic_cast<UserInput*>(gc->PlayerCar->CarControl()),
+              rig->object().GetComponentInChildren<UserInput>());
   }
 }
 
@@ -232,10 +233,11 @@ TEST_F(GameControllerTest, TimeScaleStepsClampAndShowTheLabel) {
 TEST_F(GameControllerTest, ResetReplacesTheCarTwoMetresAboveWithItsTilt) {
   engine->Prefs().SetInt("car_selected", 1);
   json objects = json::array({CarInstance(0), CarInstance(1), CarInstance(2)});
-  GameController* gc = LoadLevel("level_cars", objects,
-                                 {{"AllCars", {"Car0", "Car1", "Car2"}},
-                                  {"AllVehicles", {"templates/test/Car0.json", "templates/test/Car1.json",
-                                                   "templates/test/Car2.json"}}});
+  GameController* gc =
+      LoadLevel("level_cars", objects,
+                {{"AllCars", {"Car0", "Car1", "Car2"}},
+                 {"AllVehicles",
+                  {"templates/test/Car0.json", "templates/test/Car1.json", "templates/test/Car2.json"}}});
   ASSERT_NE(gc, nullptr);
   Ref<CarController> old = gc->PlayerCar;
   ASSERT_TRUE(old);
@@ -255,11 +257,13 @@ TEST_F(GameControllerTest, ResetReplacesTheCarTwoMetresAboveWithItsTilt) {
 
 TEST_F(GameControllerTest, CarThatFallsOffTheLevelStartsAgainAtTheSpawnPoint) {
   engine->Prefs().SetInt("car_selected", 1);
-  json objects = json::array({CarInstance(0), CarInstance(1),
-                              {{"name", "Ground"},
-                               {"position", {0.0f, -0.5f, 0.0f}},
-                               {"components", json::array({{{"type", "BoxCollider"}, {"size", {50, 1, 50}}}})}},
-                              {{"name", "Spawn"}, {"position", {5.0f, 1.0f, -5.0f}}}});
+  json objects =
+      json::array({CarInstance(0),
+                   CarInstance(1),
+                   {{"name", "Ground"},
+                    {"position", {0.0f, -0.5f, 0.0f}},
+                    {"components", json::array({{{"type", "BoxCollider"}, {"size", {50, 1, 50}}}})}},
+                   {{"name", "Spawn"}, {"position", {5.0f, 1.0f, -5.0f}}}});
   GameController* gc = LoadLevel("level_edge", objects,
                                  {{"AllCars", {"Car0", "Car1"}},
                                   {"StartPosition", "Spawn"},
@@ -283,12 +287,13 @@ TEST_F(GameControllerTest, CarThatFallsOffTheLevelStartsAgainAtTheSpawnPoint) {
 }
 
 TEST_F(GameControllerTest, ShortcutsWithoutSetUpOnlyChangeSpeedAndReload) {
-  const std::string path = prefsDir.Write("scenes/level_off.json",
-                                          json{{"name", "level_off"},
-                                               {"objects", json::array({{{"name", "GameController"},
-                                                                         {"components", json::array({{{"type", "GameController"},
-                                                                                                       {"isGame", false}}})}}})}}
-                                              .dump());
+  const std::string path = prefsDir.Write(
+      "scenes/level_off.json",
+      json{{"name", "level_off"},
+           {"objects",
+            json::array({{{"name", "GameController"},
+                          {"components", json::array({{{"type", "GameController"}, {"isGame", false}}})}}})}}
+          .dump());
   engine->Scenes().SetBuildList({path});
   ASSERT_NE(engine->Scenes().LoadSceneNow(0), nullptr);
   Frames(1);

@@ -69,10 +69,11 @@ TEST_F(PlayerControllerTest, RigPlacedByHandBindsToItsTargetVehicle) {
   using nlohmann::json;
   const json scene = {
       {"name", "hand_placed"},
-      {"objects", json::array({{{"template", "templates/test/Sedan.json"}, {"name", "Sedan"}},
-                               {{"name", "Rig"},
-                                {"components", json::array({{{"type", "PlayerController"},
-                                                             {"TargetVehicle", "Sedan"}}})}}})}};
+      {"objects",
+       json::array(
+           {{{"template", "templates/test/Sedan.json"}, {"name", "Sedan"}},
+            {{"name", "Rig"},
+             {"components", json::array({{{"type", "PlayerController"}, {"TargetVehicle", "Sedan"}}})}}})}};
   ASSERT_NE(engine->Scenes().LoadSceneFile(prefsDir.Write("hand_placed.json", scene.dump())), nullptr);
   auto* rig = FindObjectOfType<PlayerController>();
   ASSERT_NE(rig, nullptr);

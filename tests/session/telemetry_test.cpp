@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "session/game_controller.h"
 #include "core/settings.h"
 #include "platform/input/input_system.h"
 #include "platform/scene/asset_store.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scene/template.h"
+#include "session/game_controller.h"
 #include "support/test_engine.h"
 #include "vehicle/car_controller.h"
 
@@ -95,8 +95,8 @@ TEST(TelemetryRunTest, ScriptedDriveMovesTheSedanAndWritesOneLinePerStep) {
   while (std::getline(lines, line)) {
     ++count;
     const auto j = nlohmann::json::parse(line);
-    for (const char* key : {"t", "frame", "vehicle", "pos", "speed", "speedInHour", "velocityAngle", "rpm", "gear",
-                            "load", "steer", "grounded", "wheels"})
+    for (const char* key : {"t", "frame", "vehicle", "pos", "speed", "speedInHour", "velocityAngle", "rpm",
+                            "gear", "load", "steer", "grounded", "wheels"})
       ASSERT_TRUE(j.contains(key)) << key << " missing in " << line;
     // Steps in time order; every vehicle of a step shares its time.
     EXPECT_GE(j["t"].get<double>(), lastT);

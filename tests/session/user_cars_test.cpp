@@ -2,11 +2,12 @@
 // as the game does at start, and then drives, stops, dents into the test level's wall and
 // sheds lamps, glass and a door like a built-in car; bad car folders are each reported in one
 // line naming the file and left out, and nothing outside a car's folder is read.
+#include "session/user_cars.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -21,7 +22,6 @@
 #include "lights/light_object.h"
 #include "platform/physics/collider.h"
 #include "platform/render/renderer.h"
-#include "session/user_cars.h"
 #include "support/sample_user_car.h"
 #include "vehicle/car_track_fixture.h"
 #include "vehicle/wheel.h"
@@ -58,7 +58,8 @@ class UserCarTest : public TrackTest {
   }
   /// Holds the car at `kmh` along +z until it touches something, then lets it crash for 3 s,
   /// calling `each` after every step.
-  void CrashAlongZ(CarController& car, float kmh, const std::function<void()>& each = [] {}) {
+  void CrashAlongZ(
+      CarController& car, float kmh, const std::function<void()>& each = [] {}) {
     const float speed = kmh / 3.6f;
     RigidBody* rb = car.RB();
     bool hit = false;
@@ -187,7 +188,8 @@ TEST_F(UserCarTest, SidePoleHitsBreakTheWindowAndSwingTheDoorOnItsHinge) {
   std::vector<std::string> glass;
   for (GlassDO* g : Broken<GlassDO>(*car))
     if (!dynamic_cast<LightObject*>(g)) glass.push_back(g->object().Name());
-  EXPECT_NE(std::find(glass.begin(), glass.end(), "glass.left"), glass.end()) << glass.size() << " windows broken";
+  EXPECT_NE(std::find(glass.begin(), glass.end(), "glass.left"), glass.end())
+      << glass.size() << " windows broken";
   EXPECT_TRUE(hinged) << "the door came loose on its hinge";
   const DetachableObject* rightDoor = nullptr;
   for (DetachableObject* d : car->object().GetComponentsInChildren<DetachableObject>())
@@ -214,30 +216,47 @@ json& Node(json& gltf, const std::string& name) {
 // Values are parsed rather than brace-built: braced JSON lists assigned inside these lambdas
 // are reported as leaks by the sanitizer build's leak checker.
 const BadFolder kBadFolders[] = {
-    {"no_body", [](auto&, json& g, json&) { Node(g, "body")["name"] = "hull"; }, "car.gltf", "no node named \"body\""},
-    {"three_wheels", [](auto&, json& g, json&) { Node(g, "wheel.RR")["name"] = "spare"; }, "car.gltf", "\"wheel.RR\""},
-    {"lorry_sized", [](auto&, json& g, json&) { Node(g, "body")["scale"] = {1, 1, 30}; }, "car.gltf", "larger than"},
-    {"giant_wheel", [](auto&, json& g, json&) { Node(g, "wheel.FL")["scale"] = {1, 12, 12}; }, "car.gltf", "radius"},
-    {"mass_as_text", [](auto&, json&, json& s) { s["mass"] = "heavy"; }, "car.json", "\"mass\" must be a number"},
+    {"no_body", [](auto&, json& g, json&) { Node(g, "body")["name"] = "hull"; }, "car.gltf",
+     "no node named \"body\""},
+    {"three_wheels", [](auto&, json& g, json&) { Node(g, "wheel.RR")["name"] = "spare"; }, "car.gltf",
+     "\"wheel.RR\""},
+    {"lorry_sized",
+     [](auto&, json& g, json&) {
+       Node(g, "body")["scale"] = {1, 1, 30};
+     },
+     "car.gltf", "larger than"},
+    {"giant_wheel",
+     [](auto&, json& g, json&) {
+       Node(g, "wheel.FL")["scale"] = {1, 12, 12};
+     },
+     "car.gltf", "radius"},
+    {"mass_as_text", [](auto&, json&, json& s) { s["mass"] = "heavy"; }, "car.json",
+     "\"mass\" must be a number"},
     {"negative_mass", [](auto&, json&, json& s) { s["mass"] = -5; }, "car.json", "\"mass\" must be from"},
-    {"curve_backwards", [](auto&, json&, json& s) { s["engine"]["torqueCurve"] = json::parse("[[3000, 1], [2000, 1]]"); },
+    {"curve_backwards",
+     [](auto&, json&, json& s) { s["engine"]["torqueCurve"] = json::parse("[[3000, 1], [2000, 1]]"); },
      "car.json", "\"engine.torqueCurve\""},
-    {"gearbox_as_list", [](auto&, json&, json& s) { s["gearbox"] = json::parse("[3, 2, 1]"); }, "car.json", "\"gearbox\" must be an object"},
+    {"gearbox_as_list", [](auto&, json&, json& s) { s["gearbox"] = json::parse("[3, 2, 1]"); }, "car.json",
+     "\"gearbox\" must be an object"},
     {"automatic_as_text", [](auto&, json&, json& s) { s["gearbox"]["automatic"] = "yes"; }, "car.json",
      "\"gearbox.automatic\""},
-    {"lamp_colour_short", [](auto&, json&, json& s) { s["lampColours"]["head"] = json::parse("[1, 1]"); }, "car.json",
-     "\"lampColours.head\""},
+    {"lamp_colour_short", [](auto&, json&, json& s) { s["lampColours"]["head"] = json::parse("[1, 1]"); },
+     "car.json", "\"lampColours.head\""},
     {"axles_as_text", [](auto&, json&, json& s) { s["driveAxles"] = "R"; }, "car.json", "\"driveAxles\""},
-    {"axle_without_wheels", [](auto&, json&, json& s) { s["driveAxles"] = json::parse(R"(["M"])"); }, "car.gltf", "axle \"M\""},
-    {"paint_not_in_model", [](auto&, json&, json& s) { s["paintSlots"] = json::parse(R"(["Chrome"])"); }, "car.gltf", "\"Chrome\""},
-    {"hinge_unknown", [](auto&, json& g, json&) { Node(g, "part.door_left")["extras"]["hinge"] = "sideways"; },
-     "car.gltf", "hinge \"sideways\""},
+    {"axle_without_wheels", [](auto&, json&, json& s) { s["driveAxles"] = json::parse(R"(["M"])"); },
+     "car.gltf", "axle \"M\""},
+    {"paint_not_in_model", [](auto&, json&, json& s) { s["paintSlots"] = json::parse(R"(["Chrome"])"); },
+     "car.gltf", "\"Chrome\""},
+    {"hinge_unknown",
+     [](auto&, json& g, json&) { Node(g, "part.door_left")["extras"]["hinge"] = "sideways"; }, "car.gltf",
+     "hinge \"sideways\""},
     {"malformed_json", [](const std::string& f, json&, json&) { std::ofstream(f + "/car.json.bad") << "{"; },
      "car.json", "malformed JSON"},
-    {"no_model", [](const std::string& f, json&, json&) { fs::remove(f + "/car.gltf"); }, "car.gltf", "file not found"},
+    {"no_model", [](const std::string& f, json&, json&) { fs::remove(f + "/car.gltf"); }, "car.gltf",
+     "file not found"},
     // Nothing outside the folder: not through the model's buffer, not through a link.
-    {"buffer_outside", [](auto&, json& g, json&) { g["buffers"][0]["uri"] = "../sample/car.bin"; }, "car.gltf",
-     "not a file in the model's folder"},
+    {"buffer_outside", [](auto&, json& g, json&) { g["buffers"][0]["uri"] = "../sample/car.bin"; },
+     "car.gltf", "not a file in the model's folder"},
     {"model_links_outside",
      [](const std::string& f, json&, json&) {
        fs::rename(f + "/car.gltf", f + "/../outside.gltf");
@@ -258,11 +277,15 @@ TEST(UserCarFolders, EachBadFolderIsReportedInOneLineAndLeftOut) {
     fs::copy(sample.Path(), folder);
     json gltf = ReadJson(folder + "/car.gltf"), spec = ReadJson(folder + "/car.json");
     c.spoil(folder, gltf, spec);
-    if (fs::exists(folder + "/car.gltf") && !fs::is_symlink(folder + "/car.gltf")) WriteJson(folder + "/car.gltf", gltf);
-    if (fs::exists(folder + "/car.json.bad")) fs::rename(folder + "/car.json.bad", folder + "/car.json");
-    else WriteJson(folder + "/car.json", spec);
+    if (fs::exists(folder + "/car.gltf") && !fs::is_symlink(folder + "/car.gltf"))
+      WriteJson(folder + "/car.gltf", gltf);
+    if (fs::exists(folder + "/car.json.bad"))
+      fs::rename(folder + "/car.json.bad", folder + "/car.json");
+    else
+      WriteJson(folder + "/car.json", spec);
     // The buffer the model must not reach exists, so only the folder rule keeps it out.
-    if (std::string(c.name) == "buffer_outside") std::ofstream(cars.Path() + "/sample/car.bin") << std::string(200000, 'x');
+    if (std::string(c.name) == "buffer_outside")
+      std::ofstream(cars.Path() + "/sample/car.bin") << std::string(200000, 'x');
 
     std::vector<std::string> errors;
     EXPECT_EQ(LoadUserCars(*engine, cars.Path(), &errors), 1) << "the good car still loads";

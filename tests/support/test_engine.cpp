@@ -5,9 +5,9 @@
 #include <fstream>
 #include <random>
 
-#include "session/game_types.h"
 #include "platform/scene/registry.h"
 #include "platform/setup/platform.h"
+#include "session/game_types.h"
 
 namespace wf::test {
 

@@ -25,8 +25,8 @@ class TempDir {
 };
 
 struct EngineSetup {
-  bool platform = true;  ///< register platform types (and the subsystems CreateEngine adds)
-  bool game = true;      ///< register the game's types
+  bool platform = true;    ///< register platform types (and the subsystems CreateEngine adds)
+  bool game = true;        ///< register the game's types
   std::string contentDir;  ///< empty: the repository's content folder
   float fixedDelta = 0.0f;
 };

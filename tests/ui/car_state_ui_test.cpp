@@ -135,7 +135,8 @@ TEST_F(CarStateUITest, NeedleAndArcFollowEngineSpeedAndStopAtTheirEnds) {
   struct Case {
     float rpm, angle, fill;
   };
-  const Case cases[] = {{0, 120, 0.1f}, {3500, 0, 0.5f}, {7000, -120, 0.9f}, {9000, -120, 0.9f}, {-100, 120, 0.1f}};
+  const Case cases[] = {
+      {0, 120, 0.1f}, {3500, 0, 0.5f}, {7000, -120, 0.9f}, {9000, -120, 0.9f}, {-100, 120, 0.1f}};
   for (const Case& c : cases) {
     ui->UpdateTachometr(c.rpm, 7000);
     EXPECT_NEAR(NeedleAngle(), c.angle, 1e-3f) << c.rpm;

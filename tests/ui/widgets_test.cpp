@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/mobile_platform.h"
 #include "platform/physics/collider.h"
 #include "platform/render/quality_settings.h"
 #include "platform/scene/engine.h"
@@ -10,7 +11,6 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/world_text.h"
 #include "support/test_engine.h"
-#include "core/mobile_platform.h"
 #include "ui/quality_preference.h"
 
 namespace wf::test {
@@ -194,8 +194,10 @@ TEST_F(WidgetsTest, TheGameStartsAtTheStoredQualityOrThePlatformsDefault) {
   for (const Case& c : cases) {
     QualitySettings::SetQualityLevel(2);
     MobileOptions(*engine).forceMobile = c.phone;
-    if (c.stored >= 0) engine->Prefs().SetInt("Quality", c.stored);
-    else engine->Prefs().DeleteKey("Quality");
+    if (c.stored >= 0)
+      engine->Prefs().SetInt("Quality", c.stored);
+    else
+      engine->Prefs().DeleteKey("Quality");
     ApplyQualityPreference(*engine);
     EXPECT_EQ(QualitySettings::Current().name, c.level) << c.name;
   }

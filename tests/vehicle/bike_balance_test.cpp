@@ -2,6 +2,8 @@
 // balance holds it, leans into a steady turn by the angle that balances it, rides straight up
 // to its top speed, brakes hard without going over the bars, shrugs off a small push but is
 // thrown down by a big hit or a crash (and then lies there), and a reset puts it back up.
+#include "vehicle/bike_balance.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "platform/math/mathf.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
-#include "vehicle/bike_balance.h"
 #include "vehicle/car_track_fixture.h"
 #include "vehicle/wheel.h"
 
@@ -27,12 +28,13 @@ TEST(BikeBalanceRules, BalancingLeanSteerLimitAndLean) {
   struct {
     float speed, yawRate, g, lean;
   } const leans[] = {
-      {0, 0, kG, 0}, {10, 0.981f, kG, 45}, {10, -0.981f, kG, -45}, {20, 0.2f, kG, 22.18f},
-      {-10, 0.981f, kG, -45},  // reversing through a right turn
-      {10, 1, 0, 0},           // no gravity: nothing to balance against
+      {0, 0, kG, 0},          {10, 0.981f, kG, 45},   {10, -0.981f, kG, -45},
+      {20, 0.2f, kG, 22.18f}, {-10, 0.981f, kG, -45},  // reversing through a right turn
+      {10, 1, 0, 0},                                   // no gravity: nothing to balance against
   };
   for (const auto& c : leans)
-    EXPECT_NEAR(BikeBalance::BalancingLean(c.speed, c.yawRate, c.g), c.lean, 0.05f) << c.speed << " " << c.yawRate;
+    EXPECT_NEAR(BikeBalance::BalancingLean(c.speed, c.yawRate, c.g), c.lean, 0.05f)
+        << c.speed << " " << c.yawRate;
 
   // The lock: full at walking pace, then what gives the lateral acceleration on the wheelbase.
   EXPECT_FLOAT_EQ(BikeBalance::SteerLimit(0, 1.4f, 30, 10), 30);
@@ -41,15 +43,15 @@ TEST(BikeBalanceRules, BalancingLeanSteerLimitAndLean) {
     const float lock = BikeBalance::SteerLimit(v, 1.4f, 30, 10);
     EXPECT_NEAR(v * v * std::tan(lock / kRad2Deg) / 1.4f, 10.0f, 0.01f) << v;
   }
-  EXPECT_LT(BikeBalance::SteerLimit(44, 1.4f, 30, 10), 0.5f);  // ~160 km/h: a fraction of a degree
+  EXPECT_LT(BikeBalance::SteerLimit(44, 1.4f, 30, 10), 0.5f);   // ~160 km/h: a fraction of a degree
   EXPECT_FLOAT_EQ(BikeBalance::SteerLimit(20, 0, 30, 10), 30);  // no wheelbase known: no limit
 
   // Lean about the bike's own forward axis, whatever its heading or a little pitch.
   struct {
     Vec3 euler;
     float lean;
-  } const poses[] = {{{0, 0, 0}, 0}, {{0, 0, -30}, 30}, {{0, 0, 30}, -30}, {{0, 135, -20}, 20}, {{8, 60, 25}, -25},
-                     {{0, 0, -100}, 100}};
+  } const poses[] = {{{0, 0, 0}, 0},      {{0, 0, -30}, 30},  {{0, 0, 30}, -30},
+                     {{0, 135, -20}, 20}, {{8, 60, 25}, -25}, {{0, 0, -100}, 100}};
   for (const auto& c : poses)
     EXPECT_NEAR(BikeBalance::LeanOf(Quat::Euler(c.euler)), c.lean, 0.5f) << c.euler.y << " " << c.euler.z;
 }

@@ -31,18 +31,19 @@ TEST(CarRulesTest, GovernorSharesTheTorqueByWheelSpeed) {
     float allowed, wheel, share;
   };
   const Case cases[] = {
-      {500, 0, 1},       // standing wheel: full torque
-      {500, 250, 1},     // slower than the engine allows
-      {500, 500, 1},     // exactly as fast
-      {500, 750, 1.0f / 3.0f},  // one and a half times
-      {500, 1000, 0},    // twice as fast: no torque
+      {500, 0, 1},                // standing wheel: full torque
+      {500, 250, 1},              // slower than the engine allows
+      {500, 500, 1},              // exactly as fast
+      {500, 750, 1.0f / 3.0f},    // one and a half times
+      {500, 1000, 0},             // twice as fast: no torque
       {500, 1500, -1.0f / 3.0f},  // three times: engine braking of a third
-      {500, 1e9f, -1},   // far beyond: at most full engine braking
-      {500, -300, 1},    // turning against the gear: full torque
-      {-400, -800, 0},   // reverse works the same way
-      {0, 300, -1},      // neutral: the wheel is only held back
+      {500, 1e9f, -1},            // far beyond: at most full engine braking
+      {500, -300, 1},             // turning against the gear: full torque
+      {-400, -800, 0},            // reverse works the same way
+      {0, 300, -1},               // neutral: the wheel is only held back
   };
-  for (const Case& c : cases) EXPECT_NEAR(CarController::Governor(c.allowed, c.wheel), c.share, 1e-5f) << c.wheel;
+  for (const Case& c : cases)
+    EXPECT_NEAR(CarController::Governor(c.allowed, c.wheel), c.share, 1e-5f) << c.wheel;
 }
 
 TEST(CarRulesTest, LimiterShareFadesTheDriveBetweenTargetAndCutOff) {
@@ -50,10 +51,15 @@ TEST(CarRulesTest, LimiterShareFadesTheDriveBetweenTargetAndCutOff) {
     float engineRpm, target, cutOff, share;
   };
   const Case cases[] = {
-      {0, 6400, 6800, 1},    {6400, 6400, 6800, 1}, {6600, 6400, 6800, 0.5f}, {6800, 6400, 6800, 0},
+      {0, 6400, 6800, 1},
+      {6400, 6400, 6800, 1},
+      {6600, 6400, 6800, 0.5f},
+      {6800, 6400, 6800, 0},
       {9000, 6400, 6800, 0},
-      {2000, 2000, 2000, 0}, {1999, 2000, 2000, 1},  // no fade band: a hard cut at the cut-off
-      {2100, 2200, 2000, 0},                         // target above the cut-off: the cut-off still holds
+      {2000, 2000, 2000, 0},
+      {1999, 2000, 2000, 1},  // no fade band: a hard cut at the
+                              // cut-off
+      {2100, 2200, 2000, 0},  // target above the cut-off: the cut-off still holds
   };
   for (const Case& c : cases)
     EXPECT_NEAR(CarController::LimiterShare(c.engineRpm, c.target, c.cutOff), c.share, 1e-5f) << c.engineRpm;
@@ -265,13 +271,15 @@ TEST_F(CarRulesOnTrack, BothPedalsBrakeOnlyTheWheelsThatAreNotDriven) {
   control.accel = 1;
   control.brake = 1;
   Steps(2);
-  EXPECT_NEAR(Front()->PhysicsWheel()->BrakeTorque(), Front()->MaxBrakeTorque + rolling * Front()->Radius(), 0.1f);
+  EXPECT_NEAR(Front()->PhysicsWheel()->BrakeTorque(), Front()->MaxBrakeTorque + rolling * Front()->Radius(),
+              0.1f);
   EXPECT_NEAR(Rear()->PhysicsWheel()->BrakeTorque(), rolling * Rear()->Radius(), 0.1f);
   // The hand brake overrides: only its wheels brake, whatever the pedals say.
   control.handBrake = true;
   Steps(1);
   EXPECT_NEAR(Front()->PhysicsWheel()->BrakeTorque(), rolling * Front()->Radius(), 0.1f);
-  EXPECT_NEAR(Rear()->PhysicsWheel()->BrakeTorque(), Rear()->MaxBrakeTorque + rolling * Rear()->Radius(), 0.1f);
+  EXPECT_NEAR(Rear()->PhysicsWheel()->BrakeTorque(), Rear()->MaxBrakeTorque + rolling * Rear()->Radius(),
+              0.1f);
 }
 
 TEST_F(CarRulesOnTrack, SpinAidSetsTheYawRateAtWalkingPace) {
@@ -320,7 +328,8 @@ TEST_F(CarRulesOnTrack, NoDriftAidAtTheThresholdsOrOutsideForwardGears) {
   const float minSpeed = car->Steer.MinSpeedForHelp;
   // (A set velocity carries float noise in its direction and its length, so both thresholds
   // are probed just inside them.)
-  for (const Case& c : {Case{4.95f, 10, 2}, Case{30, minSpeed * 0.99f, 2}, Case{30, 10, -1}, Case{30, 10, 0}}) {
+  for (const Case& c :
+       {Case{4.95f, 10, 2}, Case{30, minSpeed * 0.99f, 2}, Case{30, 10, -1}, Case{30, 10, 0}}) {
     car->SetCurrentGear(c.gear);
     car->CurrentSteerAngle = 0;
     for (int i = 0; i < 20; ++i) {
@@ -329,8 +338,8 @@ TEST_F(CarRulesOnTrack, NoDriftAidAtTheThresholdsOrOutsideForwardGears) {
       car->RB()->SetAngularVelocity({});
       Steps(1);
     }
-    EXPECT_NEAR(car->CurrentSteerAngle, 0.0f, 0.01f) << c.drift << " " << c.speed << " " << c.gear << " at "
-                                                      << car->CurrentSpeed();
+    EXPECT_NEAR(car->CurrentSteerAngle, 0.0f, 0.01f)
+        << c.drift << " " << c.speed << " " << c.gear << " at " << car->CurrentSpeed();
   }
 }
 

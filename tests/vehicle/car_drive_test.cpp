@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "vehicle/car_track_fixture.h"
 #include "platform/math/mathf.h"
 #include "platform/physics/physics_wheel.h"
+#include "vehicle/car_track_fixture.h"
 #include "vehicle/wheel.h"
 
 namespace wf::test {
@@ -38,13 +38,15 @@ TEST_F(SedanDriveTest, StopsFromHundredWithinThirtyTwoToFiftyMetres) {
   // The brake pedal also selects reverse once the car stands: stop measuring there.
   float minSpeed = 1e9f;
   Vec3 stopAt = start;
-  RunUntil([&] {
-    if (car->CurrentSpeed() < minSpeed) {
-      minSpeed = car->CurrentSpeed();
-      stopAt = car->transform().Position();
-    }
-    return car->CurrentSpeed() < 0.3f || car->CurrentGear() < 0;
-  }, 10.0f);
+  RunUntil(
+      [&] {
+        if (car->CurrentSpeed() < minSpeed) {
+          minSpeed = car->CurrentSpeed();
+          stopAt = car->transform().Position();
+        }
+        return car->CurrentSpeed() < 0.3f || car->CurrentGear() < 0;
+      },
+      10.0f);
   stopAt = car->transform().Position();
   const float distance = Vec3::Distance(start, stopAt);
   std::printf("100-0 km/h: %.1f m\n", distance);
@@ -75,8 +77,8 @@ TEST_F(SedanDriveTest, HoldsASteadyFullLockCircleAtThirtyWithoutSpinning) {
     }
   }
   const float radius = car->CurrentSpeed() / std::fabs(car->RB()->AngularVelocity().y);
-  std::printf("circle: %.1f..%.1f km/h, radius %.1f m, yaw %.2f..%.2f rad/s, drift <= %.1f deg\n", minKmh, maxKmh,
-              radius, minYaw, maxYaw, maxDrift);
+  std::printf("circle: %.1f..%.1f km/h, radius %.1f m, yaw %.2f..%.2f rad/s, drift <= %.1f deg\n", minKmh,
+              maxKmh, radius, minYaw, maxYaw, maxDrift);
   EXPECT_GT(minKmh, 24.0f);
   EXPECT_LT(maxDrift, 25.0f) << "the car spun out";
   EXPECT_GT(minYaw, 0.0f) << "turning right the whole time";
@@ -143,7 +145,8 @@ TEST_F(SedanDriveTest, StandingStillDoesNotJitter) {
     Steps(1);
     worst = std::fmax(worst, car->RB()->Velocity().Magnitude());
   }
-  std::printf("standing: worst speed %.4f m/s, gear %d, %.0f rpm\n", worst, car->CurrentGear(), car->EngineRPM());
+  std::printf("standing: worst speed %.4f m/s, gear %d, %.0f rpm\n", worst, car->CurrentGear(),
+              car->EngineRPM());
   EXPECT_LT(worst, 0.02f);
   EXPECT_EQ(car->CurrentGear(), 0);
   EXPECT_NEAR(car->EngineRPM(), car->MinRPM(), 1.0f);
@@ -166,8 +169,8 @@ TEST_F(SedanDriveTest, GrassIsSlipperierThanAsphalt) {
   };
   const auto asphalt = launch({0, 0.1f, -175});
   const auto grass = launch({-100, 0.1f, -100});
-  std::printf("3 s launch: asphalt %.1f km/h (stiffness %.2f), grass %.1f km/h (stiffness %.2f)\n", asphalt.first,
-              asphalt.second, grass.first, grass.second);
+  std::printf("3 s launch: asphalt %.1f km/h (stiffness %.2f), grass %.1f km/h (stiffness %.2f)\n",
+              asphalt.first, asphalt.second, grass.first, grass.second);
   EXPECT_LT(grass.second, asphalt.second);
   EXPECT_LT(grass.first, asphalt.first * 0.9f);
 }

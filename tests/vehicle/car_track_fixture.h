@@ -6,12 +6,12 @@
 #include <cmath>
 #include <string>
 
-#include "session/game_controller.h"
 #include "platform/math/quat.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/asset_store.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scene/template.h"
+#include "session/game_controller.h"
 #include "support/test_engine.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/i_car_control.h"

@@ -43,7 +43,8 @@ TEST_F(GroundTest, SceneWithoutRegistryLogsInOrderAndCreatesOneOnce) {
   ASSERT_NE(GroundDetection::Instance(), nullptr);
   std::vector<std::string> seen;
   for (const LogLine& l : logs.Lines())
-    if (l.text.find("GroundDetection") != std::string::npos && l.text.find("ResourcesSettings") == std::string::npos)
+    if (l.text.find("GroundDetection") != std::string::npos &&
+        l.text.find("ResourcesSettings") == std::string::npos)
       seen.push_back(l.text);
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0], "Scene without GroundDetection");
@@ -63,8 +64,8 @@ TEST(DominantLayer, LargestWeightLowestIndexOnTiesZeroWhenEmpty) {
     std::vector<float> w;
     int expected;
   } cases[] = {
-      {{0.2f, 0.7f, 0.1f}, 1}, {{0.4f, 0.1f, 0.4f}, 0}, {{0.1f, 0.45f, 0.45f}, 1},
-      {{0, 0, 0}, 0},          {{}, 0},                  {{0, 0, 0.01f}, 2},
+      {{0.2f, 0.7f, 0.1f}, 1}, {{0.4f, 0.1f, 0.4f}, 0}, {{0.1f, 0.45f, 0.45f}, 1}, {{0, 0, 0}, 0}, {{}, 0},
+      {{0, 0, 0.01f}, 2},
   };
   for (const Case& c : cases)
     EXPECT_EQ(TerrainGroundEntity::DominantLayer(c.w.data(), static_cast<int>(c.w.size())), c.expected);
@@ -116,13 +117,12 @@ TEST_F(TerrainGroundTest, LooksUpTheDominantLayersRecordOrTheDefault) {
     Vec3 p;
     const char* caption;
   } cases[] = {
-      {{105, 1, 55}, "grass"},      // cell (0, 0)
-      {{125, 0, 55}, "dirt"},       // cell (2, 0)
-      {{139.9f, 0, 89.9f}, "dirt"}, // last cell
-      {{105, 0, 85}, ""},           // layer 2 has no entry
-      {{99.5f, 0, 55}, ""},         // before the corner (would truncate to cell 0)
-      {{105, 0, 49.5f}, ""},
-      {{140, 0, 55}, ""},           // beyond the far edges
+      {{105, 1, 55}, "grass"},                           // cell (0, 0)
+      {{125, 0, 55}, "dirt"},                            // cell (2, 0)
+      {{139.9f, 0, 89.9f}, "dirt"},                      // last cell
+      {{105, 0, 85}, ""},                                // layer 2 has no entry
+      {{99.5f, 0, 55}, ""},                              // before the corner (would truncate to cell 0)
+      {{105, 0, 49.5f}, ""},        {{140, 0, 55}, ""},  // beyond the far edges
       {{105, 0, 90.5f}, ""},
   };
   for (const Case& c : cases) {
@@ -139,7 +139,9 @@ TEST_F(TerrainGroundTest, DuplicateIndexLogsOnceAndFirstWins) {
   LogCapture logs;
   Object* o = MakeTerrain(true, {Entry(1, "first"), Entry(0, "grass"), Entry(1, "second")});
   auto* e = o->GetComponent<TerrainGroundEntity>();
-  EXPECT_EQ(logs.Count(LogLevel::Error, "[TerrainGroundDetection.GroundConfigs] The value [1] is already in the dictionary"), 1);
+  EXPECT_EQ(logs.Count(LogLevel::Error,
+                       "[TerrainGroundDetection.GroundConfigs] The value [1] is already in the dictionary"),
+            1);
   EXPECT_EQ(e->GetGroundConfig({125, 0, 55})->Caption, "first");
   EXPECT_EQ(e->GroundConfigsDictionary().size(), 2u);
 }

@@ -1,5 +1,7 @@
 // The random test driver: hits bring its next decisions closer, and a car with it really
 // drives around.
+#include "vehicle/moto_random.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/math/mathf.h"
@@ -7,7 +9,6 @@
 #include "platform/physics/rigid_body.h"
 #include "vehicle/bike_balance.h"
 #include "vehicle/car_track_fixture.h"
-#include "vehicle/moto_random.h"
 
 namespace wf::test {
 namespace {

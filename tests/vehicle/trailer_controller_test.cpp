@@ -1,6 +1,8 @@
 // Trailer coupling on the test level: the truck picks up the trailer it backs onto, the slack
 // is pulled in step by step, the leg rises, the pair takes a 90 degree turn, and a yank tears
 // the coupling off and uncouples through the car.
+#include "vehicle/trailer_controller.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include "platform/math/mathf.h"
 #include "platform/physics/joints.h"
 #include "vehicle/car_track_fixture.h"
-#include "vehicle/trailer_controller.h"
 #include "vehicle/wheel.h"
 
 namespace wf::test {
@@ -27,7 +28,8 @@ class TrailerTest : public TrackTest {
     ASSERT_NE(t, nullptr);
     trailer = t->GetComponent<TrailerController>();
     ASSERT_NE(trailer, nullptr);
-    const Vec3 coupling = trailer->TrailerConnectorPosition->transform().Position() - t->transform().Position();
+    const Vec3 coupling =
+        trailer->TrailerConnectorPosition->transform().Position() - t->transform().Position();
     t->transform().SetPosition(at + Vec3{0, 0, hitch.z - gap - coupling.z});
     truck->OnConnectTrailer.Add([this] { ++connectEvents; });
   }
@@ -118,7 +120,8 @@ TEST_F(TrailerTest, TowsThroughANinetyDegreeTurnAndUncouplesOnCommand) {
   float peakForce = 0;
   auto step = [&] {
     Steps(1);
-    if (ConfigurableJoint* j = trailer->CouplingJoint()) peakForce = std::fmax(peakForce, j->CurrentForce().Magnitude());
+    if (ConfigurableJoint* j = trailer->CouplingJoint())
+      peakForce = std::fmax(peakForce, j->CurrentForce().Magnitude());
   };
   // Pull away, then a right turn of 90 degrees at about 20 km/h.
   for (int i = 0; i < 250; ++i) {
@@ -176,7 +179,8 @@ TEST_F(TrailerTest, AYankBreaksTheCouplingAndUncouplesThroughTheCar) {
   EXPECT_EQ(connectEvents, 2) << "uncoupling through the car raises the list once";
   Steps(1);
   EXPECT_EQ(trailer->CouplingJoint(), nullptr);
-  EXPECT_NEAR(trailer->SupportTargetPos().y, trailer->DisconnectedSupportPosition.y, 1e-6f) << "the leg lowers";
+  EXPECT_NEAR(trailer->SupportTargetPos().y, trailer->DisconnectedSupportPosition.y, 1e-6f)
+      << "the leg lowers";
 }
 
 }  // namespace

@@ -1,26 +1,27 @@
 // Vehicle body: drift angle and direction, visibility cache, grounding, reset, units, box
 // measurement, centre of mass.
+#include "vehicle/vehicle_controller.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "session/game_controller.h"
 #include "core/settings.h"
+#include "platform/geometry/mesh_generators.h"
 #include "platform/log/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
-#include "platform/geometry/mesh_generators.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_manager.h"
+#include "session/game_controller.h"
 #include "support/test_engine.h"
 #include "vehicle/ground_config.h"
 #include "vehicle/set_com_rb.h"
-#include "vehicle/vehicle_controller.h"
 #include "vehicle/wheel.h"
 
 namespace wf {
@@ -47,7 +48,7 @@ TEST(VehicleDirection, FollowsSpeedAndDriftAngle) {
   struct Case {
     float speed, angle;
     int expected;
-  } cases[] = {{0.99f, 0.0f, 0}, {1.0f, 89.9f, 1}, {1.0f, 90.0f, -1}, {1.0f, -89.9f, 1},
+  } cases[] = {{0.99f, 0.0f, 0},   {1.0f, 89.9f, 1},    {1.0f, 90.0f, -1}, {1.0f, -89.9f, 1},
                {1.0f, 180.0f, -1}, {1.0f, -180.0f, -1}, {0.0f, 180.0f, 0}};
   for (const Case& c : cases)
     EXPECT_EQ(VehicleController::DirectionOf(c.speed, c.angle), c.expected) << c.speed << " " << c.angle;
@@ -59,12 +60,12 @@ TEST_F(VehicleControllerTest, DriftAngleIsSignedAboutUpAndZeroAtRest) {
     Vec3 velocity;
     float expected;
   } cases[] = {
-      {0, {5, 0, 0}, 90},      // sliding to its right
-      {0, {-5, 0, 0}, -90},    // to its left
-      {0, {0, 0, 5}, 0},       // straight ahead
-      {0, {0, 0, -5}, 180},    // reversing straight back
-      {90, {0, 0, 5}, -90},    // nose along +x, moving along +z: to its left
-      {0, {0, 0, 0}, 0},       // at rest
+      {0, {5, 0, 0}, 90},    // sliding to its right
+      {0, {-5, 0, 0}, -90},  // to its left
+      {0, {0, 0, 5}, 0},     // straight ahead
+      {0, {0, 0, -5}, 180},  // reversing straight back
+      {90, {0, 0, 5}, -90},  // nose along +x, moving along +z: to its left
+      {0, {0, 0, 0}, 0},     // at rest
   };
   for (const Case& c : cases) {
     VehicleController* v = MakeVehicle({}, Quat::Euler(0, c.yaw, 0));

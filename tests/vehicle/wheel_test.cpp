@@ -1,22 +1,23 @@
 // Wheel: commands to the physics wheel, slip smoothing and normalising, temperature, surface
 // stiffness, visual wobble, death and set-up failures. Contacts are injected into the physics
 // wheel's state and the wheel's step is run directly, so every figure is exact.
+#include "vehicle/wheel.h"
+
 #include <gtest/gtest.h>
 
-#include "session/game_controller.h"
+#include "platform/geometry/mesh_generators.h"
 #include "platform/log/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/geometry/mesh_generators.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
+#include "session/game_controller.h"
 #include "support/test_engine.h"
 #include "vehicle/ground_detection.h"
 #include "vehicle/object_ground_entity.h"
 #include "vehicle/vehicle_controller.h"
-#include "vehicle/wheel.h"
 
 namespace wf {
 namespace {

@@ -85,7 +85,8 @@ TEST_P(LineupTest, SettlesOnItsWheelsStaysPutAndPullsAway) {
 
   control.accel = 1;
   Seconds(4.0f);
-  std::printf("%s: %.1f km/h after 4 s, gear %d, %.0f rpm\n", c.path, Kmh(*car), car->CurrentGear(), car->EngineRPM());
+  std::printf("%s: %.1f km/h after 4 s, gear %d, %.0f rpm\n", c.path, Kmh(*car), car->CurrentGear(),
+              car->EngineRPM());
   EXPECT_GE(Kmh(*car), c.kmhAfterFourSeconds) << c.path;
   EXPECT_TRUE(AllGrounded(*car)) << c.path;
   EXPECT_GT(Uprightness(*car), 0.98f) << c.path;
@@ -159,8 +160,9 @@ TEST_P(LineupTest, WallAtSixtyFourDentsWithoutExplodingParts) {
   const std::vector<Vec3>& after = body->SharedMesh()->Vertices();
   ASSERT_EQ(after.size(), before.size());
   for (size_t i = 0; i < after.size(); ++i) dent = std::fmax(dent, Vec3::Distance(after[i], before[i]));
-  std::printf("%s: wall at 64 km/h: body dent %.2f m, fastest body afterwards %.1f m/s, fastest spin %.1f rad/s\n",
-              c.path, dent, fastest, fastestSpin);
+  std::printf(
+      "%s: wall at 64 km/h: body dent %.2f m, fastest body afterwards %.1f m/s, fastest spin %.1f rad/s\n",
+      c.path, dent, fastest, fastestSpin);
   EXPECT_GE(dent, c.minWallDent) << c.path;
   EXPECT_LT(dent, 1.5f) << c.path;
   EXPECT_LT(fastest, speed) << c.path << ": a part was flung off";
@@ -267,10 +269,12 @@ TEST_F(VehicleLineupTest, TractorAndBulldozerTopOutAtTheirWorkingSpeeds) {
     Seconds(1.0f);
     control.accel = 1;
     float top = 0;
-    RunUntil([&] {
-      top = std::fmax(top, Kmh(*car));
-      return false;
-    }, c.seconds);
+    RunUntil(
+        [&] {
+          top = std::fmax(top, Kmh(*car));
+          return false;
+        },
+        c.seconds);
     control.accel = 0;
     std::printf("%s: top %.1f km/h\n", c.path, top);
     EXPECT_GE(top, c.minKmh) << c.path;
@@ -431,11 +435,13 @@ TEST_F(VehicleLineupTest, BulldozerBladePushesACrate) {
 // the drift car or the truck must use exactly those paints (a panel left on another material
 // stays unpainted), and no other vehicle may use them (it would change colour with them).
 TEST_F(VehicleLineupTest, PaintableVehiclesUseExactlyTheirSharedPaints) {
-  const std::set<std::string> drift = {"materials/vehicles/paint/drift_body_0.json", "materials/vehicles/paint/drift_body_1.json",
-                                       "materials/vehicles/paint/drift_body_2.json", "materials/vehicles/paint/drift_body_3.json",
-                                       "materials/vehicles/paint/drift_body_4.json", "materials/vehicles/paint/drift_rim.json"};
-  const std::set<std::string> truck = {"materials/vehicles/paint/truck_body_0.json", "materials/vehicles/paint/truck_body_1.json",
-                                       "materials/vehicles/paint/truck_body_2.json", "materials/vehicles/paint/truck_rim.json"};
+  const std::set<std::string> drift = {
+      "materials/vehicles/paint/drift_body_0.json", "materials/vehicles/paint/drift_body_1.json",
+      "materials/vehicles/paint/drift_body_2.json", "materials/vehicles/paint/drift_body_3.json",
+      "materials/vehicles/paint/drift_body_4.json", "materials/vehicles/paint/drift_rim.json"};
+  const std::set<std::string> truck = {
+      "materials/vehicles/paint/truck_body_0.json", "materials/vehicles/paint/truck_body_1.json",
+      "materials/vehicles/paint/truck_body_2.json", "materials/vehicles/paint/truck_rim.json"};
   GameSettings* gs = B::GameSettings();
   ASSERT_NE(gs, nullptr);
   ASSERT_GE(gs->AvailableVehicles.size(), 6u);
@@ -452,9 +458,10 @@ TEST_F(VehicleLineupTest, PaintableVehiclesUseExactlyTheirSharedPaints) {
         if (m && m->Path().find("materials/vehicles/paint/") != std::string::npos) paints.insert(m->Path());
     const std::string& name = o->Name();
     // The showroom's body lookup tests "Drift" before "Truck".
-    const std::set<std::string> expected = name.find("Drift") != std::string::npos   ? drift
-                                           : name.find("Truck") != std::string::npos ? truck
-                                                                                     : std::set<std::string>{};
+    const std::set<std::string> expected = name.find("Drift") != std::string::npos ? drift
+                                           : name.find("Truck") != std::string::npos
+                                               ? truck
+                                               : std::set<std::string>{};
     EXPECT_EQ(paints, expected) << name << " (" << t->Path() << ")";
     drifts += expected == drift ? 1 : 0;
     trucks += expected == truck ? 1 : 0;

@@ -210,7 +210,8 @@ void Animator::Apply(float t) {
     const Target target = TargetOf(state_, c);
     if (Object* o = c.transform.Get()) {
       Transform& tr = o->transform();
-      tr.SetLocalPositionAndRotation(Vec3::Lerp(c.fromPos, target.pos, t), Quat::Lerp(c.fromRot, target.rot, t));
+      tr.SetLocalPositionAndRotation(Vec3::Lerp(c.fromPos, target.pos, t),
+                                     Quat::Lerp(c.fromRot, target.rot, t));
       tr.SetLocalScale(Vec3::Lerp(c.fromScale, target.scale, t));
     } else if (Renderer* r = c.renderer.Get()) {
       // Only this property changes: other users of the block (a lamp's fade) keep theirs.

@@ -45,7 +45,9 @@ static const std::string kEmpty;
 const std::string& EventDescription::Path() const { return desc_ ? desc_->path : kEmpty; }
 EventId EventDescription::Id() const { return desc_ ? desc_->id : EventId{}; }
 bool EventDescription::IsOneShot() const { return desc_ && desc_->oneShot; }
-int EventDescription::ParameterCount() const { return desc_ ? static_cast<int>(desc_->parameters.size()) : 0; }
+int EventDescription::ParameterCount() const {
+  return desc_ ? static_cast<int>(desc_->parameters.size()) : 0;
+}
 const ParameterDescription* EventDescription::Parameter(int index) const {
   if (!desc_ || index < 0 || index >= ParameterCount()) return nullptr;
   return &desc_->parameters[index];
@@ -81,10 +83,10 @@ bool EventInstance::IsValid() const {
   return core && core->Find(slot_, gen_) != nullptr;
 }
 
-#define WF_INSTANCE_SLOT(var)                        \
-  AudioCore* core = Core();                          \
-  if (!core) return AudioResult::InvalidHandle;      \
-  auto* var = core->Find(slot_, gen_);               \
+#define WF_INSTANCE_SLOT(var)                   \
+  AudioCore* core = Core();                     \
+  if (!core) return AudioResult::InvalidHandle; \
+  auto* var = core->Find(slot_, gen_);          \
   if (!var) return AudioResult::InvalidHandle
 
 AudioResult EventInstance::Start() {
@@ -198,7 +200,8 @@ int AudioCore::LoadBanksFrom(const std::string& folder) {
   }
   std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(folder, ec))
-    if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path().string());
+    if (entry.is_regular_file() && entry.path().extension() == ".json")
+      files.push_back(entry.path().string());
   std::sort(files.begin(), files.end());
   const size_t before = events_.size();
   for (const auto& f : files) LoadBankFile(f);
@@ -227,11 +230,11 @@ bool AudioCore::LoadBankText(std::string_view text, const std::string& name, con
   return true;
 }
 
-void AudioCore::AddEvents(std::vector<std::shared_ptr<const EventDesc>>& events, const std::string& bankName) {
+void AudioCore::AddEvents(std::vector<std::shared_ptr<const EventDesc>>& events,
+                          const std::string& bankName) {
   for (auto& d : events) {
-    auto same = std::find_if(events_.begin(), events_.end(), [&](const auto& e) {
-      return e->path == d->path || e->id == d->id;
-    });
+    auto same = std::find_if(events_.begin(), events_.end(),
+                             [&](const auto& e) { return e->path == d->path || e->id == d->id; });
     if (same != events_.end()) {
       // A later bank overrides an earlier one: that is how players replace shipped sounds.
       log::Warning("[Audio] Bank {0}: {1} replaces an event loaded before", bankName, d->path);

@@ -48,8 +48,10 @@ bool AudioEmitter::Resolve() {
   }
   for (const auto& p : Params) {
     ParameterId id;
-    if (desc_.GetParameterIdByName(p.Name, id) == AudioResult::Ok) values_.emplace_back(id, p.Value);
-    else log::Warning("[Audio] {0} has no parameter \"{1}\" (emitter on {2})", Event, p.Name, object().Name());
+    if (desc_.GetParameterIdByName(p.Name, id) == AudioResult::Ok)
+      values_.emplace_back(id, p.Value);
+    else
+      log::Warning("[Audio] {0} has no parameter \"{1}\" (emitter on {2})", Event, p.Name, object().Name());
   }
   return true;
 }

@@ -31,14 +31,22 @@ int HexValue(char c) {
 
 const char* ToString(AudioResult r) {
   switch (r) {
-    case AudioResult::Ok: return "ok";
-    case AudioResult::EventNotFound: return "event not found";
-    case AudioResult::ParameterNotFound: return "parameter not found";
-    case AudioResult::InvalidHandle: return "invalid handle";
-    case AudioResult::InvalidParam: return "invalid parameter";
-    case AudioResult::FileNotFound: return "file not found";
-    case AudioResult::FileBad: return "bad file";
-    case AudioResult::OutputFailed: return "output failed";
+    case AudioResult::Ok:
+      return "ok";
+    case AudioResult::EventNotFound:
+      return "event not found";
+    case AudioResult::ParameterNotFound:
+      return "parameter not found";
+    case AudioResult::InvalidHandle:
+      return "invalid handle";
+    case AudioResult::InvalidParam:
+      return "invalid parameter";
+    case AudioResult::FileNotFound:
+      return "file not found";
+    case AudioResult::FileBad:
+      return "bad file";
+    case AudioResult::OutputFailed:
+      return "output failed";
   }
   return "unknown";
 }
@@ -58,15 +66,13 @@ bool EventId::operator==(const EventId& o) const {
 std::string EventId::ToString() const {
   char buf[40];
   std::snprintf(buf, sizeof buf, "{%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}",
-                static_cast<unsigned>(data1), static_cast<unsigned>(data2),
-                static_cast<unsigned>(data3), data4[0], data4[1], data4[2], data4[3], data4[4],
-                data4[5], data4[6], data4[7]);
+                static_cast<unsigned>(data1), static_cast<unsigned>(data2), static_cast<unsigned>(data3),
+                data4[0], data4[1], data4[2], data4[3], data4[4], data4[5], data4[6], data4[7]);
   return buf;
 }
 
 bool EventId::Parse(std::string_view text, EventId& out) {
-  if (text.size() == 38 && text.front() == '{' && text.back() == '}')
-    text = text.substr(1, 36);
+  if (text.size() == 38 && text.front() == '{' && text.back() == '}') text = text.substr(1, 36);
   if (text.size() != 36) return false;
   // 8-4-4-4-12 hex digits.
   uint8_t bytes[16];
@@ -84,8 +90,7 @@ bool EventId::Parse(std::string_view text, EventId& out) {
   }
   if (n != 16) return false;
   EventId id;
-  id.data1 = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) |
-             bytes[3];
+  id.data1 = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
   id.data2 = static_cast<uint16_t>((bytes[4] << 8) | bytes[5]);
   id.data3 = static_cast<uint16_t>((bytes[6] << 8) | bytes[7]);
   std::memcpy(id.data4, bytes + 8, 8);

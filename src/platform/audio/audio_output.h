@@ -51,7 +51,9 @@ class SilentOutput final : public ClockedOutput {
 class MemoryOutput final : public ClockedOutput {
  public:
   using ClockedOutput::ClockedOutput;
-  void Write(const float* stereo, int frames) override { samples.insert(samples.end(), stereo, stereo + 2 * frames); }
+  void Write(const float* stereo, int frames) override {
+    samples.insert(samples.end(), stereo, stereo + 2 * frames);
+  }
   const char* Name() const override { return "memory"; }
   /// Interleaved stereo of everything written.
   std::vector<float> samples;

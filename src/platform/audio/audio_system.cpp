@@ -1,8 +1,7 @@
 #include "platform/audio/audio_system.h"
 
-#include <string_view>
-
 #include <algorithm>
+#include <string_view>
 
 #include "platform/audio/audio_emitter.h"
 #include "platform/audio/audio_listener.h"
@@ -76,11 +75,14 @@ AudioListener* AudioSystem::ActiveListener() const {
 }
 
 void AudioSystem::EndFrame() {
-  if (AudioListener* l = ActiveListener()) core_->SetListener(l->transform().Position(), l->transform().Rotation());
-  else core_->SetListener(Vec3{}, Quat::Identity());
+  if (AudioListener* l = ActiveListener())
+    core_->SetListener(l->transform().Position(), l->transform().Rotation());
+  else
+    core_->SetListener(Vec3{}, Quat::Identity());
 
-  emitters_.erase(std::remove_if(emitters_.begin(), emitters_.end(), [](const Ref<AudioEmitter>& r) { return !r; }),
-                  emitters_.end());
+  emitters_.erase(
+      std::remove_if(emitters_.begin(), emitters_.end(), [](const Ref<AudioEmitter>& r) { return !r; }),
+      emitters_.end());
   // A paused game is silent and its sounds wait where they are.
   core_->SetPaused(engine_.GetTime().Paused());
   const bool heard = std::string_view(output_->Name()) != "silent";

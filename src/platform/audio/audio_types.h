@@ -18,8 +18,8 @@ enum class AudioResult {
   InvalidHandle,      ///< the description or instance is empty, released or freed
   InvalidParam,       ///< a malformed argument (empty path, NaN value, ...)
   FileNotFound,
-  FileBad,            ///< a bank or sample file that could not be parsed
-  OutputFailed,       ///< an output device or file could not be opened
+  FileBad,       ///< a bank or sample file that could not be parsed
+  OutputFailed,  ///< an output device or file could not be opened
 };
 
 /// Short English name of a result ("event not found").

@@ -37,8 +37,7 @@ int Prepare(const AuditionRequest& req, Prepared& p) {
         continue;
       }
       std::string names;
-      for (int i = 0; i < desc.ParameterCount(); ++i)
-        names += (i ? ", " : "") + desc.Parameter(i)->name;
+      for (int i = 0; i < desc.ParameterCount(); ++i) names += (i ? ", " : "") + desc.Parameter(i)->name;
       log::Error("[Audition] {0} has no parameter \"{1}\" (it has: {2})", req.eventPath, param.name,
                  names.empty() ? "none" : names);
       return 2;
@@ -51,8 +50,10 @@ int Prepare(const AuditionRequest& req, Prepared& p) {
   }
   desc.CreateInstance(p.instance);
   for (size_t i = 0; i < req.params.size(); ++i) {
-    if (p.ids[i].IsNull()) p.instance.SetVolume(req.params[i].from);
-    else p.instance.SetParameterByID(p.ids[i], req.params[i].from);
+    if (p.ids[i].IsNull())
+      p.instance.SetVolume(req.params[i].from);
+    else
+      p.instance.SetParameterByID(p.ids[i], req.params[i].from);
   }
   p.instance.Start();
   return 0;

@@ -1,8 +1,8 @@
 #include "platform/audio/bank.h"
 
-#include <cmath>
-
 #include <nlohmann/json.hpp>
+
+#include <cmath>
 
 #include "platform/audio/voices.h"
 
@@ -78,7 +78,8 @@ bool ParseEvent(const nlohmann::json& e, const std::string& baseDir, EventDesc& 
     }
     for (const auto& p : *it) {
       ParameterDescription pd;
-      if (!p.is_object() || !p.contains("name") || !p["name"].is_string() || p["name"].get<std::string>().empty()) {
+      if (!p.is_object() || !p.contains("name") || !p["name"].is_string() ||
+          p["name"].get<std::string>().empty()) {
         error += "each parameter needs a \"name\"";
         return false;
       }
@@ -141,8 +142,10 @@ bool ParseBank(std::string_view text, const std::string& baseDir,
     auto d = std::make_shared<EventDesc>();
     d->bank = bankName;
     std::string error;
-    if (ParseEvent(e, baseDir, *d, error)) out.push_back(std::move(d));
-    else errors.push_back(error);
+    if (ParseEvent(e, baseDir, *d, error))
+      out.push_back(std::move(d));
+    else
+      errors.push_back(error);
   }
   return true;
 }

@@ -9,7 +9,6 @@
 
 namespace wf::dsp {
 
-
 /// Fast deterministic white noise (xorshift32), -1..1.
 struct Noise {
   uint32_t state = 0x9e3779b9u;
@@ -59,9 +58,18 @@ struct Svf {
     band = v1;
     high = v0 - k * v1 - v2;
   }
-  float Low(float x) { Process(x); return low; }
-  float Band(float x) { Process(x); return band; }
-  float High(float x) { Process(x); return high; }
+  float Low(float x) {
+    Process(x);
+    return low;
+  }
+  float Band(float x) {
+    Process(x);
+    return band;
+  }
+  float High(float x) {
+    Process(x);
+    return high;
+  }
   void Reset() { ic1 = ic2 = 0; }
 };
 

@@ -4,9 +4,9 @@
 // exhaust) and a load-dependent low-pass give the timbre. Load sharpens the pulses (more
 // harmonics), adds combustion noise and level; negative load (overrun) darkens and quietens.
 // Small per-cylinder differences and jitter keep it from sounding like an oscillator.
-#include <cmath>
-
 #include <nlohmann/json.hpp>
+
+#include <cmath>
 
 #include "platform/audio/dsp.h"
 #include "platform/audio/voices.h"
@@ -17,11 +17,11 @@ namespace {
 
 struct EngineSettings {
   float cylinders = 4;
-  float maxRpm = 8000;     // where brightness and level top out
-  float bodyHz = 140;      // exhaust body resonance
+  float maxRpm = 8000;  // where brightness and level top out
+  float bodyHz = 140;   // exhaust body resonance
   float bodyMix = 0.6f;
-  float brightness = 1.0f; // scales how much load opens the filter
-  float roughness = 0.08f; // per-cylinder pulse height differences
+  float brightness = 1.0f;  // scales how much load opens the filter
+  float roughness = 0.08f;  // per-cylinder pulse height differences
   float gain = 1.0f;
 };
 
@@ -48,8 +48,8 @@ class EngineVoice final : public Voice {
     const float ampTarget = s_.gain * on * (0.55f + 0.45f * pos - 0.25f * neg) * (0.75f + 0.35f * rev);
     const float sharp = 3.5f + 9.0f * pos * s_.brightness + 2.0f * rev;
     const float decay = std::exp(-sharp * f0 / sr_);
-    const float cutoff = (260.0f + 3.0f * f0 + 2400.0f * pos * s_.brightness + 900.0f * rev) *
-                         (1.0f - 0.35f * neg);
+    const float cutoff =
+        (260.0f + 3.0f * f0 + 2400.0f * pos * s_.brightness + 900.0f * rev) * (1.0f - 0.35f * neg);
     lp_.Set(cutoff, 0.8f, sr_);
     body_.Set(s_.bodyHz * (1.0f + 0.4f * rev), 2.5f, sr_);
     const float noiseAmt = 0.25f + 0.55f * pos;

@@ -4,9 +4,9 @@
 // Impact strength e (0..1) mixes the event's authored weight with the instance volume, so one
 // event spans a light knock (short, high thump, little else) to a heavy crunch (deep thump,
 // long ringing panels and a shower of crackles).
-#include <cmath>
-
 #include <nlohmann/json.hpp>
+
+#include <cmath>
 
 #include "platform/audio/dsp.h"
 #include "platform/audio/voices.h"
@@ -59,7 +59,8 @@ class ImpactVoice final : public Voice {
     float longest = 0.3f;
     for (int m = 0; m < 4; ++m) {
       const float d = kDecay[m] * (0.4f + 1.0f * e);
-      modes_[m].Strike(0.15f * (0.3f + e), kModes[m] * (1.2f - 0.4f * e) * noise_.Range(0.97f, 1.03f), d, sr_);
+      modes_[m].Strike(0.15f * (0.3f + e), kModes[m] * (1.2f - 0.4f * e) * noise_.Range(0.97f, 1.03f), d,
+                       sr_);
       longest = std::fmax(longest, d * 7.0f);
     }
     length_ = static_cast<int>(std::fmax(longest, crunchLen_ + 0.2f) * sr_);
@@ -108,7 +109,7 @@ class ImpactVoice final : public Voice {
 };
 
 struct GlassSettings {
-  float size = 1.0f;      // 1 a window, ~0.4 a lamp: smaller shards ring higher and shorter
+  float size = 1.0f;  // 1 a window, ~0.4 a lamp: smaller shards ring higher and shorter
   float shards = 30.0f;
   float duration = 0.8f;
   float gain = 1.0f;
@@ -139,10 +140,10 @@ class GlassVoice final : public Voice {
       }
       const float secs = t_ / sr_;
       // Shards land densely at first, then sparser (exponential arrival density).
-      if (secs < s_.duration &&
-          noise_.Uniform() < s_.shards * std::exp(-secs / tau_) / (tau_ * sr_)) {
+      if (secs < s_.duration && noise_.Uniform() < s_.shards * std::exp(-secs / tau_) / (tau_ * sr_)) {
         shards_.Strike(noise_.Range(0.08f, 0.35f) * (1.0f - 0.5f * secs / s_.duration),
-                       noise_.Range(2500.0f, 9000.0f) * hzScale, noise_.Range(0.02f, 0.09f) * std::sqrt(s_.size), sr_);
+                       noise_.Range(2500.0f, 9000.0f) * hzScale,
+                       noise_.Range(0.02f, 0.09f) * std::sqrt(s_.size), sr_);
       }
       float y = crackHp_.High(noise_.Next()) * crack_.Next();
       y += thudLp_.Low(noise_.Next()) * thud_.Next();

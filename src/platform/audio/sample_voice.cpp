@@ -1,8 +1,8 @@
 // Sample playback for players who bring their own sounds: a WAV file mixed down to mono,
 // resampled to the mixer's rate by linear interpolation, looping or played once.
-#include <cmath>
-
 #include <nlohmann/json.hpp>
+
+#include <cmath>
 
 #include "platform/audio/voices.h"
 #include "platform/audio/wav.h"
@@ -38,8 +38,10 @@ class SampleVoice final : public Voice {
       out[i] = (s[a] + (s[b] - s[a]) * frac) * gain_;
       pos_ += step;
       if (pos_ >= n) {
-        if (loop_) pos_ = std::fmod(pos_, n);
-        else done_ = true;
+        if (loop_)
+          pos_ = std::fmod(pos_, n);
+        else
+          done_ = true;
       }
     }
   }

@@ -8,9 +8,9 @@
 // Scrape: noise and crackle exciting a few narrow, inharmonic resonances (metal), level from
 // speed, fading to silence as "Time" (seconds since the last scraping contact) reaches the
 // fade time.
-#include <cmath>
-
 #include <nlohmann/json.hpp>
+
+#include <cmath>
 
 #include "platform/audio/dsp.h"
 #include "platform/audio/voices.h"
@@ -44,10 +44,9 @@ class TyreVoice final : public Voice {
     lp_.Set(s_.rollHz * (0.35f + 0.65f * dsp::Clamp01(speed / 20.0f)), 0.7f, sr_);
     rumbleLp_.Set(55.0f + 2.0f * speed, 0.9f, sr_);
     // A spinning wheel at a standstill still slides.
-    const float slideT = s_.slideGain * dsp::SmoothStep(0.15f, 1.0f, slip) *
-                         dsp::Clamp01(speed / 4.0f + 0.25f);
-    const float squealT = s_.squeal * dsp::SmoothStep(0.3f, 1.0f, slip) *
-                          dsp::Clamp01(speed / 3.0f + 0.3f);
+    const float slideT =
+        s_.slideGain * dsp::SmoothStep(0.15f, 1.0f, slip) * dsp::Clamp01(speed / 4.0f + 0.25f);
+    const float squealT = s_.squeal * dsp::SmoothStep(0.3f, 1.0f, slip) * dsp::Clamp01(speed / 3.0f + 0.3f);
     const float squealHz = s_.squealHz * (1.0f + 0.2f * std::fmin(std::fmax(slip - 0.3f, 0.0f), 1.5f));
     const float grainP = s_.grainRate * speed / sr_;
 
@@ -166,12 +165,13 @@ class ScrapeSpec final : public VoiceSpec {
 
 std::shared_ptr<const VoiceSpec> voices::MakeTyres(const nlohmann::json& j, std::string& error) {
   TyreSettings s;
-  const bool ok = ReadSetting(j, "rollGain", s.rollGain, error) && ReadSetting(j, "rollHz", s.rollHz, error) &&
-                  ReadSetting(j, "rumble", s.rumble, error) && ReadSetting(j, "grainRate", s.grainRate, error) &&
-                  ReadSetting(j, "grainGain", s.grainGain, error) && ReadSetting(j, "grainHz", s.grainHz, error) &&
-                  ReadSetting(j, "slideGain", s.slideGain, error) && ReadSetting(j, "slideHz", s.slideHz, error) &&
-                  ReadSetting(j, "squeal", s.squeal, error) && ReadSetting(j, "squealHz", s.squealHz, error) &&
-                  ReadSetting(j, "gain", s.gain, error);
+  const bool ok =
+      ReadSetting(j, "rollGain", s.rollGain, error) && ReadSetting(j, "rollHz", s.rollHz, error) &&
+      ReadSetting(j, "rumble", s.rumble, error) && ReadSetting(j, "grainRate", s.grainRate, error) &&
+      ReadSetting(j, "grainGain", s.grainGain, error) && ReadSetting(j, "grainHz", s.grainHz, error) &&
+      ReadSetting(j, "slideGain", s.slideGain, error) && ReadSetting(j, "slideHz", s.slideHz, error) &&
+      ReadSetting(j, "squeal", s.squeal, error) && ReadSetting(j, "squealHz", s.squealHz, error) &&
+      ReadSetting(j, "gain", s.gain, error);
   if (!ok) return nullptr;
   return std::make_shared<TyreSpec>(s);
 }

@@ -1,8 +1,8 @@
 #include "platform/audio/voices.h"
 
-#include <cmath>
-
 #include <nlohmann/json.hpp>
+
+#include <cmath>
 
 namespace wf {
 
@@ -27,8 +27,8 @@ bool ReadSetting(const nlohmann::json& j, const char* key, float& value, std::st
 
 }  // namespace voices
 
-std::shared_ptr<const VoiceSpec> MakeVoiceSpec(const nlohmann::json& voice,
-                                               const std::string& baseDir, std::string& error) {
+std::shared_ptr<const VoiceSpec> MakeVoiceSpec(const nlohmann::json& voice, const std::string& baseDir,
+                                               std::string& error) {
   if (!voice.is_object()) {
     error = "\"voice\" must be an object";
     return nullptr;

@@ -11,12 +11,12 @@
 //   sample    "Pitch"            WAV playback, looping or once
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace wf {
 
@@ -62,8 +62,8 @@ class VoiceSpec {
 
 /// Builds the voice settings from a bank's "voice" object; nullptr with `error` set when the kind is
 /// unknown or a setting is malformed. `baseDir` resolves sample file names.
-std::shared_ptr<const VoiceSpec> MakeVoiceSpec(const nlohmann::json& voice,
-                                               const std::string& baseDir, std::string& error);
+std::shared_ptr<const VoiceSpec> MakeVoiceSpec(const nlohmann::json& voice, const std::string& baseDir,
+                                               std::string& error);
 
 namespace voices {
 // One builder per kind, used by MakeVoiceSpec.

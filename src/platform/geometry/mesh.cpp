@@ -15,9 +15,17 @@ const std::vector<uint32_t> kNoIndices;
 Mesh::Mesh() : id_(NextMeshId()) {}
 
 Mesh::Mesh(const Mesh& o)
-    : Asset(o), name_(o.name_), vertices_(o.vertices_), normals_(o.normals_), uv_(o.uv_),
-      colors_(o.colors_), submeshes_(o.submeshes_), bounds_(o.bounds_), readable_(o.readable_),
-      version_(1), id_(NextMeshId()) {}
+    : Asset(o),
+      name_(o.name_),
+      vertices_(o.vertices_),
+      normals_(o.normals_),
+      uv_(o.uv_),
+      colors_(o.colors_),
+      submeshes_(o.submeshes_),
+      bounds_(o.bounds_),
+      readable_(o.readable_),
+      version_(1),
+      id_(NextMeshId()) {}
 
 Mesh& Mesh::operator=(const Mesh& o) {
   if (this != &o) {
@@ -34,11 +42,26 @@ Mesh& Mesh::operator=(const Mesh& o) {
   return *this;
 }
 
-void Mesh::SetVertices(std::vector<Vec3> v) { vertices_.Set(std::move(v)); ++version_; }
-void Mesh::CopyVertices(const std::vector<Vec3>& v) { vertices_.Assign(v); ++version_; }
-void Mesh::SetNormals(std::vector<Vec3> n) { normals_.Set(std::move(n)); ++version_; }
-void Mesh::SetUV(std::vector<Vec2> uv) { uv_.Set(std::move(uv)); ++version_; }
-void Mesh::SetColors(std::vector<Color> c) { colors_.Set(std::move(c)); ++version_; }
+void Mesh::SetVertices(std::vector<Vec3> v) {
+  vertices_.Set(std::move(v));
+  ++version_;
+}
+void Mesh::CopyVertices(const std::vector<Vec3>& v) {
+  vertices_.Assign(v);
+  ++version_;
+}
+void Mesh::SetNormals(std::vector<Vec3> n) {
+  normals_.Set(std::move(n));
+  ++version_;
+}
+void Mesh::SetUV(std::vector<Vec2> uv) {
+  uv_.Set(std::move(uv));
+  ++version_;
+}
+void Mesh::SetColors(std::vector<Color> c) {
+  colors_.Set(std::move(c));
+  ++version_;
+}
 
 void Mesh::SetSubMeshCount(int count) {
   submeshes_.Edit().resize(count < 0 ? 0 : static_cast<size_t>(count));
@@ -153,8 +176,10 @@ void Mesh::Append(const Mesh& o, bool mergeSubmeshes) {
     if (src.empty() && dstArray.Get().empty()) return;
     auto& dst = dstArray.Edit();
     dst.resize(oldCount, def);
-    if (src.empty()) dst.resize(oldCount + added, def);
-    else dst.insert(dst.end(), src.begin(), src.end());
+    if (src.empty())
+      dst.resize(oldCount + added, def);
+    else
+      dst.insert(dst.end(), src.begin(), src.end());
   };
   if (added > 0) {
     auto& v = vertices_.Edit();
@@ -201,8 +226,8 @@ bool Mesh::Validate(std::string* error) const {
 }
 
 std::vector<bool> Mesh::SharesWith(const Mesh& o) const {
-  return {vertices_.SameAs(o.vertices_), normals_.SameAs(o.normals_), uv_.SameAs(o.uv_), colors_.SameAs(o.colors_),
-          submeshes_.SameAs(o.submeshes_)};
+  return {vertices_.SameAs(o.vertices_), normals_.SameAs(o.normals_), uv_.SameAs(o.uv_),
+          colors_.SameAs(o.colors_), submeshes_.SameAs(o.submeshes_)};
 }
 
 }  // namespace wf

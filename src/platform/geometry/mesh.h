@@ -27,25 +27,33 @@ class SharedArray {
   const std::vector<T>& Get() const { return p_ ? *p_ : Empty(); }
   /// The array to change, made this holder's own first.
   std::vector<T>& Edit() {
-    if (!p_) p_ = std::make_shared<std::vector<T>>();
-    else if (p_.use_count() > 1) p_ = std::make_shared<std::vector<T>>(*p_);
+    if (!p_)
+      p_ = std::make_shared<std::vector<T>>();
+    else if (p_.use_count() > 1)
+      p_ = std::make_shared<std::vector<T>>(*p_);
     return *p_;
   }
   void Set(std::vector<T>&& v) {
-    if (p_ && p_.use_count() == 1) *p_ = std::move(v);
-    else p_ = std::make_shared<std::vector<T>>(std::move(v));
+    if (p_ && p_.use_count() == 1)
+      *p_ = std::move(v);
+    else
+      p_ = std::make_shared<std::vector<T>>(std::move(v));
   }
   /// Copies `v` in, into this holder's own storage when it has one (no allocation when it is
   /// large enough).
   void Assign(const std::vector<T>& v) {
-    if (p_ && p_.use_count() == 1) *p_ = v;
-    else p_ = std::make_shared<std::vector<T>>(v);
+    if (p_ && p_.use_count() == 1)
+      *p_ = v;
+    else
+      p_ = std::make_shared<std::vector<T>>(v);
   }
   /// This holder's own array of `n` copies of `value`, the old contents dropped (its storage
   /// reused when it is not shared).
   std::vector<T>& Fresh(size_t n, const T& value) {
-    if (p_ && p_.use_count() == 1) p_->assign(n, value);
-    else p_ = std::make_shared<std::vector<T>>(n, value);
+    if (p_ && p_.use_count() == 1)
+      p_->assign(n, value);
+    else
+      p_ = std::make_shared<std::vector<T>>(n, value);
     return *p_;
   }
   void Reset() { p_.reset(); }

@@ -1,11 +1,11 @@
 #include "platform/geometry/mesh_generators.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
-
-#include <fmt/format.h>
 
 #include "platform/math/quat.h"
 #include "platform/scene/fields.h"
@@ -89,7 +89,8 @@ Vec3 AxisFromY(const Vec3& v, int axis) {
 
 void BoxFaces(Builder& b, const Vec3& half, int cells, const std::function<Vec3(const Vec3&, Vec3*)>& shape) {
   // Face normal n, up u; right = n x u (see Builder::Quad for the winding).
-  const Vec3 normals[6] = {Vec3::Right(), Vec3::Left(), Vec3::Up(), Vec3::Down(), Vec3::Forward(), Vec3::Back()};
+  const Vec3 normals[6] = {Vec3::Right(), Vec3::Left(),    Vec3::Up(),
+                           Vec3::Down(),  Vec3::Forward(), Vec3::Back()};
   const Vec3 ups[6] = {Vec3::Up(), Vec3::Up(), Vec3::Forward(), Vec3::Back(), Vec3::Up(), Vec3::Up()};
   for (int f = 0; f < 6; ++f) {
     const Vec3 n = normals[f], u = ups[f], r = Vec3::Cross(n, u);
@@ -134,13 +135,19 @@ std::shared_ptr<Mesh> RoundedBox(const Vec3& size, float radius, int segments) {
     Vec3 q;
     for (int a = 0; a < 3; ++a) {
       const float h = half[a];
-      if (h <= 0) { q[a] = 0; continue; }
+      if (h <= 0) {
+        q[a] = 0;
+        continue;
+      }
       const float u = (p[a] / h) * 0.5f + 0.5f;  // 0..1 across the face
       const float k = u * cells;
       float v;
-      if (k <= segments) v = -h + (k / segments) * r;
-      else if (k >= segments + 1) v = h - r + ((k - segments - 1) / segments) * r;
-      else v = -inner[a] + (k - segments) * 2 * inner[a];
+      if (k <= segments)
+        v = -h + (k / segments) * r;
+      else if (k >= segments + 1)
+        v = h - r + ((k - segments - 1) / segments) * r;
+      else
+        v = -inner[a] + (k - segments) * 2 * inner[a];
       q[a] = std::fabs(p[a]) >= h - 1e-6f ? p[a] : v;
     }
     const Vec3 c{mathf::Clamp(q.x, -inner.x, inner.x), mathf::Clamp(q.y, -inner.y, inner.y),
@@ -157,10 +164,15 @@ std::shared_ptr<Mesh> Cylinder(float radius, float height, int segments, int axi
   segments = std::max(3, segments);
   Builder b;
   const float h = height * 0.5f;
-  b.Patch(segments, 1, [&](float s, float t) {
-    const float a = s * 2 * kPi;
-    return Vec3{radius * std::sin(a), -h + t * height, -radius * std::cos(a)};
-  }, [&](float s, float t) { return Vec2{s * 2 * kPi * radius, t * height}; });
+  b.Patch(
+      segments, 1,
+      [&](float s, float t) {
+        const float a = s * 2 * kPi;
+        return Vec3{radius * std::sin(a), -h + t * height, -radius * std::cos(a)};
+      },
+      [&](float s, float t) {
+        return Vec2{s * 2 * kPi * radius, t * height};
+      });
   for (int cap = 0; cap < 2; ++cap) {
     const float y = cap ? h : -h;
     const Vec3 n = cap ? Vec3::Up() : Vec3::Down();
@@ -197,19 +209,32 @@ std::shared_ptr<Mesh> Capsule(float radius, float height, int segments) {
   b.Patch(segments, capRings * 2 + 1, [&](float s, float t) {
     const float a = s * 2 * kPi, d = t * total;
     float l, y;
-    if (d < arc) { l = -kPi * 0.5f + d / radius; y = -cyl * 0.5f; }
-    else if (d > arc + cyl) { l = (d - arc - cyl) / radius; y = cyl * 0.5f; }
-    else { l = 0; y = -cyl * 0.5f + (d - arc); }
-    return Vec3{radius * std::cos(l) * std::sin(a), y + radius * std::sin(l), -radius * std::cos(l) * std::cos(a)};
+    if (d < arc) {
+      l = -kPi * 0.5f + d / radius;
+      y = -cyl * 0.5f;
+    } else if (d > arc + cyl) {
+      l = (d - arc - cyl) / radius;
+      y = cyl * 0.5f;
+    } else {
+      l = 0;
+      y = -cyl * 0.5f + (d - arc);
+    }
+    return Vec3{radius * std::cos(l) * std::sin(a), y + radius * std::sin(l),
+                -radius * std::cos(l) * std::cos(a)};
   });
   return b.Build("Capsule");
 }
 
 std::shared_ptr<Mesh> Plane(const Vec2& size, int sx, int sz) {
   Builder b;
-  b.Patch(std::max(1, sx), std::max(1, sz), [&](float s, float t) {
-    return Vec3{(s - 0.5f) * size.x, 0, (t - 0.5f) * size.y};
-  }, [&](float s, float t) { return Vec2{s * size.x, t * size.y}; });
+  b.Patch(
+      std::max(1, sx), std::max(1, sz),
+      [&](float s, float t) {
+        return Vec3{(s - 0.5f) * size.x, 0, (t - 0.5f) * size.y};
+      },
+      [&](float s, float t) {
+        return Vec2{s * size.x, t * size.y};
+      });
   for (auto& n : b.nrm) n = Vec3::Up();
   return b.Build("Plane");
 }
@@ -250,7 +275,8 @@ std::shared_ptr<Mesh> Wheel(const WheelDef& d) {
   auto tyreMesh = Lathe(tyre, d.segments);
   // Rim: a dished face with a hub, plus spokes.
   const float xo = w * 0.55f;
-  std::vector<Vec2> rim = {{ri, -w * 0.8f}, {ri, xo}, {ri * 0.9f, xo + 0.01f}, {ri * 0.35f, xo - 0.02f},
+  std::vector<Vec2> rim = {{ri, -w * 0.8f},         {ri, xo},
+                           {ri * 0.9f, xo + 0.01f}, {ri * 0.35f, xo - 0.02f},
                            {ri * 0.2f, xo + 0.01f}, {0.0f, xo + 0.012f}};
   auto rimMesh = Lathe(rim, d.segments);
   for (int s = 0; s < d.spokes; ++s) {
@@ -295,7 +321,8 @@ std::shared_ptr<Mesh> Loft(const std::vector<Vec2>& profileIn, const std::vector
     const LoftStation& p2 = st[k + 1];
     const LoftStation& p3 = st[std::min(ns - 1, k + 2)];
     auto cr = [](float a, float b0, float c, float d, float t) {
-      return 0.5f * (2 * b0 + (-a + c) * t + (2 * a - 5 * b0 + 4 * c - d) * t * t + (-a + 3 * b0 - 3 * c + d) * t * t * t);
+      return 0.5f * (2 * b0 + (-a + c) * t + (2 * a - 5 * b0 + 4 * c - d) * t * t +
+                     (-a + 3 * b0 - 3 * c + d) * t * t * t);
     };
     for (int i = 0; i < subdivisions; ++i) {
       const float t = float(i) / subdivisions;
@@ -431,11 +458,13 @@ bool CheckLimits(const MeshDesc& d, int depth, size_t& parts, uint64_t& vertices
   };
   if (depth > kMaxPartDepth) return bad(fmt::format("\"parts\" nested deeper than {0}", kMaxPartDepth));
   if (!count("segments", d.segments, 0, kMaxSegments) || !count("rings", d.rings, 0, kMaxRings) ||
-      !count("spokes", d.spokes, 0, kMaxSpokes) || !count("subdivisions", d.subdivisions, 0, kMaxSubdivisions) ||
+      !count("spokes", d.spokes, 0, kMaxSpokes) ||
+      !count("subdivisions", d.subdivisions, 0, kMaxSubdivisions) ||
       !count("submesh", d.submesh, 0, kMaxSubmesh))
     return false;
   for (int a = 0; a < 3; ++a)
-    if (!extent("size", d.size[a], 0.0f, kMaxExtent) || !extent("offset", d.offset[a], -kMaxOffset, kMaxOffset))
+    if (!extent("size", d.size[a], 0.0f, kMaxExtent) ||
+        !extent("offset", d.offset[a], -kMaxOffset, kMaxOffset))
       return false;
   if (!extent("radius", d.radius, 0.0f, kMaxExtent) || !extent("height", d.height, 0.0f, kMaxExtent) ||
       !extent("width", d.width, 0.0f, kMaxExtent) || !extent("rimRadius", d.rimRadius, 0.0f, kMaxExtent) ||
@@ -444,12 +473,14 @@ bool CheckLimits(const MeshDesc& d, int depth, size_t& parts, uint64_t& vertices
   if (d.profile.size() > kMaxProfilePoints)
     return bad(fmt::format("\"profile\" has {0} points; at most {1}", d.profile.size(), kMaxProfilePoints));
   for (const Vec2& p : d.profile)
-    if (!extent("profile", p.x, -kMaxExtent, kMaxExtent) || !extent("profile", p.y, -kMaxExtent, kMaxExtent)) return false;
+    if (!extent("profile", p.x, -kMaxExtent, kMaxExtent) || !extent("profile", p.y, -kMaxExtent, kMaxExtent))
+      return false;
   if (d.stations.size() > kMaxStations)
     return bad(fmt::format("\"stations\" has {0} entries; at most {1}", d.stations.size(), kMaxStations));
   for (const MeshStation& st : d.stations)
     if (!extent("z", st.z, -kMaxExtent, kMaxExtent) || !extent("scaleX", st.scaleX, 0.0f, kMaxExtent) ||
-        !extent("scaleY", st.scaleY, 0.0f, kMaxExtent) || !extent("offsetY", st.offsetY, -kMaxExtent, kMaxExtent))
+        !extent("scaleY", st.scaleY, 0.0f, kMaxExtent) ||
+        !extent("offsetY", st.offsetY, -kMaxExtent, kMaxExtent))
       return false;
   vertices += VertexEstimate(d);
   if (vertices > kMaxVertices) return bad(fmt::format("would make more than {0} vertices", kMaxVertices));
@@ -533,7 +564,8 @@ std::shared_ptr<Mesh> BuildChecked(const MeshDesc& d, std::string* error) {
   if (d.color.a >= 0) m->SetColors(std::vector<Color>(m->VertexCount(), d.color));
   if (d.submesh > 0) {
     std::vector<uint32_t> all;
-    for (int s = 0; s < m->SubMeshCount(); ++s) all.insert(all.end(), m->Indices(s).begin(), m->Indices(s).end());
+    for (int s = 0; s < m->SubMeshCount(); ++s)
+      all.insert(all.end(), m->Indices(s).begin(), m->Indices(s).end());
     m->SetSubMeshCount(0);
     m->SetIndices(std::move(all), d.submesh);
   }

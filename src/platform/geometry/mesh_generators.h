@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/geometry/mesh.h"
 #include "platform/math/color.h"
 #include "platform/math/vec.h"
-#include "platform/geometry/mesh.h"
 
 namespace wf {
 class FieldVisitor;
@@ -31,10 +31,10 @@ std::shared_ptr<Mesh> Capsule(float radius, float height, int segments = 16);
 std::shared_ptr<Mesh> Plane(const Vec2& size, int subdivisionsX = 1, int subdivisionsZ = 1);
 
 struct WheelDef {
-  float radius = 0.35f;       ///< tyre outer radius
-  float width = 0.22f;        ///< tyre width along the axle (local x)
-  float rimRadius = 0.23f;    ///< radius of the rim inside the tyre
-  float sidewallRound = 0.4f; ///< 0..1, how round the tyre shoulders are
+  float radius = 0.35f;        ///< tyre outer radius
+  float width = 0.22f;         ///< tyre width along the axle (local x)
+  float rimRadius = 0.23f;     ///< radius of the rim inside the tyre
+  float sidewallRound = 0.4f;  ///< 0..1, how round the tyre shoulders are
   int segments = 32;
   int spokes = 5;
 };

@@ -20,15 +20,19 @@ bool CoarseDesc(const MeshDesc& desc, MeshDesc& out) {
   bool cheaper = false;
   const std::string& g = desc.generator;
   // Defaults as the generators take them when no count is given.
-  if (g == "roundedBox") cheaper = Lower(out.segments, 4, 1);
-  else if (g == "cylinder") cheaper = Lower(out.segments, 24, 8);
+  if (g == "roundedBox")
+    cheaper = Lower(out.segments, 4, 1);
+  else if (g == "cylinder")
+    cheaper = Lower(out.segments, 24, 8);
   else if (g == "sphere") {
     const bool fewerSegments = Lower(out.segments, 24, 8);  // both lowered, whatever the first did
     cheaper = Lower(out.rings, 16, 6) || fewerSegments;
-  }
-  else if (g == "capsule") cheaper = Lower(out.segments, 16, 8);
-  else if (g == "wheel") cheaper = Lower(out.segments, 32, 10);
-  else if (g == "loft" || g == "extrude") cheaper = Lower(out.subdivisions, 1, 1);
+  } else if (g == "capsule")
+    cheaper = Lower(out.segments, 16, 8);
+  else if (g == "wheel")
+    cheaper = Lower(out.segments, 32, 10);
+  else if (g == "loft" || g == "extrude")
+    cheaper = Lower(out.subdivisions, 1, 1);
   for (size_t i = 0; i < desc.parts.size(); ++i) {
     MeshDesc part;
     if (CoarseDesc(desc.parts[i], part)) {

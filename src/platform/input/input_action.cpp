@@ -63,8 +63,14 @@ bool ParseCall(std::string_view text, std::string_view& name,
 }
 
 bool ParseNumber(std::string_view text, float& out) {
-  if (EqualsNoCase(text, "true")) { out = 1.0f; return true; }
-  if (EqualsNoCase(text, "false")) { out = 0.0f; return true; }
+  if (EqualsNoCase(text, "true")) {
+    out = 1.0f;
+    return true;
+  }
+  if (EqualsNoCase(text, "false")) {
+    out = 0.0f;
+    return true;
+  }
   std::string s(text);
   char* end = nullptr;
   const double v = std::strtod(s.c_str(), &end);
@@ -75,19 +81,23 @@ bool ParseNumber(std::string_view text, float& out) {
 
 bool IsVectorType(const std::string& expected) {
   return EqualsNoCase(expected, "Vector2") || EqualsNoCase(expected, "Vector3") ||
-         EqualsNoCase(expected, "Stick") || EqualsNoCase(expected, "Dpad") ||
-         EqualsNoCase(expected, "Delta");
+         EqualsNoCase(expected, "Stick") || EqualsNoCase(expected, "Dpad") || EqualsNoCase(expected, "Delta");
 }
 
 }  // namespace
 
 const char* PhaseName(InputActionPhase phase) {
   switch (phase) {
-    case InputActionPhase::Disabled: return "Disabled";
-    case InputActionPhase::Waiting: return "Waiting";
-    case InputActionPhase::Started: return "Started";
-    case InputActionPhase::Performed: return "Performed";
-    case InputActionPhase::Canceled: return "Canceled";
+    case InputActionPhase::Disabled:
+      return "Disabled";
+    case InputActionPhase::Waiting:
+      return "Waiting";
+    case InputActionPhase::Started:
+      return "Started";
+    case InputActionPhase::Performed:
+      return "Performed";
+    case InputActionPhase::Canceled:
+      return "Canceled";
   }
   return "?";
 }
@@ -120,7 +130,8 @@ bool ActionNotification::Remove(HandlerId id) {
 }
 
 size_t ActionNotification::size() const {
-  return size_t(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return bool(e.handler); }));
+  return size_t(
+      std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return bool(e.handler); }));
 }
 
 void ActionNotification::Raise(const CallbackContext& context) {
@@ -133,8 +144,9 @@ void ActionNotification::Raise(const CallbackContext& context) {
     }
   }
   if (--raising_ == 0) {
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.handler; }),
-                   entries_.end());
+    entries_.erase(
+        std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.handler; }),
+        entries_.end());
   }
 }
 
@@ -142,17 +154,21 @@ void ActionNotification::Raise(const CallbackContext& context) {
 
 Vec2 InputProcessor::Apply(Vec2 v) const {
   switch (kind) {
-    case Kind::Scale: return v * x;
-    case Kind::ScaleVector2: return {v.x * x, v.y * y};
-    case Kind::Invert: return -v;
-    case Kind::InvertVector2: return {x != 0.0f ? -v.x : v.x, y != 0.0f ? -v.y : v.y};
-    case Kind::Clamp: return {mathf::Clamp(v.x, x, y), mathf::Clamp(v.y, x, y)};
+    case Kind::Scale:
+      return v * x;
+    case Kind::ScaleVector2:
+      return {v.x * x, v.y * y};
+    case Kind::Invert:
+      return -v;
+    case Kind::InvertVector2:
+      return {x != 0.0f ? -v.x : v.x, y != 0.0f ? -v.y : v.y};
+    case Kind::Clamp:
+      return {mathf::Clamp(v.x, x, y), mathf::Clamp(v.y, x, y)};
   }
   return v;
 }
 
-bool InputProcessor::ParseList(std::string_view text, std::vector<InputProcessor>& out,
-                               std::string* error) {
+bool InputProcessor::ParseList(std::string_view text, std::vector<InputProcessor>& out, std::string* error) {
   out.clear();
   for (std::string_view item : Split(text, ';')) {
     std::string_view name;
@@ -189,9 +205,13 @@ bool InputProcessor::ParseList(std::string_view text, std::vector<InputProcessor
       const auto& value = param.second;
       float v = 0.0f;
       if (!ParseNumber(value, v)) return fail(fmt::format("parameter {0}: not a number", key));
-      const auto at = std::find_if(allowed.begin(), allowed.end(), [&](std::string_view a) { return EqualsNoCase(a, key); });
+      const auto at = std::find_if(allowed.begin(), allowed.end(),
+                                   [&](std::string_view a) { return EqualsNoCase(a, key); });
       if (at == allowed.end()) return fail(fmt::format("unknown parameter {0}", key));
-      if (at == allowed.begin()) p.x = v; else p.y = v;
+      if (at == allowed.begin())
+        p.x = v;
+      else
+        p.y = v;
       if (p.kind == Kind::Scale) p.y = p.x;
     }
     out.push_back(p);
@@ -250,7 +270,10 @@ bool InputControlScheme::SupportsDevices(const std::vector<InputDevice*>& device
 
 InputAction::InputAction(InputActionMap& map, std::string name, std::string id, InputActionType type,
                          std::string expectedControlType)
-    : map_(&map), name_(std::move(name)), id_(std::move(id)), type_(type),
+    : map_(&map),
+      name_(std::move(name)),
+      id_(std::move(id)),
+      type_(type),
       expectedControlType_(std::move(expectedControlType)) {}
 
 InputAction::~InputAction() {
@@ -303,9 +326,10 @@ void InputAction::Resolve(InputContext& ctx) {
     out = ctx.FindControls(path);
     if (only && only->has_value()) {
       const auto& list = **only;
-      out.erase(std::remove_if(out.begin(), out.end(), [&](InputControl* c) {
-                  return std::find(list.begin(), list.end(), &c->device()) == list.end();
-                }),
+      out.erase(std::remove_if(out.begin(), out.end(),
+                               [&](InputControl* c) {
+                                 return std::find(list.begin(), list.end(), &c->device()) == list.end();
+                               }),
                 out.end());
     }
     return out;
@@ -325,10 +349,14 @@ void InputAction::Resolve(InputContext& ctx) {
       for (auto& [k, v] : params) {
         float f = 0.0f;
         if (!ParseNumber(v, f)) continue;
-        if (EqualsNoCase(k, "minValue")) r.minValue = f;
-        else if (EqualsNoCase(k, "maxValue")) r.maxValue = f;
-        else if (EqualsNoCase(k, "whichSideWins")) r.whichSideWins = static_cast<WhichSideWins>(int(f));
-        else if (EqualsNoCase(k, "mode")) r.normalize = int(f) != 1;  // 1 = analog, unnormalised
+        if (EqualsNoCase(k, "minValue"))
+          r.minValue = f;
+        else if (EqualsNoCase(k, "maxValue"))
+          r.maxValue = f;
+        else if (EqualsNoCase(k, "whichSideWins"))
+          r.whichSideWins = static_cast<WhichSideWins>(int(f));
+        else if (EqualsNoCase(k, "mode"))
+          r.normalize = int(f) != 1;  // 1 = analog, unnormalised
       }
       bool anyLive = false;
       for (size_t j = i + 1; j < mine.size() && mine[j]->isPartOfComposite; ++j) {
@@ -407,8 +435,13 @@ void InputAction::Evaluate(InputContext& ctx, uint64_t dirtySerial) {
       const InputControl* src = nullptr;
       const bool n = neg.value > 0.0f, p = pos.value > 0.0f;
       if (n && p) {
-        if (r.whichSideWins == WhichSideWins::Positive) { value = mid + (r.maxValue - mid) * pos.value; src = pos.control; }
-        else if (r.whichSideWins == WhichSideWins::Negative) { value = mid + (r.minValue - mid) * neg.value; src = neg.control; }
+        if (r.whichSideWins == WhichSideWins::Positive) {
+          value = mid + (r.maxValue - mid) * pos.value;
+          src = pos.control;
+        } else if (r.whichSideWins == WhichSideWins::Negative) {
+          value = mid + (r.minValue - mid) * neg.value;
+          src = neg.control;
+        }
       } else if (n) {
         value = mid + (r.minValue - mid) * neg.value;
         src = neg.control;
@@ -427,7 +460,10 @@ void InputAction::Evaluate(InputContext& ctx, uint64_t dirtySerial) {
           if (!EqualsNoCase(p.name, names[k])) continue;
           const PartValue v = ReadPart(p.controls);
           dir[k] = std::max(dir[k], v.value);
-          if (v.value > srcValue) { srcValue = v.value; src = v.control; }
+          if (v.value > srcValue) {
+            srcValue = v.value;
+            src = v.control;
+          }
         }
       }
       Vec2 v{dir[3] - dir[2], dir[0] - dir[1]};
@@ -525,7 +561,8 @@ void InputAction::Enable() {
   if (type_ == InputActionType::Button) {
     // A button held while the action comes on must be released before it counts.
     Resolve(*ctx);
-    for (const auto* c : controls()) needsRelease_ = needsRelease_ || c->Magnitude() >= InputControl::kPressPoint;
+    for (const auto* c : controls())
+      needsRelease_ = needsRelease_ || c->Magnitude() >= InputControl::kPressPoint;
   }
 }
 

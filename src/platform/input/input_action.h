@@ -76,9 +76,13 @@ struct CallbackContext {
   T ReadValue() const;
 };
 template <>
-inline float CallbackContext::ReadValue<float>() const { return value.x; }
+inline float CallbackContext::ReadValue<float>() const {
+  return value.x;
+}
 template <>
-inline Vec2 CallbackContext::ReadValue<Vec2>() const { return value; }
+inline Vec2 CallbackContext::ReadValue<Vec2>() const {
+  return value;
+}
 
 /// An ordered list of handlers of one phase of one action. Adding or removing while it is
 /// being raised is safe: a handler removed during a raise is not called any more, one added
@@ -96,7 +100,10 @@ class ActionNotification {
   bool empty() const { return size() == 0; }
 
  private:
-  struct Entry { HandlerId id; Handler handler; };
+  struct Entry {
+    HandlerId id;
+    Handler handler;
+  };
   std::vector<Entry> entries_;
   int raising_ = 0;
 };
@@ -108,8 +115,7 @@ struct InputProcessor {
   float x = 1.0f, y = 1.0f;  // factors, inversion flags (1 = invert) or min/max
   Vec2 Apply(Vec2 v) const;
   /// Parses a ';'-separated list; false with a message when a name or parameter is unknown.
-  static bool ParseList(std::string_view text, std::vector<InputProcessor>& out,
-                        std::string* error);
+  static bool ParseList(std::string_view text, std::vector<InputProcessor>& out, std::string* error);
 };
 
 struct InputBinding {
@@ -184,7 +190,11 @@ class InputAction {
   void Evaluate(InputContext& ctx, uint64_t dirtySerial);
   void Cancel(InputContext* ctx);
   void Invalidate() { resolvedFilter_ = UINT64_MAX; }
-  void DetachContext() { context_ = nullptr; enabled_ = false; phase_ = InputActionPhase::Disabled; }
+  void DetachContext() {
+    context_ = nullptr;
+    enabled_ = false;
+    phase_ = InputActionPhase::Disabled;
+  }
 
  private:
   struct Part {

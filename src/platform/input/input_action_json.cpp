@@ -1,10 +1,9 @@
 // Reading an action asset from its JSON text. Every problem is reported with where it is
 // ("map \"Input\", binding 4: ..."), and nothing half-built is returned.
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-
-#include <fmt/format.h>
 
 #include "platform/input/input_action.h"
 #include "platform/input/input_context.h"
@@ -40,10 +39,14 @@ bool GetBool(const json& obj, const char* key, bool& out, std::string& why) {
 }
 
 bool ParseType(const std::string& s, InputActionType& out) {
-  if (s == "Value") out = InputActionType::Value;
-  else if (s == "Button") out = InputActionType::Button;
-  else if (s == "PassThrough") out = InputActionType::PassThrough;
-  else return false;
+  if (s == "Value")
+    out = InputActionType::Value;
+  else if (s == "Button")
+    out = InputActionType::Button;
+  else if (s == "PassThrough")
+    out = InputActionType::PassThrough;
+  else
+    return false;
   return true;
 }
 
@@ -56,8 +59,8 @@ bool CheckPath(InputContext& probe, const std::string& path, std::string& why) {
     return false;
   }
   if (probe.FindControls(p).empty()) {
-    why = fmt::format("control path \"{0}\": the {1} has no control \"{2}\"", path,
-                      DeviceLayoutName(p.kind), p.control);
+    why = fmt::format("control path \"{0}\": the {1} has no control \"{2}\"", path, DeviceLayoutName(p.kind),
+                      p.control);
     return false;
   }
   return true;
@@ -96,8 +99,8 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(std::string_view te
 
   // A private context with one device of each kind tells which control names exist.
   InputContext probe;
-  for (DeviceKind k : {DeviceKind::Keyboard, DeviceKind::Mouse, DeviceKind::Gamepad,
-                       DeviceKind::Touchscreen, DeviceKind::Accelerometer}) {
+  for (DeviceKind k : {DeviceKind::Keyboard, DeviceKind::Mouse, DeviceKind::Gamepad, DeviceKind::Touchscreen,
+                       DeviceKind::Accelerometer}) {
     probe.AddDevice(k, "probe");
   }
 
@@ -109,7 +112,8 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(std::string_view te
     std::string where = fmt::format("map {0}", mi);
     if (!m.is_object()) return fail(where, "not an object");
     std::string mapName, mapId;
-    if (!GetString(m, "name", mapName, true, why) || !GetString(m, "id", mapId, false, why)) return fail(where, why);
+    if (!GetString(m, "name", mapName, true, why) || !GetString(m, "id", mapId, false, why))
+      return fail(where, why);
     where = fmt::format("map \"{0}\"", mapName);
     if (asset->FindActionMap(mapName)) return fail(where, "a second map of that name");
     InputActionMap& map = asset->AddActionMap(mapName, mapId);
@@ -151,8 +155,7 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(std::string_view te
           !GetString(j, "path", b.path, false, why) ||
           !GetString(j, "interactions", b.interactions, false, why) ||
           !GetString(j, "processors", b.processors, false, why) ||
-          !GetString(j, "groups", b.groups, false, why) ||
-          !GetString(j, "action", b.action, false, why) ||
+          !GetString(j, "groups", b.groups, false, why) || !GetString(j, "action", b.action, false, why) ||
           !GetBool(j, "isComposite", b.isComposite, why) ||
           !GetBool(j, "isPartOfComposite", b.isPartOfComposite, why)) {
         return fail(bw, why);

@@ -84,9 +84,15 @@ InputDevice& InputContext::AddDevice(DeviceKind kind, std::string displayName, b
   const int id = nextDeviceId_++;
   std::unique_ptr<InputDevice> d;
   switch (kind) {
-    case DeviceKind::Keyboard: d = std::make_unique<Keyboard>(*this, id, std::move(displayName)); break;
-    case DeviceKind::Mouse: d = std::make_unique<Mouse>(*this, id, std::move(displayName)); break;
-    case DeviceKind::Gamepad: d = std::make_unique<Gamepad>(*this, id, std::move(displayName)); break;
+    case DeviceKind::Keyboard:
+      d = std::make_unique<Keyboard>(*this, id, std::move(displayName));
+      break;
+    case DeviceKind::Mouse:
+      d = std::make_unique<Mouse>(*this, id, std::move(displayName));
+      break;
+    case DeviceKind::Gamepad:
+      d = std::make_unique<Gamepad>(*this, id, std::move(displayName));
+      break;
     case DeviceKind::Touchscreen:
       d = std::make_unique<Touchscreen>(*this, id, std::move(displayName));
       break;
@@ -314,9 +320,8 @@ void InputContext::TouchEvent(Touchscreen& screen, int64_t finger, TouchPhase ph
   if (!screen.connected()) return;
   if (tap_ && !screen.isVirtual()) tap_->Touched(screen, finger, phase, position);
   const uint64_t since = serial_ + 1;
-  auto known = std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) {
-    return f.screen == &screen && f.finger == finger;
-  });
+  auto known = std::find_if(fingers_.begin(), fingers_.end(),
+                            [&](const Finger& f) { return f.screen == &screen && f.finger == finger; });
   if (phase == TouchPhase::Began) {
     if (known != fingers_.end()) return;  // a second down of the same finger
     int slot = -1;

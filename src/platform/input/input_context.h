@@ -138,7 +138,11 @@ class InputContext {
   std::vector<InputAction*> actions_;
   int iterating_ = 0;
   bool actionsHaveHoles_ = false;
-  struct Finger { Touchscreen* screen; int64_t finger; int slot; };
+  struct Finger {
+    Touchscreen* screen;
+    int64_t finger;
+    int slot;
+  };
   std::vector<Finger> fingers_;
   InputContext* previous_ = nullptr;
   InputTap* tap_ = nullptr;

@@ -28,13 +28,14 @@ std::vector<std::string> BuildKeyNames() {
   for (int i = 1; i <= 12; ++i) k.push_back("f" + std::to_string(i));
   for (int i = 0; i <= 9; ++i) k.push_back("numpad" + std::to_string(i));
   const char* rest[] = {
-      "space", "enter", "escape", "tab", "backspace", "backquote", "quote", "semicolon",
-      "comma", "period", "slash", "backslash", "leftBracket", "rightBracket", "minus",
-      "equals", "upArrow", "downArrow", "leftArrow", "rightArrow", "leftShift", "rightShift",
-      "leftCtrl", "rightCtrl", "leftAlt", "rightAlt", "leftMeta", "rightMeta", "contextMenu",
-      "capsLock", "numLock", "scrollLock", "printScreen", "pause", "insert", "delete", "home",
-      "end", "pageUp", "pageDown", "numpadPlus", "numpadMinus", "numpadMultiply",
-      "numpadDivide", "numpadEnter", "numpadPeriod", "numpadEquals"};
+      "space",          "enter",        "escape",      "tab",          "backspace",   "backquote",
+      "quote",          "semicolon",    "comma",       "period",       "slash",       "backslash",
+      "leftBracket",    "rightBracket", "minus",       "equals",       "upArrow",     "downArrow",
+      "leftArrow",      "rightArrow",   "leftShift",   "rightShift",   "leftCtrl",    "rightCtrl",
+      "leftAlt",        "rightAlt",     "leftMeta",    "rightMeta",    "contextMenu", "capsLock",
+      "numLock",        "scrollLock",   "printScreen", "pause",        "insert",      "delete",
+      "home",           "end",          "pageUp",      "pageDown",     "numpadPlus",  "numpadMinus",
+      "numpadMultiply", "numpadDivide", "numpadEnter", "numpadPeriod", "numpadEquals"};
   for (const char* r : rest) k.push_back(r);
   return k;
 }
@@ -43,18 +44,23 @@ std::vector<std::string> BuildKeyNames() {
 
 const char* DeviceLayoutName(DeviceKind kind) {
   switch (kind) {
-    case DeviceKind::Keyboard: return "Keyboard";
-    case DeviceKind::Mouse: return "Mouse";
-    case DeviceKind::Gamepad: return "Gamepad";
-    case DeviceKind::Touchscreen: return "Touchscreen";
-    case DeviceKind::Accelerometer: return "Accelerometer";
+    case DeviceKind::Keyboard:
+      return "Keyboard";
+    case DeviceKind::Mouse:
+      return "Mouse";
+    case DeviceKind::Gamepad:
+      return "Gamepad";
+    case DeviceKind::Touchscreen:
+      return "Touchscreen";
+    case DeviceKind::Accelerometer:
+      return "Accelerometer";
   }
   return "?";
 }
 
 bool ParseDeviceLayout(std::string_view name, DeviceKind& out) {
-  for (DeviceKind k : {DeviceKind::Keyboard, DeviceKind::Mouse, DeviceKind::Gamepad,
-                       DeviceKind::Touchscreen, DeviceKind::Accelerometer}) {
+  for (DeviceKind k : {DeviceKind::Keyboard, DeviceKind::Mouse, DeviceKind::Gamepad, DeviceKind::Touchscreen,
+                       DeviceKind::Accelerometer}) {
     if (EqualsNoCase(name, DeviceLayoutName(k))) {
       out = k;
       return true;
@@ -65,13 +71,10 @@ bool ParseDeviceLayout(std::string_view name, DeviceKind& out) {
 
 // --- InputControl ---------------------------------------------------------------------------
 
-InputControl::InputControl(InputDevice& device, std::string name, ControlType type,
-                           InputControl* parent)
+InputControl::InputControl(InputDevice& device, std::string name, ControlType type, InputControl* parent)
     : device_(&device), name_(std::move(name)), type_(type), parent_(parent) {}
 
-std::string InputControl::path() const {
-  return std::string("<") + device_->layout() + ">/" + name_;
-}
+std::string InputControl::path() const { return std::string("<") + device_->layout() + ">/" + name_; }
 
 InputControl* InputControl::Child(std::string_view shortName) const {
   for (InputControl* c : children_) {
@@ -218,9 +221,8 @@ Gamepad::Gamepad(InputContext& context, int id, std::string displayName)
   rightStick_ = &AddVector2("rightStick");
   Add("leftTrigger", ControlType::Axis);
   Add("rightTrigger", ControlType::Axis);
-  for (const char* b : {"leftShoulder", "rightShoulder", "buttonSouth", "buttonEast",
-                        "buttonWest", "buttonNorth", "leftStickPress", "rightStickPress",
-                        "start", "select"}) {
+  for (const char* b : {"leftShoulder", "rightShoulder", "buttonSouth", "buttonEast", "buttonWest",
+                        "buttonNorth", "leftStickPress", "rightStickPress", "start", "select"}) {
     Add(b, ControlType::Button);
   }
   dpad_ = &AddVector2("dpad");
@@ -247,10 +249,18 @@ bool LayoutHasControl(DeviceKind kind, std::string_view control) {
       for (const std::string& n : Keyboard::KeyNames())
         if (EqualsNoCase(n, control)) return true;
       return EqualsNoCase(control, "anyKey");
-    case DeviceKind::Mouse: d = std::make_unique<Mouse>(scratch, 0, "probe"); break;
-    case DeviceKind::Gamepad: d = std::make_unique<Gamepad>(scratch, 0, "probe"); break;
-    case DeviceKind::Touchscreen: d = std::make_unique<Touchscreen>(scratch, 0, "probe"); break;
-    case DeviceKind::Accelerometer: d = std::make_unique<Accelerometer>(scratch, 0, "probe"); break;
+    case DeviceKind::Mouse:
+      d = std::make_unique<Mouse>(scratch, 0, "probe");
+      break;
+    case DeviceKind::Gamepad:
+      d = std::make_unique<Gamepad>(scratch, 0, "probe");
+      break;
+    case DeviceKind::Touchscreen:
+      d = std::make_unique<Touchscreen>(scratch, 0, "probe");
+      break;
+    case DeviceKind::Accelerometer:
+      d = std::make_unique<Accelerometer>(scratch, 0, "probe");
+      break;
   }
   return d && d->TryGetControl(control) != nullptr;
 }

@@ -241,8 +241,7 @@ struct Touch {
 
   /// Began, moved or stationary: the finger is still down.
   bool IsInProgress() const {
-    return phase == TouchPhase::Began || phase == TouchPhase::Moved ||
-           phase == TouchPhase::Stationary;
+    return phase == TouchPhase::Began || phase == TouchPhase::Moved || phase == TouchPhase::Stationary;
   }
 };
 

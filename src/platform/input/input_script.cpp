@@ -1,10 +1,10 @@
 #include "platform/input/input_script.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <nlohmann/json.hpp>
 
 #include "platform/store/json_value.h"
 #include "platform/store/text_file.h"
@@ -40,8 +40,8 @@ bool InputScript::Parse(std::string_view text, std::string* error) {
   if (doc.is_discarded()) return fail("not valid JSON");
   if (!doc.is_array()) return fail("an input script is a list of events");
   InputContext probe;  // tells which control names exist
-  for (DeviceKind k : {DeviceKind::Keyboard, DeviceKind::Mouse, DeviceKind::Gamepad,
-                       DeviceKind::Touchscreen, DeviceKind::Accelerometer}) {
+  for (DeviceKind k : {DeviceKind::Keyboard, DeviceKind::Mouse, DeviceKind::Gamepad, DeviceKind::Touchscreen,
+                       DeviceKind::Accelerometer}) {
     probe.AddDevice(k, "probe");
   }
   for (size_t i = 0; i < doc.size(); ++i) {
@@ -54,7 +54,8 @@ bool InputScript::Parse(std::string_view text, std::string* error) {
     if (!jsonv::ReadDouble(j["t"], e.t, why, 0.0)) return bad("\"t\" (seconds) " + why);
     // Reads the path under `key`; returns what is wrong with it, empty when it is fine.
     auto controlPath = [&](const char* key, bool device) -> std::string {
-      if (!j[key].is_string()) return fmt::format("\"{0}\" takes a {1} path", key, device ? "device" : "control");
+      if (!j[key].is_string())
+        return fmt::format("\"{0}\" takes a {1} path", key, device ? "device" : "control");
       std::string why;
       if (!ControlPath::Parse(j[key].get<std::string>(), e.path, &why)) return why;
       if (device != e.path.control.empty()) {
@@ -62,8 +63,10 @@ bool InputScript::Parse(std::string_view text, std::string* error) {
       }
       if (!device) {
         auto controls = probe.FindControls(e.path);
-        if (controls.empty()) return fmt::format("the {0} has no control \"{1}\"", DeviceLayoutName(e.path.kind), e.path.control);
-        if (!controls[0]->children().empty()) return fmt::format("\"{0}\" has parts: set its \"x\" or \"y\"", e.path.control);
+        if (controls.empty())
+          return fmt::format("the {0} has no control \"{1}\"", DeviceLayoutName(e.path.kind), e.path.control);
+        if (!controls[0]->children().empty())
+          return fmt::format("\"{0}\" has parts: set its \"x\" or \"y\"", e.path.control);
       }
       return {};
     };
@@ -87,21 +90,31 @@ bool InputScript::Parse(std::string_view text, std::string* error) {
       e.kind = Kind::Touch;
       // Finger numbers are offset below a base so they never meet a real screen's ids.
       int finger = 0;
-      if (!jsonv::ReadInt(j["touch"], finger, why, 0, 1000000)) return bad("\"touch\" (finger number) " + why);
+      if (!jsonv::ReadInt(j["touch"], finger, why, 0, 1000000))
+        return bad("\"touch\" (finger number) " + why);
       e.finger = finger;
-      const std::string phase = j.contains("phase") && j["phase"].is_string() ? j["phase"].get<std::string>() : "";
-      if (phase == "began") e.phase = TouchPhase::Began;
-      else if (phase == "moved") e.phase = TouchPhase::Moved;
-      else if (phase == "ended") e.phase = TouchPhase::Ended;
-      else if (phase == "canceled") e.phase = TouchPhase::Canceled;
-      else return bad("\"phase\" must be \"began\", \"moved\", \"ended\" or \"canceled\"");
-      if (!j.contains("position") || !ReadVec2(j["position"], e.vector)) return bad("a touch needs \"position\": [x, y]");
+      const std::string phase =
+          j.contains("phase") && j["phase"].is_string() ? j["phase"].get<std::string>() : "";
+      if (phase == "began")
+        e.phase = TouchPhase::Began;
+      else if (phase == "moved")
+        e.phase = TouchPhase::Moved;
+      else if (phase == "ended")
+        e.phase = TouchPhase::Ended;
+      else if (phase == "canceled")
+        e.phase = TouchPhase::Canceled;
+      else
+        return bad("\"phase\" must be \"began\", \"moved\", \"ended\" or \"canceled\"");
+      if (!j.contains("position") || !ReadVec2(j["position"], e.vector))
+        return bad("a touch needs \"position\": [x, y]");
     } else if (j.contains("connect") || j.contains("disconnect")) {
       const char* key = j.contains("connect") ? "connect" : "disconnect";
       e.kind = j.contains("connect") ? Kind::Connect : Kind::Disconnect;
       if (auto why = controlPath(key, true); !why.empty()) return bad(why);
     } else {
-      return bad("expected one of \"press\", \"release\", \"set\", \"mouseMove\", \"mousePosition\", \"touch\", \"connect\", \"disconnect\"");
+      return bad(
+          "expected one of \"press\", \"release\", \"set\", \"mouseMove\", \"mousePosition\", \"touch\", "
+          "\"connect\", \"disconnect\"");
     }
     events_.push_back(e);
   }

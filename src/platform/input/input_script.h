@@ -6,8 +6,8 @@
 //     { "t": 1.0, "set": "<Gamepad>/leftStick/x", "value": 0.5 },
 //     { "t": 1.2, "mouseMove": [10, -4] },            // relative, pixels, y up
 //     { "t": 1.3, "mousePosition": [640, 360] },      // absolute, pixels from the bottom left
-//     { "t": 1.5, "touch": 0, "phase": "began", "position": [100, 200] },  // also "moved", "ended", "canceled"
-//     { "t": 3.0, "disconnect": "<Gamepad>" }, { "t": 4.0, "connect": "<Gamepad>" } ]
+//     { "t": 1.5, "touch": 0, "phase": "began", "position": [100, 200] },  // also "moved", "ended",
+//     "canceled" { "t": 3.0, "disconnect": "<Gamepad>" }, { "t": 4.0, "connect": "<Gamepad>" } ]
 //
 // An event plays in the first input update whose game time has reached its "t"; events due
 // in the same update play in file order. Time spent paused counts at real speed, so a

@@ -49,77 +49,143 @@ const char* KeyName(SDL_Scancode s) {
     return n[s - SDL_SCANCODE_KP_1];
   }
   switch (s) {
-    case SDL_SCANCODE_0: return "digit0";
-    case SDL_SCANCODE_KP_0: return "numpad0";
-    case SDL_SCANCODE_SPACE: return "space";
-    case SDL_SCANCODE_RETURN: return "enter";
-    case SDL_SCANCODE_ESCAPE: return "escape";
-    case SDL_SCANCODE_AC_BACK: return "escape";  // a phone's back button
-    case SDL_SCANCODE_TAB: return "tab";
-    case SDL_SCANCODE_BACKSPACE: return "backspace";
-    case SDL_SCANCODE_GRAVE: return "backquote";
-    case SDL_SCANCODE_APOSTROPHE: return "quote";
-    case SDL_SCANCODE_SEMICOLON: return "semicolon";
-    case SDL_SCANCODE_COMMA: return "comma";
-    case SDL_SCANCODE_PERIOD: return "period";
-    case SDL_SCANCODE_SLASH: return "slash";
-    case SDL_SCANCODE_BACKSLASH: return "backslash";
-    case SDL_SCANCODE_LEFTBRACKET: return "leftBracket";
-    case SDL_SCANCODE_RIGHTBRACKET: return "rightBracket";
-    case SDL_SCANCODE_MINUS: return "minus";
-    case SDL_SCANCODE_EQUALS: return "equals";
-    case SDL_SCANCODE_UP: return "upArrow";
-    case SDL_SCANCODE_DOWN: return "downArrow";
-    case SDL_SCANCODE_LEFT: return "leftArrow";
-    case SDL_SCANCODE_RIGHT: return "rightArrow";
-    case SDL_SCANCODE_LSHIFT: return "leftShift";
-    case SDL_SCANCODE_RSHIFT: return "rightShift";
-    case SDL_SCANCODE_LCTRL: return "leftCtrl";
-    case SDL_SCANCODE_RCTRL: return "rightCtrl";
-    case SDL_SCANCODE_LALT: return "leftAlt";
-    case SDL_SCANCODE_RALT: return "rightAlt";
-    case SDL_SCANCODE_LGUI: return "leftMeta";
-    case SDL_SCANCODE_RGUI: return "rightMeta";
-    case SDL_SCANCODE_APPLICATION: return "contextMenu";
-    case SDL_SCANCODE_CAPSLOCK: return "capsLock";
-    case SDL_SCANCODE_NUMLOCKCLEAR: return "numLock";
-    case SDL_SCANCODE_SCROLLLOCK: return "scrollLock";
-    case SDL_SCANCODE_PRINTSCREEN: return "printScreen";
-    case SDL_SCANCODE_PAUSE: return "pause";
-    case SDL_SCANCODE_INSERT: return "insert";
-    case SDL_SCANCODE_DELETE: return "delete";
-    case SDL_SCANCODE_HOME: return "home";
-    case SDL_SCANCODE_END: return "end";
-    case SDL_SCANCODE_PAGEUP: return "pageUp";
-    case SDL_SCANCODE_PAGEDOWN: return "pageDown";
-    case SDL_SCANCODE_KP_PLUS: return "numpadPlus";
-    case SDL_SCANCODE_KP_MINUS: return "numpadMinus";
-    case SDL_SCANCODE_KP_MULTIPLY: return "numpadMultiply";
-    case SDL_SCANCODE_KP_DIVIDE: return "numpadDivide";
-    case SDL_SCANCODE_KP_ENTER: return "numpadEnter";
-    case SDL_SCANCODE_KP_PERIOD: return "numpadPeriod";
-    case SDL_SCANCODE_KP_EQUALS: return "numpadEquals";
-    default: return nullptr;
+    case SDL_SCANCODE_0:
+      return "digit0";
+    case SDL_SCANCODE_KP_0:
+      return "numpad0";
+    case SDL_SCANCODE_SPACE:
+      return "space";
+    case SDL_SCANCODE_RETURN:
+      return "enter";
+    case SDL_SCANCODE_ESCAPE:
+      return "escape";
+    case SDL_SCANCODE_AC_BACK:
+      return "escape";  // a phone's back button
+    case SDL_SCANCODE_TAB:
+      return "tab";
+    case SDL_SCANCODE_BACKSPACE:
+      return "backspace";
+    case SDL_SCANCODE_GRAVE:
+      return "backquote";
+    case SDL_SCANCODE_APOSTROPHE:
+      return "quote";
+    case SDL_SCANCODE_SEMICOLON:
+      return "semicolon";
+    case SDL_SCANCODE_COMMA:
+      return "comma";
+    case SDL_SCANCODE_PERIOD:
+      return "period";
+    case SDL_SCANCODE_SLASH:
+      return "slash";
+    case SDL_SCANCODE_BACKSLASH:
+      return "backslash";
+    case SDL_SCANCODE_LEFTBRACKET:
+      return "leftBracket";
+    case SDL_SCANCODE_RIGHTBRACKET:
+      return "rightBracket";
+    case SDL_SCANCODE_MINUS:
+      return "minus";
+    case SDL_SCANCODE_EQUALS:
+      return "equals";
+    case SDL_SCANCODE_UP:
+      return "upArrow";
+    case SDL_SCANCODE_DOWN:
+      return "downArrow";
+    case SDL_SCANCODE_LEFT:
+      return "leftArrow";
+    case SDL_SCANCODE_RIGHT:
+      return "rightArrow";
+    case SDL_SCANCODE_LSHIFT:
+      return "leftShift";
+    case SDL_SCANCODE_RSHIFT:
+      return "rightShift";
+    case SDL_SCANCODE_LCTRL:
+      return "leftCtrl";
+    case SDL_SCANCODE_RCTRL:
+      return "rightCtrl";
+    case SDL_SCANCODE_LALT:
+      return "leftAlt";
+    case SDL_SCANCODE_RALT:
+      return "rightAlt";
+    case SDL_SCANCODE_LGUI:
+      return "leftMeta";
+    case SDL_SCANCODE_RGUI:
+      return "rightMeta";
+    case SDL_SCANCODE_APPLICATION:
+      return "contextMenu";
+    case SDL_SCANCODE_CAPSLOCK:
+      return "capsLock";
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+      return "numLock";
+    case SDL_SCANCODE_SCROLLLOCK:
+      return "scrollLock";
+    case SDL_SCANCODE_PRINTSCREEN:
+      return "printScreen";
+    case SDL_SCANCODE_PAUSE:
+      return "pause";
+    case SDL_SCANCODE_INSERT:
+      return "insert";
+    case SDL_SCANCODE_DELETE:
+      return "delete";
+    case SDL_SCANCODE_HOME:
+      return "home";
+    case SDL_SCANCODE_END:
+      return "end";
+    case SDL_SCANCODE_PAGEUP:
+      return "pageUp";
+    case SDL_SCANCODE_PAGEDOWN:
+      return "pageDown";
+    case SDL_SCANCODE_KP_PLUS:
+      return "numpadPlus";
+    case SDL_SCANCODE_KP_MINUS:
+      return "numpadMinus";
+    case SDL_SCANCODE_KP_MULTIPLY:
+      return "numpadMultiply";
+    case SDL_SCANCODE_KP_DIVIDE:
+      return "numpadDivide";
+    case SDL_SCANCODE_KP_ENTER:
+      return "numpadEnter";
+    case SDL_SCANCODE_KP_PERIOD:
+      return "numpadPeriod";
+    case SDL_SCANCODE_KP_EQUALS:
+      return "numpadEquals";
+    default:
+      return nullptr;
   }
 }
 
 const char* ButtonName(Uint8 b) {
   switch (b) {
-    case SDL_CONTROLLER_BUTTON_A: return "buttonSouth";
-    case SDL_CONTROLLER_BUTTON_B: return "buttonEast";
-    case SDL_CONTROLLER_BUTTON_X: return "buttonWest";
-    case SDL_CONTROLLER_BUTTON_Y: return "buttonNorth";
-    case SDL_CONTROLLER_BUTTON_BACK: return "select";
-    case SDL_CONTROLLER_BUTTON_START: return "start";
-    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return "leftStickPress";
-    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return "rightStickPress";
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return "leftShoulder";
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "rightShoulder";
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return "dpad/up";
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "dpad/down";
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "dpad/left";
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "dpad/right";
-    default: return nullptr;
+    case SDL_CONTROLLER_BUTTON_A:
+      return "buttonSouth";
+    case SDL_CONTROLLER_BUTTON_B:
+      return "buttonEast";
+    case SDL_CONTROLLER_BUTTON_X:
+      return "buttonWest";
+    case SDL_CONTROLLER_BUTTON_Y:
+      return "buttonNorth";
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return "select";
+    case SDL_CONTROLLER_BUTTON_START:
+      return "start";
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+      return "leftStickPress";
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+      return "rightStickPress";
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return "leftShoulder";
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      return "rightShoulder";
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return "dpad/up";
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return "dpad/down";
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return "dpad/left";
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return "dpad/right";
+    default:
+      return nullptr;
   }
 }
 
@@ -170,17 +236,20 @@ InputSystem::InputSystem(Engine& engine, InputSystemOptions options)
       for (int i = 0; i < SDL_NumSensors(); ++i) {
         if (SDL_SensorGetDeviceType(i) != SDL_SENSOR_ACCEL) continue;
         auto& d = static_cast<Accelerometer&>(
-            context_.AddDevice(DeviceKind::Accelerometer, SDL_SensorGetDeviceName(i) ? SDL_SensorGetDeviceName(i) : "Accelerometer"));
+            context_.AddDevice(DeviceKind::Accelerometer,
+                               SDL_SensorGetDeviceName(i) ? SDL_SensorGetDeviceName(i) : "Accelerometer"));
         sdl_->sensors.push_back({SDL_SensorGetDeviceInstanceID(i), nullptr, &d});
       }
       for (int i = 0; i < SDL_GetNumTouchDevices(); ++i) {
         const SDL_TouchID id = SDL_GetTouchDevice(i);
         if (SDL_GetTouchDeviceType(id) != SDL_TOUCH_DEVICE_DIRECT) continue;  // touchpads are mice
-        sdl_->screens[id] = static_cast<Touchscreen*>(&context_.AddDevice(DeviceKind::Touchscreen, "Touchscreen"));
+        sdl_->screens[id] =
+            static_cast<Touchscreen*>(&context_.AddDevice(DeviceKind::Touchscreen, "Touchscreen"));
       }
 #ifdef __EMSCRIPTEN__
       if (sdl_->sensors.empty() && web::MotionAvailable()) {
-        sdl_->webMotion = static_cast<Accelerometer*>(&context_.AddDevice(DeviceKind::Accelerometer, "Accelerometer"));
+        sdl_->webMotion =
+            static_cast<Accelerometer*>(&context_.AddDevice(DeviceKind::Accelerometer, "Accelerometer"));
         // Listened to from the start: some browsers never start a sensor for a listener
         // added later. Readings reach the device only while it is enabled.
         web::ListenMotion(true);
@@ -269,8 +338,10 @@ void InputSystem::BeginFrame() {
   const double now = engine_.GetTime().TimeD();
   context_.BeginUpdate(now);
   if (sdl_) PumpSdl();
-  if (feed_) feed_(context_);
-  else if (script_) script_->Play(context_, engine_.GetTime().TimelineD() - scriptStart_);
+  if (feed_)
+    feed_(context_);
+  else if (script_)
+    script_->Play(context_, engine_.GetTime().TimelineD() - scriptStart_);
   context_.EndUpdate();
 }
 
@@ -302,8 +373,10 @@ void InputSystem::PumpSdl() {
     if (SDL_Window* w = SDL_GetWindowFromID(windowId)) {
       int width = 0, height = 0, pw = 0, ph = 0;
       SDL_GetWindowSize(w, &width, &height);
-      if (SDL_GetWindowFlags(w) & SDL_WINDOW_OPENGL) SDL_GL_GetDrawableSize(w, &pw, &ph);
-      else SDL_GetWindowSizeInPixels(w, &pw, &ph);
+      if (SDL_GetWindowFlags(w) & SDL_WINDOW_OPENGL)
+        SDL_GL_GetDrawableSize(w, &pw, &ph);
+      else
+        SDL_GetWindowSizeInPixels(w, &pw, &ph);
       if (width > 0 && height > 0) {
         pointerSpace_.window = {float(width), float(height)};
         pointerSpace_.pixels = pw > 0 && ph > 0 ? Vec2{float(pw), float(ph)} : pointerSpace_.window;
@@ -335,7 +408,8 @@ void InputSystem::PumpSdl() {
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) spaceOf(ev.window.windowID);
         break;
-      default: break;
+      default:
+        break;
     }
     if (feed_) continue;  // the fed input stands alone
     switch (ev.type) {
@@ -344,7 +418,8 @@ void InputSystem::PumpSdl() {
         if (ev.key.repeat) break;
         const char* name = KeyName(ev.key.keysym.scancode);
         if (!name) break;
-        if (InputControl* key = LayoutControl(keyboard(), name)) context_.Write(*key, ev.type == SDL_KEYDOWN ? 1.0f : 0.0f);
+        if (InputControl* key = LayoutControl(keyboard(), name))
+          context_.Write(*key, ev.type == SDL_KEYDOWN ? 1.0f : 0.0f);
         break;
       }
       case SDL_MOUSEMOTION: {
@@ -357,8 +432,8 @@ void InputSystem::PumpSdl() {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         if (ev.button.which == SDL_TOUCH_MOUSEID) break;
-        const char* name = ev.button.button == SDL_BUTTON_LEFT    ? "leftButton"
-                           : ev.button.button == SDL_BUTTON_RIGHT ? "rightButton"
+        const char* name = ev.button.button == SDL_BUTTON_LEFT     ? "leftButton"
+                           : ev.button.button == SDL_BUTTON_RIGHT  ? "rightButton"
                            : ev.button.button == SDL_BUTTON_MIDDLE ? "middleButton"
                                                                    : nullptr;
         if (!name) break;
@@ -413,7 +488,8 @@ void InputSystem::PumpSdl() {
         pad.isWheel = true;
         if (SDL_JoystickHasRumble(j)) {
           pad.rumbleSink = [j](const Gamepad::RumbleRequest& r) {
-            return SDL_JoystickRumble(j, Uint16(r.low * 65535.0f), Uint16(r.high * 65535.0f), Uint32(r.milliseconds)) == 0;
+            return SDL_JoystickRumble(j, Uint16(r.low * 65535.0f), Uint16(r.high * 65535.0f),
+                                      Uint32(r.milliseconds)) == 0;
           };
         }
         Sdl::Wheel w;
@@ -457,8 +533,8 @@ void InputSystem::PumpSdl() {
       case SDL_JOYBUTTONDOWN:
       case SDL_JOYBUTTONUP: {
         auto it = s.wheels.find(ev.jbutton.which);
-        static const char* kWheelButtons[] = {"buttonSouth", "buttonEast", "buttonWest", "buttonNorth",
-                                              "leftShoulder", "rightShoulder", "select", "start",
+        static const char* kWheelButtons[] = {"buttonSouth",    "buttonEast",     "buttonWest", "buttonNorth",
+                                              "leftShoulder",   "rightShoulder",  "select",     "start",
                                               "leftStickPress", "rightStickPress"};
         if (it == s.wheels.end() || ev.jbutton.button >= std::size(kWheelButtons)) break;
         if (InputControl* b = LayoutControl(*it->second.device, kWheelButtons[ev.jbutton.button]))
@@ -509,7 +585,8 @@ void InputSystem::PumpSdl() {
             if (InputControl* t = LayoutControl(*pad.device, "rightTrigger"))
               context_.Write(*t, std::max(0.0f, pad.raw[ev.caxis.axis]));
             break;
-          default: break;
+          default:
+            break;
         }
         break;
       }
@@ -530,7 +607,7 @@ void InputSystem::PumpSdl() {
           screen = static_cast<Touchscreen*>(&context_.AddDevice(DeviceKind::Touchscreen, "Touchscreen"));
         }
         const Vec2 pos = spaceOf(ev.tfinger.windowID).FingerPosition({ev.tfinger.x, ev.tfinger.y});
-        const TouchPhase phase = ev.type == SDL_FINGERDOWN   ? TouchPhase::Began
+        const TouchPhase phase = ev.type == SDL_FINGERDOWN ? TouchPhase::Began
                                  : ev.type == SDL_FINGERUP ? TouchPhase::Ended
                                                            : TouchPhase::Moved;
         context_.TouchEvent(*screen, int64_t(ev.tfinger.fingerId), phase, pos);
@@ -544,7 +621,8 @@ void InputSystem::PumpSdl() {
         }
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
 }

@@ -1,10 +1,9 @@
 #include "platform/input/input_web.h"
 
 #ifdef __EMSCRIPTEN__
+#include <cmath>
 #include <emscripten.h>
 #include <emscripten/html5.h>
-
-#include <cmath>
 
 #include "platform/input/input_system.h"
 
@@ -80,8 +79,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int wf_web_enable_accelerometer(int on) {
   wf::InputSystem* input = wf::InputSystem::Current();
   wf::Accelerometer* a = input ? input->accelerometer() : nullptr;
   if (!a) return 0;
-  if (on) input->EnableDevice(*a);
-  else input->DisableDevice(*a);
+  if (on)
+    input->EnableDevice(*a);
+  else
+    input->DisableDevice(*a);
   return 1;
 }
 

@@ -20,11 +20,16 @@ LogState& State() {
 
 const char* LevelName(LogLevel level) {
   switch (level) {
-    case LogLevel::Debug: return "debug";
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
-    case LogLevel::Off: break;
+    case LogLevel::Debug:
+      return "debug";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
+    case LogLevel::Off:
+      break;
   }
   return "off";
 }
@@ -83,9 +88,7 @@ LogCapture::~LogCapture() {
   log::SetMinLevel(previousMin_);
 }
 
-bool LogCapture::Contains(LogLevel level, std::string_view text) const {
-  return Count(level, text) > 0;
-}
+bool LogCapture::Contains(LogLevel level, std::string_view text) const { return Count(level, text) > 0; }
 
 int LogCapture::Count(LogLevel level, std::string_view text) const {
   int n = 0;

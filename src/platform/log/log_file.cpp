@@ -21,11 +21,16 @@ namespace {
 #ifndef __EMSCRIPTEN__
 const char* LevelTag(LogLevel level) {
   switch (level) {
-    case LogLevel::Debug: return "debug";
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
-    case LogLevel::Off: break;
+    case LogLevel::Debug:
+      return "debug";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
+    case LogLevel::Off:
+      break;
   }
   return "off";
 }
@@ -33,7 +38,8 @@ const char* LevelTag(LogLevel level) {
 std::string TimeStamp() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm local{};
 #ifndef _WIN32
   localtime_r(&seconds, &local);
@@ -77,7 +83,8 @@ bool LogFile::Open(const std::string& folder, std::string& error) {
   // Oldest first, so each file moves into a free name.
   std::filesystem::remove(Numbered(dir, kKeptRuns), ec);
   for (int run = kKeptRuns - 1; run >= 0; --run) {
-    if (std::filesystem::exists(Numbered(dir, run), ec)) std::filesystem::rename(Numbered(dir, run), Numbered(dir, run + 1), ec);
+    if (std::filesystem::exists(Numbered(dir, run), ec))
+      std::filesystem::rename(Numbered(dir, run), Numbered(dir, run + 1), ec);
   }
   path_ = Numbered(dir, 0).string();
   fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -21,9 +21,7 @@ struct Bounds {
 
   void SetMinMax(const Vec3& mn, const Vec3& mx) { *this = FromMinMax(mn, mx); }
   void Encapsulate(const Vec3& p) { SetMinMax(Vec3::Min(Min(), p), Vec3::Max(Max(), p)); }
-  void Encapsulate(const Bounds& b) {
-    SetMinMax(Vec3::Min(Min(), b.Min()), Vec3::Max(Max(), b.Max()));
-  }
+  void Encapsulate(const Bounds& b) { SetMinMax(Vec3::Min(Min(), b.Min()), Vec3::Max(Max(), b.Max())); }
   void Expand(float amount) { extents += Vec3::One() * (amount * 0.5f); }
 
   constexpr bool Contains(const Vec3& p) const {
@@ -32,8 +30,8 @@ struct Bounds {
   }
   constexpr bool Intersects(const Bounds& b) const {
     const Vec3 amn = Min(), amx = Max(), bmn = b.Min(), bmx = b.Max();
-    return amn.x <= bmx.x && amx.x >= bmn.x && amn.y <= bmx.y && amx.y >= bmn.y &&
-           amn.z <= bmx.z && amx.z >= bmn.z;
+    return amn.x <= bmx.x && amx.x >= bmn.x && amn.y <= bmx.y && amx.y >= bmn.y && amn.z <= bmx.z &&
+           amx.z >= bmn.z;
   }
   /// Squared distance from p to the box; 0 inside.
   float SqrDistance(const Vec3& p) const {
@@ -41,8 +39,10 @@ struct Bounds {
     float d = 0;
     for (int i = 0; i < 3; ++i) {
       const float v = p[i];
-      if (v < mn[i]) d += (mn[i] - v) * (mn[i] - v);
-      else if (v > mx[i]) d += (v - mx[i]) * (v - mx[i]);
+      if (v < mn[i])
+        d += (mn[i] - v) * (mn[i] - v);
+      else if (v > mx[i])
+        d += (v - mx[i]) * (v - mx[i]);
     }
     return d;
   }

@@ -20,8 +20,7 @@ struct Color {
   /// Per-channel linear interpolation with t clamped to 0..1.
   static constexpr Color Lerp(const Color& x, const Color& y, float t) {
     t = mathf::Clamp01(t);
-    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t,
-            x.a + (y.a - x.a) * t};
+    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
   }
 
   static constexpr Color White() { return {1, 1, 1, 1}; }

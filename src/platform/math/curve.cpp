@@ -31,8 +31,8 @@ float Curve::Evaluate(float t) const {
   if (keys_.empty()) return 0.0f;
   if (t <= keys_.front().time) return keys_.front().value;
   if (t >= keys_.back().time) return keys_.back().value;
-  auto hi = std::upper_bound(keys_.begin(), keys_.end(), t,
-                             [](float x, const CurveKey& k) { return x < k.time; });
+  auto hi =
+      std::upper_bound(keys_.begin(), keys_.end(), t, [](float x, const CurveKey& k) { return x < k.time; });
   const CurveKey& b = *hi;
   const CurveKey& a = *(hi - 1);
   const float dt = b.time - a.time;

@@ -26,9 +26,7 @@ constexpr float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
 constexpr float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
 constexpr float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
 /// Where v lies between a and b, clamped to 0..1; 0 when a == b.
-constexpr float InverseLerp(float a, float b, float v) {
-  return a != b ? Clamp01((v - a) / (b - a)) : 0.0f;
-}
+constexpr float InverseLerp(float a, float b, float v) { return a != b ? Clamp01((v - a) / (b - a)) : 0.0f; }
 
 /// Steps current towards target by at most maxDelta; lands exactly on target when closer.
 inline float MoveTowards(float current, float target, float maxDelta) {

@@ -27,14 +27,22 @@ int P(int i) { return kPerm[i & 255]; }
 float Fade(float t) { return t * t * t * (t * (t * 6 - 15) + 10); }
 float Grad(int hash, float x, float y) {
   switch (hash & 7) {
-    case 0: return x + y;
-    case 1: return -x + y;
-    case 2: return x - y;
-    case 3: return -x - y;
-    case 4: return x;
-    case 5: return -x;
-    case 6: return y;
-    default: return -y;
+    case 0:
+      return x + y;
+    case 1:
+      return -x + y;
+    case 2:
+      return x - y;
+    case 3:
+      return -x - y;
+    case 4:
+      return x;
+    case 5:
+      return -x;
+    case 6:
+      return y;
+    default:
+      return -y;
   }
 }
 float Mix(float a, float b, float t) { return a + (b - a) * t; }
@@ -77,9 +85,7 @@ float Finish(float n) {
 /// The lattice cell of a floored coordinate, 0..255. Beyond int range (and for NaN) the cell is
 /// 0, what the processor's truncating conversion gives (and the vector kernels get); converting
 /// such a float to int in C++ is undefined.
-int LatticeCell(float f) {
-  return f >= -2147483648.0f && f < 2147483648.0f ? static_cast<int>(f) & 255 : 0;
-}
+int LatticeCell(float f) { return f >= -2147483648.0f && f < 2147483648.0f ? static_cast<int>(f) & 255 : 0; }
 
 /// Any input, through std::floor (huge, infinite or NaN coordinates land here).
 float PerlinNoiseGeneral(float x, float y) {

@@ -13,8 +13,7 @@ Quat Quat::AngleAxis(float angleDeg, const Vec3& axis) {
 }
 
 Quat Quat::Euler(float xDeg, float yDeg, float zDeg) {
-  return AngleAxis(yDeg, Vec3::Up()) * AngleAxis(xDeg, Vec3::Right()) *
-         AngleAxis(zDeg, Vec3::Forward());
+  return AngleAxis(yDeg, Vec3::Up()) * AngleAxis(xDeg, Vec3::Right()) * AngleAxis(zDeg, Vec3::Forward());
 }
 
 Quat Quat::Normalized() const {
@@ -75,8 +74,8 @@ Quat Quat::Lerp(const Quat& a, const Quat& b, float t) {
   t = mathf::Clamp01(t);
   // Take the short way round.
   const float sign = Dot(a, b) < 0.0f ? -1.0f : 1.0f;
-  return Quat{a.x + (b.x * sign - a.x) * t, a.y + (b.y * sign - a.y) * t,
-              a.z + (b.z * sign - a.z) * t, a.w + (b.w * sign - a.w) * t}
+  return Quat{a.x + (b.x * sign - a.x) * t, a.y + (b.y * sign - a.y) * t, a.z + (b.z * sign - a.z) * t,
+              a.w + (b.w * sign - a.w) * t}
       .Normalized();
 }
 

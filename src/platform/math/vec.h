@@ -18,9 +18,21 @@ struct Vec2 {
   constexpr Vec2 operator-() const { return {-x, -y}; }
   constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
   constexpr Vec2 operator/(float s) const { return {x / s, y / s}; }
-  Vec2& operator+=(Vec2 o) { x += o.x; y += o.y; return *this; }
-  Vec2& operator-=(Vec2 o) { x -= o.x; y -= o.y; return *this; }
-  Vec2& operator*=(float s) { x *= s; y *= s; return *this; }
+  Vec2& operator+=(Vec2 o) {
+    x += o.x;
+    y += o.y;
+    return *this;
+  }
+  Vec2& operator-=(Vec2 o) {
+    x -= o.x;
+    y -= o.y;
+    return *this;
+  }
+  Vec2& operator*=(float s) {
+    x *= s;
+    y *= s;
+    return *this;
+  }
   constexpr bool operator==(const Vec2&) const = default;
   float& operator[](int i) { return i == 0 ? x : y; }
   float operator[](int i) const { return i == 0 ? x : y; }
@@ -54,10 +66,30 @@ struct Vec3 {
   constexpr Vec3 operator-() const { return {-x, -y, -z}; }
   constexpr Vec3 operator*(float s) const { return {x * s, y * s, z * s}; }
   constexpr Vec3 operator/(float s) const { return {x / s, y / s, z / s}; }
-  Vec3& operator+=(const Vec3& o) { x += o.x; y += o.y; z += o.z; return *this; }
-  Vec3& operator-=(const Vec3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-  Vec3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
-  Vec3& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
+  Vec3& operator+=(const Vec3& o) {
+    x += o.x;
+    y += o.y;
+    z += o.z;
+    return *this;
+  }
+  Vec3& operator-=(const Vec3& o) {
+    x -= o.x;
+    y -= o.y;
+    z -= o.z;
+    return *this;
+  }
+  Vec3& operator*=(float s) {
+    x *= s;
+    y *= s;
+    z *= s;
+    return *this;
+  }
+  Vec3& operator/=(float s) {
+    x /= s;
+    y /= s;
+    z /= s;
+    return *this;
+  }
   constexpr bool operator==(const Vec3&) const = default;
   float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
   float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
@@ -95,9 +127,7 @@ struct Vec3 {
     const float sq = onNormal.SqrMagnitude();
     return sq < 1e-12f ? Vec3{} : onNormal * (Dot(v, onNormal) / sq);
   }
-  static Vec3 ProjectOnPlane(const Vec3& v, const Vec3& planeNormal) {
-    return v - Project(v, planeNormal);
-  }
+  static Vec3 ProjectOnPlane(const Vec3& v, const Vec3& planeNormal) { return v - Project(v, planeNormal); }
   /// Unsigned angle between two vectors, degrees.
   static float Angle(const Vec3& a, const Vec3& b) {
     const float denom = std::sqrt(a.SqrMagnitude() * b.SqrMagnitude());

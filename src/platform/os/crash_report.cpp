@@ -1,12 +1,11 @@
 #include "platform/os/crash_report.h"
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <algorithm>
+#include <cstring>
 #include <execinfo.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cstring>
 #endif
 
 namespace wf {
@@ -32,11 +31,16 @@ void WriteText(int fd, const char* text) {
 
 const char* SignalName(int sig) {
   switch (sig) {
-    case SIGSEGV: return "SIGSEGV, a segmentation fault";
-    case SIGBUS: return "SIGBUS, a bus error";
-    case SIGILL: return "SIGILL, an illegal instruction";
-    case SIGFPE: return "SIGFPE, an arithmetic error";
-    case SIGABRT: return "SIGABRT, an abort";
+    case SIGSEGV:
+      return "SIGSEGV, a segmentation fault";
+    case SIGBUS:
+      return "SIGBUS, a bus error";
+    case SIGILL:
+      return "SIGILL, an illegal instruction";
+    case SIGFPE:
+      return "SIGFPE, an arithmetic error";
+    case SIGABRT:
+      return "SIGABRT, an abort";
   }
   return "a fatal signal";
 }

@@ -73,12 +73,16 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
 
 bool IsWebAddress(std::string_view url) {
   size_t rest;
-  if (StartsWithNoCase(url, "https://")) rest = 8;
-  else if (StartsWithNoCase(url, "http://")) rest = 7;
-  else return false;
+  if (StartsWithNoCase(url, "https://"))
+    rest = 8;
+  else if (StartsWithNoCase(url, "http://"))
+    rest = 7;
+  else
+    return false;
   if (url.size() > 2048) return false;
   const size_t end = url.find_first_of("/?#", rest);
-  std::string_view authority = url.substr(rest, end == std::string_view::npos ? std::string_view::npos : end - rest);
+  std::string_view authority =
+      url.substr(rest, end == std::string_view::npos ? std::string_view::npos : end - rest);
   const std::string_view tail = end == std::string_view::npos ? std::string_view{} : url.substr(end);
 
   if (const size_t at = authority.find('@'); at != std::string_view::npos) {

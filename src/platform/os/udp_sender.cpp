@@ -2,12 +2,11 @@
 
 #if !defined(__EMSCRIPTEN__) && !defined(_WIN32)
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #endif
 
 namespace wf {
@@ -46,7 +45,8 @@ bool UdpSender::Send(const void* data, size_t size) {
   to.sin_port = htons(port_);
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   // Non-blocking: a full socket buffer drops this packet rather than stalling the frame.
-  return ::sendto(fd_, data, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) == static_cast<ssize_t>(size);
+  return ::sendto(fd_, data, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
+         static_cast<ssize_t>(size);
 #else
   (void)data;
   (void)size;

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "platform/physics/physics_world.h"
-#include "platform/physics/rigid_body.h"
 #include "platform/geometry/height_field.h"
 #include "platform/geometry/mesh.h"
 #include "platform/geometry/mesh_source.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/object.h"
 

@@ -68,10 +68,16 @@ class BoxCollider : public Collider {
   BoxCollider() : Collider(Kind::Box) {}
   /// Centre in the object's local space, metres.
   const Vec3& Center() const { return center_; }
-  void SetCenter(const Vec3& c) { center_ = c; ShapeChanged(); }
+  void SetCenter(const Vec3& c) {
+    center_ = c;
+    ShapeChanged();
+  }
   /// Full edge lengths in the object's local space, metres.
   const Vec3& Size() const { return size_; }
-  void SetSize(const Vec3& s) { size_ = s; ShapeChanged(); }
+  void SetSize(const Vec3& s) {
+    size_ = s;
+    ShapeChanged();
+  }
   void VisitFields(FieldVisitor& f) override;
 
  private:
@@ -83,10 +89,16 @@ class SphereCollider : public Collider {
  public:
   SphereCollider() : Collider(Kind::Sphere) {}
   const Vec3& Center() const { return center_; }
-  void SetCenter(const Vec3& c) { center_ = c; ShapeChanged(); }
+  void SetCenter(const Vec3& c) {
+    center_ = c;
+    ShapeChanged();
+  }
   /// Metres, scaled by the largest axis of the object's scale.
   float Radius() const { return radius_; }
-  void SetRadius(float r) { radius_ = r; ShapeChanged(); }
+  void SetRadius(float r) {
+    radius_ = r;
+    ShapeChanged();
+  }
   void VisitFields(FieldVisitor& f) override;
 
  private:
@@ -98,15 +110,27 @@ class CapsuleCollider : public Collider {
  public:
   CapsuleCollider() : Collider(Kind::Capsule) {}
   const Vec3& Center() const { return center_; }
-  void SetCenter(const Vec3& c) { center_ = c; ShapeChanged(); }
+  void SetCenter(const Vec3& c) {
+    center_ = c;
+    ShapeChanged();
+  }
   float Radius() const { return radius_; }
-  void SetRadius(float r) { radius_ = r; ShapeChanged(); }
+  void SetRadius(float r) {
+    radius_ = r;
+    ShapeChanged();
+  }
   /// Total height including both caps, metres.
   float Height() const { return height_; }
-  void SetHeight(float h) { height_ = h; ShapeChanged(); }
+  void SetHeight(float h) {
+    height_ = h;
+    ShapeChanged();
+  }
   /// Axis of the capsule: 0 = x, 1 = y, 2 = z.
   int Direction() const { return direction_; }
-  void SetDirection(int d) { direction_ = d < 0 || d > 2 ? 1 : d; ShapeChanged(); }
+  void SetDirection(int d) {
+    direction_ = d < 0 || d > 2 ? 1 : d;
+    ShapeChanged();
+  }
   void VisitFields(FieldVisitor& f) override;
 
  private:
@@ -127,7 +151,10 @@ class MeshCollider : public Collider {
   /// Sets the mesh (nullptr clears the shape). Setting the same mesh again rebuilds it.
   void SetMesh(std::shared_ptr<Mesh> mesh);
   bool Convex() const { return convex_; }
-  void SetConvex(bool c) { convex_ = c; ShapeChanged(); }
+  void SetConvex(bool c) {
+    convex_ = c;
+    ShapeChanged();
+  }
   void VisitFields(FieldVisitor& f) override;
 
   // Used by the world: the mesh version the current shape was built from.

@@ -86,14 +86,26 @@ class Joint : public Component {
 class HingeJoint : public Joint {
  public:
   bool UseLimits() const { return useLimits_; }
-  void SetUseLimits(bool on) { useLimits_ = on; Changed(); }
+  void SetUseLimits(bool on) {
+    useLimits_ = on;
+    Changed();
+  }
   const JointLimits& Limits() const { return limits_; }
-  void SetLimits(const JointLimits& l) { limits_ = l; Changed(); }
+  void SetLimits(const JointLimits& l) {
+    limits_ = l;
+    Changed();
+  }
   bool UseSpring() const { return useSpring_; }
-  void SetUseSpring(bool on) { useSpring_ = on; Changed(); }
+  void SetUseSpring(bool on) {
+    useSpring_ = on;
+    Changed();
+  }
   /// Spring N·m/rad, damper N·m·s/rad, target angle degrees.
   const JointSpring& Spring() const { return spring_; }
-  void SetSpring(const JointSpring& s) { spring_ = s; Changed(); }
+  void SetSpring(const JointSpring& s) {
+    spring_ = s;
+    Changed();
+  }
   /// Current angle about the axis, degrees, 0 at creation.
   float Angle() const;
 
@@ -115,7 +127,10 @@ class HingeJoint : public Joint {
 class ConfigurableJoint : public Joint {
  public:
   const Vec3& SecondaryAxis() const { return secondaryAxis_; }
-  void SetSecondaryAxis(const Vec3& a) { secondaryAxis_ = a; Changed(); }
+  void SetSecondaryAxis(const Vec3& a) {
+    secondaryAxis_ = a;
+    Changed();
+  }
 
   ConfigurableJointMotion XMotion() const { return motion_[0]; }
   ConfigurableJointMotion YMotion() const { return motion_[1]; }
@@ -123,12 +138,30 @@ class ConfigurableJoint : public Joint {
   ConfigurableJointMotion AngularXMotion() const { return motion_[3]; }
   ConfigurableJointMotion AngularYMotion() const { return motion_[4]; }
   ConfigurableJointMotion AngularZMotion() const { return motion_[5]; }
-  void SetXMotion(ConfigurableJointMotion m) { motion_[0] = m; Changed(); }
-  void SetYMotion(ConfigurableJointMotion m) { motion_[1] = m; Changed(); }
-  void SetZMotion(ConfigurableJointMotion m) { motion_[2] = m; Changed(); }
-  void SetAngularXMotion(ConfigurableJointMotion m) { motion_[3] = m; Changed(); }
-  void SetAngularYMotion(ConfigurableJointMotion m) { motion_[4] = m; Changed(); }
-  void SetAngularZMotion(ConfigurableJointMotion m) { motion_[5] = m; Changed(); }
+  void SetXMotion(ConfigurableJointMotion m) {
+    motion_[0] = m;
+    Changed();
+  }
+  void SetYMotion(ConfigurableJointMotion m) {
+    motion_[1] = m;
+    Changed();
+  }
+  void SetZMotion(ConfigurableJointMotion m) {
+    motion_[2] = m;
+    Changed();
+  }
+  void SetAngularXMotion(ConfigurableJointMotion m) {
+    motion_[3] = m;
+    Changed();
+  }
+  void SetAngularYMotion(ConfigurableJointMotion m) {
+    motion_[4] = m;
+    Changed();
+  }
+  void SetAngularZMotion(ConfigurableJointMotion m) {
+    motion_[5] = m;
+    Changed();
+  }
   /// Axis 0..5 = x, y, z, angular x, y, z.
   ConfigurableJointMotion Motion(int axis) const { return motion_[axis]; }
 
@@ -142,10 +175,22 @@ class ConfigurableJoint : public Joint {
   const SoftJointLimit& HighAngularXLimit() const { return highAngularX_; }
   const SoftJointLimit& AngularYLimit() const { return angularY_; }
   const SoftJointLimit& AngularZLimit() const { return angularZ_; }
-  void SetLowAngularXLimit(const SoftJointLimit& l) { lowAngularX_ = l; Changed(); }
-  void SetHighAngularXLimit(const SoftJointLimit& l) { highAngularX_ = l; Changed(); }
-  void SetAngularYLimit(const SoftJointLimit& l) { angularY_ = l; Changed(); }
-  void SetAngularZLimit(const SoftJointLimit& l) { angularZ_ = l; Changed(); }
+  void SetLowAngularXLimit(const SoftJointLimit& l) {
+    lowAngularX_ = l;
+    Changed();
+  }
+  void SetHighAngularXLimit(const SoftJointLimit& l) {
+    highAngularX_ = l;
+    Changed();
+  }
+  void SetAngularYLimit(const SoftJointLimit& l) {
+    angularY_ = l;
+    Changed();
+  }
+  void SetAngularZLimit(const SoftJointLimit& l) {
+    angularZ_ = l;
+    Changed();
+  }
 
   void VisitFields(FieldVisitor& f) override;
 
@@ -159,8 +204,8 @@ class ConfigurableJoint : public Joint {
  private:
   Vec3 secondaryAxis_{0, 1, 0};
   ConfigurableJointMotion motion_[6] = {ConfigurableJointMotion::Free, ConfigurableJointMotion::Free,
-                                         ConfigurableJointMotion::Free, ConfigurableJointMotion::Free,
-                                         ConfigurableJointMotion::Free, ConfigurableJointMotion::Free};
+                                        ConfigurableJointMotion::Free, ConfigurableJointMotion::Free,
+                                        ConfigurableJointMotion::Free, ConfigurableJointMotion::Free};
   SoftJointLimit linearLimit_;
   SoftJointLimitSpring linearLimitSpring_;
   SoftJointLimit lowAngularX_, highAngularX_, angularY_, angularZ_;

@@ -78,8 +78,8 @@ class PhysicsSystem : public Subsystem {
   std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
                                      LayerSet layers) const;
   /// Closest hit of a sphere swept along the ray.
-  bool SphereCast(const Vec3& origin, float radius, const Vec3& direction, float maxDistance,
-                  LayerSet layers, RaycastHit& hit) const;
+  bool SphereCast(const Vec3& origin, float radius, const Vec3& direction, float maxDistance, LayerSet layers,
+                  RaycastHit& hit) const;
   /// Colliders whose shapes overlap a sphere (triggers excluded).
   std::vector<Collider*> OverlapSphere(const Vec3& centre, float radius, LayerSet layers) const;
 
@@ -120,8 +120,8 @@ struct Physics {
   static bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit) {
     return Raycast(origin, direction, maxDistance, LayerSet::All(), hit);
   }
-  static std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction,
-                                            float maxDistance, LayerSet layers = LayerSet::All());
+  static std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                            LayerSet layers = LayerSet::All());
   static bool SphereCast(const Vec3& origin, float radius, const Vec3& direction, float maxDistance,
                          LayerSet layers, RaycastHit& hit);
   static std::vector<Collider*> OverlapSphere(const Vec3& centre, float radius,

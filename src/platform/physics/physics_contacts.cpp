@@ -1,7 +1,5 @@
 // Contacts: the begin, stay and end reports of each collider pair gathered after a step, the
 // trigger reports, and their delivery to the components of the objects involved.
-#include "platform/physics/physics_world.h"
-
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 
 #include "platform/physics/collider.h"
 #include "platform/physics/joints.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/physics_world_internal.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/engine.h"
@@ -74,7 +73,8 @@ btVector3 PreVelocityAt(const btCollisionObject* o, const btVector3& p) {
 
 const PhysicsMaterial* MaterialOf(const btCollisionObject* o, int childIndex) {
   if (!o) return nullptr;
-  if (o->getUserIndex() == kUserCollider) return &static_cast<ColliderSlot*>(o->getUserPointer())->collider->Material();
+  if (o->getUserIndex() == kUserCollider)
+    return &static_cast<ColliderSlot*>(o->getUserPointer())->collider->Material();
   if (o->getUserIndex() == kUserBody) {
     const auto* b = static_cast<const BodySlot*>(o->getUserPointer());
     if (childIndex >= 0 && childIndex < static_cast<int>(b->children.size()))
@@ -86,8 +86,9 @@ const PhysicsMaterial* MaterialOf(const btCollisionObject* o, int childIndex) {
 
 }  // namespace
 
-bool physics_detail::CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
-                      const btCollisionObjectWrapper* w1, int partId1, int index1) {
+bool physics_detail::CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int,
+                                      int index0, const btCollisionObjectWrapper* w1, int partId1,
+                                      int index1) {
   // Against a height field the field is the manifold's second object, the triangle touched
   // its wrapped shape.
   if (w1->getCollisionObject()->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE)
@@ -316,9 +317,12 @@ void PhysicsWorld::Deliver() {
     for (Object* o : {first, second}) {
       if (!o) continue;
       ForEachHookTarget(*o, [&](Component& c) {
-        if (pc.kind == ContactReport::Enter) c.OnCollisionEnter(pc.data);
-        else if (pc.kind == ContactReport::Stay) c.OnCollisionStay(pc.data);
-        else c.OnCollisionExit(pc.data);
+        if (pc.kind == ContactReport::Enter)
+          c.OnCollisionEnter(pc.data);
+        else if (pc.kind == ContactReport::Stay)
+          c.OnCollisionStay(pc.data);
+        else
+          c.OnCollisionExit(pc.data);
       });
     }
   }
@@ -333,8 +337,10 @@ void PhysicsWorld::Deliver() {
       if (!o) continue;
       ForEachHookTarget(*o, [&](Component& c) {
         if (!pt.other) return;
-        if (pt.enter) c.OnTriggerEnter(*other);
-        else c.OnTriggerExit(*other);
+        if (pt.enter)
+          c.OnTriggerEnter(*other);
+        else
+          c.OnTriggerExit(*other);
       });
     }
   }

@@ -1,12 +1,11 @@
 // Joints: a Bullet constraint per joint, its limits and springs, and the break checks from
 // its feedback after each step.
-#include "platform/physics/physics_world.h"
-
 #include <algorithm>
 #include <cmath>
 
 #include "platform/log/log.h"
 #include "platform/physics/joints.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/physics_world_internal.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/object.h"
@@ -37,17 +36,25 @@ btMatrix3x3 BasisXY(Vec3 x, Vec3 y) {
   return btMatrix3x3(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
 }
 
-void SetAxisMotion(btGeneric6DofSpring2Constraint& c, int axis, ConfigurableJointMotion m, float lo, float hi) {
+void SetAxisMotion(btGeneric6DofSpring2Constraint& c, int axis, ConfigurableJointMotion m, float lo,
+                   float hi) {
   switch (m) {
-    case ConfigurableJointMotion::Locked: c.setLimit(axis, 0, 0); break;
-    case ConfigurableJointMotion::Limited: c.setLimit(axis, lo, hi); break;
-    case ConfigurableJointMotion::Free: c.setLimit(axis, 1, -1); break;
+    case ConfigurableJointMotion::Locked:
+      c.setLimit(axis, 0, 0);
+      break;
+    case ConfigurableJointMotion::Limited:
+      c.setLimit(axis, lo, hi);
+      break;
+    case ConfigurableJointMotion::Free:
+      c.setLimit(axis, 1, -1);
+      break;
   }
 }
 
 }  // namespace
 
-void physics_detail::ApplyLinearLimit(btGeneric6DofSpring2Constraint& c, const ConfigurableJoint& j, float dt) {
+void physics_detail::ApplyLinearLimit(btGeneric6DofSpring2Constraint& c, const ConfigurableJoint& j,
+                                      float dt) {
   const float L = std::fmax(j.LinearLimit().limit, 0.0f);
   const SoftJointLimitSpring& sp = j.LinearLimitSpring();
   for (int a = 0; a < 3; ++a) {
@@ -65,7 +72,6 @@ void physics_detail::ApplyLinearLimit(btGeneric6DofSpring2Constraint& c, const C
     }
   }
 }
-
 
 void PhysicsWorld::BuildJoint(JointSlot& j) {
   DestroyJointConstraint(j);

@@ -1,7 +1,5 @@
 // Queries: raycasts (closest and all), sweeps and overlap tests, with boxes in closed form
 // and height fields cell by cell.
-#include "platform/physics/physics_world.h"
-
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -9,6 +7,7 @@
 #include <cmath>
 
 #include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/physics_world_internal.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/object.h"
@@ -24,9 +23,7 @@ struct RayFilter {
   uint32_t layers;
   const btCollisionObject* ignore;
 
-  bool Accept(const btCollisionObject* o) const {
-    return o != ignore && o->hasContactResponse();
-  }
+  bool Accept(const btCollisionObject* o) const { return o != ignore && o->hasContactResponse(); }
   Collider* Resolve(const btCollisionObject* o, const btCollisionWorld::LocalShapeInfo* info) const {
     Collider* c = world->ColliderOf(o, info && o->getUserIndex() == kUserBody ? info->m_triangleIndex : -1);
     if (!c || !LayerSet(layers).Contains(c->object().Layer())) return nullptr;
@@ -49,7 +46,8 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
     m_closestHitFraction = r.m_hitFraction;
     m_collisionObject = r.m_collisionObject;
     collider = c;
-    normal = normalInWorld ? r.m_hitNormalLocal : m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    normal = normalInWorld ? r.m_hitNormalLocal
+                           : m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     point.setInterpolate3(from, to, r.m_hitFraction);
     return r.m_hitFraction;
   }
@@ -71,8 +69,9 @@ struct AllRay : btCollisionWorld::RayResultCallback {
     btVector3 p;
     p.setInterpolate3(from, to, r.m_hitFraction);
     h.point = FromBt(p);
-    h.normal = FromBt(normalInWorld ? r.m_hitNormalLocal
-                                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal);
+    h.normal =
+        FromBt(normalInWorld ? r.m_hitNormalLocal
+                             : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal);
     h.collider = c;
     h.rigidbody = c->AttachedRigidbody();
     // One hit per collider: keep the nearest.
@@ -112,9 +111,10 @@ struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
 /// there. Behaves as the library's convex cast of a point does: a ray starting inside the core
 /// box finds nothing, one starting on the surface (within the cast's 1 mm) finds it at t = 0 if
 /// it heads inwards. Closed form, so it costs a small fraction of the iterative cast.
-bool RayRoundedBoxSurface(const btVector3& o, const btVector3& d, const btVector3& e, btScalar r, btScalar& tHit,
-                          btVector3& nHit, bool& onFace) {
-  const btVector3 q(btClamped(o.x(), -e.x(), e.x()), btClamped(o.y(), -e.y(), e.y()), btClamped(o.z(), -e.z(), e.z()));
+bool RayRoundedBoxSurface(const btVector3& o, const btVector3& d, const btVector3& e, btScalar r,
+                          btScalar& tHit, btVector3& nHit, bool& onFace) {
+  const btVector3 q(btClamped(o.x(), -e.x(), e.x()), btClamped(o.y(), -e.y(), e.y()),
+                    btClamped(o.z(), -e.z(), e.z()));
   const btVector3 diff = o - q;
   const btScalar dist2 = diff.length2();
   if (dist2 == 0) return false;
@@ -233,8 +233,8 @@ bool RayRoundedBox(const btVector3& o, const btVector3& d, const btVector3& e, b
 /// The library's ray against one triangle (its triangle ray callback, operation for operation,
 /// so the same floats): whether the segment from `from` to `to` crosses it before `limit`, at
 /// which fraction and with which normal (towards the ray's start).
-bool RayTriangle(const btVector3& from, const btVector3& to, const btVector3* tri, btScalar limit, btScalar& fraction,
-                 btVector3& normal) {
+bool RayTriangle(const btVector3& from, const btVector3& to, const btVector3* tri, btScalar limit,
+                 btScalar& fraction, btVector3& normal) {
   const btVector3& vert0 = tri[0];
   const btVector3& vert1 = tri[1];
   const btVector3& vert2 = tri[2];
@@ -271,14 +271,16 @@ bool RayTriangle(const btVector3& from, const btVector3& to, const btVector3* tr
 /// set-up and per-vertex calls. False when the ray spans more than one cell: the library then
 /// walks the cells itself.
 template <class Callback>
-bool RayHeightfieldCell(const btCollisionObject* o, const ColliderSlot& slot, const btHeightfieldTerrainShape& shape,
-                        const btVector3& from, const btVector3& to, Callback& cb) {
+bool RayHeightfieldCell(const btCollisionObject* o, const ColliderSlot& slot,
+                        const btHeightfieldTerrainShape& shape, const btVector3& from, const btVector3& to,
+                        Callback& cb) {
   const btTransform& wt = o->getWorldTransform();
   const btTransform toLocal = wt.inverse();
   const btVector3 fromLocal = toLocal * from, toLocalEnd = toLocal * to;
   const btVector3& scale = shape.getLocalScaling();
   const int nx = slot.heightNx, nz = slot.heightNz;
-  const btVector3 centre(btScalar(0.5) * btScalar(nx - 1), slot.heightCentreY, btScalar(0.5) * btScalar(nz - 1));
+  const btVector3 centre(btScalar(0.5) * btScalar(nx - 1), slot.heightCentreY,
+                         btScalar(0.5) * btScalar(nz - 1));
   const btVector3 begin = fromLocal / scale + centre, end = toLocalEnd / scale + centre;
   const int x = static_cast<int>(std::floor(begin.x())), z = static_cast<int>(std::floor(begin.z()));
   if (x != static_cast<int>(std::floor(end.x())) || z != static_cast<int>(std::floor(end.z()))) return false;
@@ -348,7 +350,8 @@ struct RayTester {
       // lower (fractions and normals do not change).
       const auto* slot = static_cast<const ColliderSlot*>(o->getUserPointer());
       const btVector3 down = o->getWorldTransform().getBasis().getColumn(1) * -slot->heightMargin;
-      const btTransform f(btQuaternion::getIdentity(), from + down), t(btQuaternion::getIdentity(), to + down);
+      const btTransform f(btQuaternion::getIdentity(), from + down),
+          t(btQuaternion::getIdentity(), to + down);
       btCollisionWorld::rayTestSingle(f, t, o, shape, o->getWorldTransform(), cb);
       return;
     }
@@ -402,8 +405,8 @@ bool SegmentHitsAabb(const btVector3& from, const btVector3& d, const btVector3&
 
 }  // namespace
 
-bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDist, uint32_t layers, RaycastHit& hit,
-                           const btCollisionObject* ignore) const {
+bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDist, uint32_t layers,
+                           RaycastHit& hit, const btCollisionObject* ignore) const {
   const_cast<PhysicsWorld*>(this)->PrepareForQuery();
   const Vec3 d = dir.Normalized();
   if (d.SqrMagnitude() == 0 || !(maxDist > 0)) return false;
@@ -421,7 +424,8 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDist, u
   return true;
 }
 
-void PhysicsWorld::GatherRayCandidates(const btVector3& lo, const btVector3& hi, const btCollisionObject* ignore,
+void PhysicsWorld::GatherRayCandidates(const btVector3& lo, const btVector3& hi,
+                                       const btCollisionObject* ignore,
                                        std::vector<const btCollisionObject*>& out) const {
   struct Gather : btBroadphaseAabbCallback {
     const btCollisionObject* ignore;
@@ -483,8 +487,8 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3&
   return out;
 }
 
-bool PhysicsWorld::SphereCast(const Vec3& origin, float radius, const Vec3& dir, float maxDist, uint32_t layers,
-                              RaycastHit& hit) const {
+bool PhysicsWorld::SphereCast(const Vec3& origin, float radius, const Vec3& dir, float maxDist,
+                              uint32_t layers, RaycastHit& hit) const {
   const_cast<PhysicsWorld*>(this)->PrepareForQuery();
   const Vec3 d = dir.Normalized();
   if (d.SqrMagnitude() == 0 || !(maxDist > 0) || !(radius > 0)) return false;

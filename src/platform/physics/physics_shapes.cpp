@@ -1,7 +1,5 @@
 // The world's shapes: which body owns each collider, the Bullet shape of a collider, the
 // compound and mass of a body, standalone static objects and the poses of child colliders.
-#include "platform/physics/physics_world.h"
-
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
@@ -15,6 +13,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/fast_body_sweep.h"
 #include "platform/physics/physics_wheel.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/physics_world_internal.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/object.h"
@@ -41,7 +40,8 @@ void AddHullPoints(btConvexHullShape& shape, std::span<const Vec3> points, const
     for (const Vec3& v : points) shape.addPoint(ToBt(Vec3::Scale(v, scale)), false);
     return;
   }
-  for (uint32_t i : ReducedHullPoints(points, scale)) shape.addPoint(ToBt(Vec3::Scale(points[i], scale)), false);
+  for (uint32_t i : ReducedHullPoints(points, scale))
+    shape.addPoint(ToBt(Vec3::Scale(points[i], scale)), false);
 }
 
 }  // namespace
@@ -92,7 +92,8 @@ void PhysicsWorld::SyncHierarchy() {
   for (auto& sp : colliders_) {
     ColliderSlot& s = *sp;
     const Transform& from = s.collider->transform();
-    BodySlot* owner = bodiesSame && SameChain(s.chain, &from, s.owner != nullptr) ? s.owner : FindOwner(from, s.chain);
+    BodySlot* owner =
+        bodiesSame && SameChain(s.chain, &from, s.owner != nullptr) ? s.owner : FindOwner(from, s.chain);
     if (owner != s.owner) {
       if (s.owner && !s.collider->IsTrigger()) {
         auto& ch = s.owner->children;
@@ -125,7 +126,8 @@ void PhysicsWorld::SyncHierarchy() {
   for (auto& wp : wheels_) {
     WheelSlot& w = *wp;
     const Transform& from = w.wheel->transform();
-    BodySlot* owner = bodiesSame && SameChain(w.chain, &from, w.body != nullptr) ? w.body : FindOwner(from, w.chain);
+    BodySlot* owner =
+        bodiesSame && SameChain(w.chain, &from, w.body != nullptr) ? w.body : FindOwner(from, w.chain);
     if (owner != w.body) {
       if (w.body) {
         auto& ws = w.body->wheels;
@@ -153,7 +155,8 @@ void PhysicsWorld::BuildShape(ColliderSlot& s) {
     case Collider::Kind::Box: {
       auto& b = static_cast<BoxCollider&>(c);
       const Vec3 he = Vec3::Scale(b.Size(), as) * 0.5f;
-      auto* shape = new btBoxShape(btVector3(std::fmax(he.x, 1e-3f), std::fmax(he.y, 1e-3f), std::fmax(he.z, 1e-3f)));
+      auto* shape =
+          new btBoxShape(btVector3(std::fmax(he.x, 1e-3f), std::fmax(he.y, 1e-3f), std::fmax(he.z, 1e-3f)));
       shape->setMargin(std::fmin(0.04f, 0.2f * std::fmin(he.x, std::fmin(he.y, he.z))));
       s.shape.reset(shape);
       centre = Vec3::Scale(b.Center(), scale);
@@ -170,9 +173,12 @@ void PhysicsWorld::BuildShape(ColliderSlot& s) {
       const float r = std::fmax(cp.Radius() * maxScale, 1e-3f);
       const float axisScale = as[cp.Direction()];
       const float h = std::fmax(cp.Height() * axisScale - 2.0f * r, 0.0f);
-      if (cp.Direction() == 0) s.shape = std::make_unique<btCapsuleShapeX>(r, h);
-      else if (cp.Direction() == 2) s.shape = std::make_unique<btCapsuleShapeZ>(r, h);
-      else s.shape = std::make_unique<btCapsuleShape>(r, h);
+      if (cp.Direction() == 0)
+        s.shape = std::make_unique<btCapsuleShapeX>(r, h);
+      else if (cp.Direction() == 2)
+        s.shape = std::make_unique<btCapsuleShapeZ>(r, h);
+      else
+        s.shape = std::make_unique<btCapsuleShape>(r, h);
       centre = Vec3::Scale(cp.Center(), scale);
       break;
     }
@@ -225,7 +231,8 @@ void PhysicsWorld::BuildShape(ColliderSlot& s) {
       const Vec3 size = Vec3::Scale(tsize, as);
       s.heightData.resize(static_cast<size_t>(nx * nz));
       for (size_t i = 0; i < s.heightData.size(); ++i) s.heightData[i] = (*heights)[i] * size.y;
-      auto* shape = new btHeightfieldTerrainShape(nx, nz, s.heightData.data(), 1.0f, 0.0f, size.y, 1, PHY_FLOAT, false);
+      auto* shape =
+          new btHeightfieldTerrainShape(nx, nz, s.heightData.data(), 1.0f, 0.0f, size.y, 1, PHY_FLOAT, false);
       s.heightNx = nx;
       s.heightNz = nz;
       s.heightCentreY = 0.5f * (0.0f + size.y);
@@ -344,8 +351,10 @@ void PhysicsWorld::RebuildBody(BodySlot& b) {
   }
   b.com = body.HasCustomCenterOfMass() ? body.CustomCenterOfMass()
                                        : (volume > 0 ? FromBt(comSum / volume) : Vec3());
-  b.smallestExtent = volume > 0 ? std::fmin(bbMax.x() - bbMin.x(), std::fmin(bbMax.y() - bbMin.y(), bbMax.z() - bbMin.z())) * 0.5f
-                                : 0.1f;
+  b.smallestExtent =
+      volume > 0
+          ? std::fmin(bbMax.x() - bbMin.x(), std::fmin(bbMax.y() - bbMin.y(), bbMax.z() - bbMin.z())) * 0.5f
+          : 0.1f;
 
   auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
   const btTransform toCom(btQuaternion::getIdentity(), -ToBt(b.com));
@@ -410,12 +419,14 @@ void PhysicsWorld::RebuildBody(BodySlot& b) {
   b.rb->setWorldTransform(pose);
   b.rb->setInterpolationWorldTransform(pose);
   b.rb->setCenterOfMassTransform(pose);
-  int flags = b.rb->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  int flags = b.rb->getCollisionFlags() &
+              ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
   if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
   b.rb->setCollisionFlags(flags | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
   b.rb->setFlags(b.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
   b.rb->setActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
-  if (!kinematic && b.rb->getActivationState() == DISABLE_DEACTIVATION) b.rb->forceActivationState(ACTIVE_TAG);
+  if (!kinematic && b.rb->getActivationState() == DISABLE_DEACTIVATION)
+    b.rb->forceActivationState(ACTIVE_TAG);
   b.rb->setSleepingThresholds(0.05f, 0.05f);
   const uint32_t cons = body.Constraints();
   b.rb->setLinearFactor(btVector3((cons & kFreezePositionX) ? 0 : 1, (cons & kFreezePositionY) ? 0 : 1,
@@ -487,13 +498,15 @@ void PhysicsWorld::SyncChildPoses(BodySlot& b) {
       return;
     }
     const Quat invRot = tr.Rotation().Conjugate();
-    const btTransform rel = PoseOf(invRot * (ct.Position() - tr.Position()), invRot * ct.Rotation()) * c->shapeOffset;
+    const btTransform rel =
+        PoseOf(invRot * (ct.Position() - tr.Position()), invRot * ct.Rotation()) * c->shapeOffset;
     if ((rel.getOrigin() - c->local.getOrigin()).length2() < 1e-10f &&
         std::fabs(std::fabs(rel.getRotation().dot(c->local.getRotation())) - 1.0f) < 1e-7f)
       continue;
     c->local = rel;
     if (c->childIndex >= 0) {
-      b.compound->updateChildTransform(c->childIndex, btTransform(btQuaternion::getIdentity(), -ToBt(b.com)) * rel, false);
+      b.compound->updateChildTransform(c->childIndex,
+                                       btTransform(btQuaternion::getIdentity(), -ToBt(b.com)) * rel, false);
       any = true;
     }
   }

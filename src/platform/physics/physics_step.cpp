@@ -1,8 +1,6 @@
 // The physics step: bringing the world up to date with the scene, one simulation step with
 // wheels and joints, the tunnelling check, bodies leaving the level, writing poses back and
 // interpolating them for display.
-#include "platform/physics/physics_world.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +8,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/joints.h"
 #include "platform/physics/physics_wheel.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/physics_world_internal.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/engine.h"
@@ -317,7 +316,8 @@ void PhysicsWorld::Interpolate(float leftover, float dt) {
       shown.setOrigin(b.prevPose.getOrigin().lerp(cur.getOrigin(), alpha));
       shown.setRotation(b.prevPose.getRotation().slerp(cur.getRotation(), alpha));
     } else {
-      btTransformUtil::integrateTransform(cur, b.rb->getLinearVelocity(), b.rb->getAngularVelocity(), leftover, shown);
+      btTransformUtil::integrateTransform(cur, b.rb->getLinearVelocity(), b.rb->getAngularVelocity(),
+                                          leftover, shown);
     }
     const Quat rot = FromBt(shown.getRotation());
     tr.SetPositionAndRotation(FromBt(shown.getOrigin()) - rot * b.com, rot);

@@ -3,16 +3,16 @@
 #include <string>
 
 #include "platform/log/log.h"
-#include "platform/scene/asset_store.h"
-
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
+#include "platform/scene/asset_store.h"
 #include "platform/scene/object.h"
 
 namespace wf {
 
-PhysicsSystem::PhysicsSystem(Engine& engine) : engine_(&engine), world_(std::make_unique<PhysicsWorld>(engine)) {
+PhysicsSystem::PhysicsSystem(Engine& engine)
+    : engine_(&engine), world_(std::make_unique<PhysicsWorld>(engine)) {
   std::string text;
   const std::string path = "resources/PhysicsSettings.json";
   if (!engine.Assets().ReadText(path, text)) return;  // no project settings: defaults
@@ -69,8 +69,10 @@ void PhysicsSystem::SetCollisionMatrix(const uint32_t masks[32]) {
   for (int a = 0; a < 32; ++a)
     for (int b = 0; b < 32; ++b) {
       const bool on = ((masks[a] >> b) & 1u) && ((masks[b] >> a) & 1u);
-      if (on) world_->layerMask[a] |= 1u << b;
-      else world_->layerMask[a] &= ~(1u << b);
+      if (on)
+        world_->layerMask[a] |= 1u << b;
+      else
+        world_->layerMask[a] &= ~(1u << b);
     }
   world_->ApplyLayerMatrix();
 }
@@ -80,8 +82,8 @@ bool PhysicsSystem::Raycast(const Vec3& origin, const Vec3& direction, float max
   return world_->Raycast(origin, direction, maxDistance, layers.bits, hit);
 }
 
-std::vector<RaycastHit> PhysicsSystem::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
-                                                  LayerSet layers) const {
+std::vector<RaycastHit> PhysicsSystem::RaycastAll(const Vec3& origin, const Vec3& direction,
+                                                  float maxDistance, LayerSet layers) const {
   return world_->RaycastAll(origin, direction, maxDistance, layers.bits);
 }
 
@@ -163,6 +165,5 @@ bool Physics::GetIgnoreLayerCollision(int a, int b) {
 }
 
 Object* RaycastHit::object() const { return collider ? &collider->object() : nullptr; }
-
 
 }  // namespace wf

@@ -29,7 +29,9 @@ enum class ForceMode {
 /// pose.
 enum class RigidbodyInterpolation { None = 0, Interpolate = 1, Extrapolate = 2 };
 /// Last member, for authored values (fields.h).
-constexpr int AuthoredEnumLast(RigidbodyInterpolation) { return static_cast<int>(RigidbodyInterpolation::Extrapolate); }
+constexpr int AuthoredEnumLast(RigidbodyInterpolation) {
+  return static_cast<int>(RigidbodyInterpolation::Extrapolate);
+}
 
 /// Degrees of freedom a rigid body may not use; combine with |.
 enum RigidbodyConstraints : uint32_t {
@@ -95,8 +97,8 @@ struct Collision {
 
 /// A raycast or shape cast hit.
 struct RaycastHit {
-  Vec3 point;       ///< world space
-  Vec3 normal;      ///< world space unit vector, out of the surface hit
+  Vec3 point;          ///< world space
+  Vec3 normal;         ///< world space unit vector, out of the surface hit
   float distance = 0;  ///< metres along the ray from its origin
   Collider* collider = nullptr;
   RigidBody* rigidbody = nullptr;  ///< nullptr for static colliders
@@ -134,10 +136,10 @@ struct WheelFrictionCurve {
 
 /// A physics wheel's contact with the ground.
 struct WheelHit {
-  Vec3 point;             ///< world space contact point
-  Vec3 normal;            ///< world space ground normal
-  Vec3 forwardDir;        ///< world space rolling direction on the ground plane
-  Vec3 sidewaysDir;       ///< world space direction to the wheel's right on the ground plane
+  Vec3 point;        ///< world space contact point
+  Vec3 normal;       ///< world space ground normal
+  Vec3 forwardDir;   ///< world space rolling direction on the ground plane
+  Vec3 sidewaysDir;  ///< world space direction to the wheel's right on the ground plane
   /// Longitudinal slip: (wheel surface speed − ground speed) / max(|ground speed|, 1 m/s).
   /// Positive when the wheel spins faster than the ground moves (driving), negative when it
   /// turns slower (braking, locked).
@@ -203,6 +205,8 @@ struct SoftJointLimitSpring {
 /// Freedom of one axis of a six-axis joint.
 enum class ConfigurableJointMotion { Locked = 0, Limited = 1, Free = 2 };
 /// Last member, for authored values (fields.h).
-constexpr int AuthoredEnumLast(ConfigurableJointMotion) { return static_cast<int>(ConfigurableJointMotion::Free); }
+constexpr int AuthoredEnumLast(ConfigurableJointMotion) {
+  return static_cast<int>(ConfigurableJointMotion::Free);
+}
 
 }  // namespace wf

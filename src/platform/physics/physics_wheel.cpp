@@ -9,7 +9,6 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/object.h"
-#include "platform/math/mathf.h"
 
 namespace wf {
 
@@ -49,7 +48,8 @@ void PhysicsWheel::GetWorldPose(Vec3& position, Quat& rotation) const {
   } else {
     position = t.TransformPoint(center) - r * Vec3::Up() * suspensionDistance;
   }
-  rotation = r * Quat::AngleAxis(steerAngle_, Vec3::Up()) * Quat::AngleAxis(spinAngle_ * kRad2Deg, Vec3::Right());
+  rotation =
+      r * Quat::AngleAxis(steerAngle_, Vec3::Up()) * Quat::AngleAxis(spinAngle_ * kRad2Deg, Vec3::Right());
 }
 
 void PhysicsWheel::ConfigureSubsteps(float speedThreshold, int stepsBelow, int stepsAbove) {
@@ -132,8 +132,8 @@ inline float SlipAngle(float y, float d) {
 /// evaluation (same curve as WheelFrictionCurve::Evaluate, to rounding).
 struct CurveKernel {
   float extremumSlip = 0, extremumValue = 0, asymptoteSlip = 0, asymptoteValue = 0;
-  float rise = 0;     // extremumValue / extremumSlip
-  float invSpan = 0;  // 1 / (asymptoteSlip - extremumSlip)
+  float rise = 0;       // extremumValue / extremumSlip
+  float invSpan = 0;    // 1 / (asymptoteSlip - extremumSlip)
   bool divide = false;  // the rise does not fit a float: divide as the curve does
 
   void Set(const WheelFrictionCurve& c) {
@@ -196,8 +196,8 @@ struct WheelWork {
 
 /// Share of the body's mass each wheel carries so that the loads balance about the centre of
 /// mass: the least-norm solution of Σm = M, Σm·x = 0, Σm·z = 0 (positions relative to it).
-void SprungMasses(const std::vector<WheelWork>& work, const btMatrix3x3& basis, const btVector3& com, float mass,
-                  std::vector<float>& out) {
+void SprungMasses(const std::vector<WheelWork>& work, const btMatrix3x3& basis, const btVector3& com,
+                  float mass, std::vector<float>& out) {
   const size_t n = work.size();
   out.assign(n, n ? mass / static_cast<float>(n) : 0.0f);
   if (n < 3) return;
@@ -215,7 +215,8 @@ void SprungMasses(const std::vector<WheelWork>& work, const btMatrix3x3& basis, 
   }
   // Solve a · y = (M, 0, 0) by Cramer's rule.
   auto det3 = [](double m[3][3]) {
-    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
            m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
   };
   const double d = det3(a);
@@ -253,7 +254,8 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
   bool input = false;
   for (WheelSlot* ws : b.wheels) {
     PhysicsWheel& w = *ws->wheel;
-    if (w.MotorTorque() != 0 || w.SteerAngle() != ws->prevSteer || w.BrakeTorque() != ws->prevBrake) input = true;
+    if (w.MotorTorque() != 0 || w.SteerAngle() != ws->prevSteer || w.BrakeTorque() != ws->prevBrake)
+      input = true;
     ws->prevSteer = w.SteerAngle();
     ws->prevBrake = w.BrakeTorque();
     ws->prevMotor = w.MotorTorque();
@@ -294,7 +296,8 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
     const Quat rot = t.Rotation();
     k.attach = ToBt(t.TransformPoint(w.center));
     k.up = ToBt(rot * Vec3::Up());
-    const btVector3 end = k.attach - k.up * (std::fmax(w.suspensionDistance, 0.0f) + std::fmax(w.radius, 0.01f));
+    const btVector3 end =
+        k.attach - k.up * (std::fmax(w.suspensionDistance, 0.0f) + std::fmax(w.radius, 0.01f));
     lo.setMin(k.attach);
     lo.setMin(end);
     hi.setMax(k.attach);
@@ -320,14 +323,16 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
     const float travel = std::fmax(w.suspensionDistance, 0.0f);
     const float radius = std::fmax(w.radius, 0.01f);
     RaycastHit hit;
-    k.grounded = RaycastAmong(candidates, FromBt(k.attach), FromBt(-k.up), travel + radius, w.groundLayers.bits, hit, &rb);
+    k.grounded = RaycastAmong(candidates, FromBt(k.attach), FromBt(-k.up), travel + radius,
+                              w.groundLayers.bits, hit, &rb);
     if (k.grounded && hit.distance <= kBuriedMount) k.grounded = false;
     if (k.grounded) {
       // How squarely the ground meets the tread: past kTreadFacing the tyre is pressed over
       // its side wall, which has no bump stop.
       const float facing = Vec3::Dot(hit.normal, FromBt(k.up));
-      k.bumpShare =
-          singleTrack ? 1.0f : mathf::Clamp((facing - kSidewallFacing) / (kTreadFacing - kSidewallFacing), 0.0f, 1.0f);
+      k.bumpShare = singleTrack ? 1.0f
+                                : mathf::Clamp((facing - kSidewallFacing) / (kTreadFacing - kSidewallFacing),
+                                               0.0f, 1.0f);
       const float reach = travel + radius - hit.distance;  // how far the tyre is pushed up
       k.compression = std::clamp(reach, 0.0f, travel);
       k.contact = ToBt(hit.point);
@@ -340,7 +345,8 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
       k.arm = k.contact + k.up * w.forceAppPointDistance - com;
       k.ground = nullptr;
       k.groundCollider = hit.collider;
-      if (hit.rigidbody && hit.rigidbody->Slot() && hit.rigidbody->Slot()->rb && !hit.rigidbody->IsKinematic())
+      if (hit.rigidbody && hit.rigidbody->Slot() && hit.rigidbody->Slot()->rb &&
+          !hit.rigidbody->IsKinematic())
         k.ground = hit.rigidbody->Slot()->rb.get();
       k.centre = k.attach - k.up * (travel - k.compression);
       const float penetration = std::fmax(0.0f, reach - travel);
@@ -407,7 +413,8 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
       k.curveS.Set(w.sidewaysFriction);
       // Nothing moves the ground body during the sub-steps.
       if (k.ground) {
-        const btVector3 gv = k.ground->getVelocityInLocalPoint(k.contact - k.ground->getCenterOfMassPosition());
+        const btVector3 gv =
+            k.ground->getVelocityInLocalPoint(k.contact - k.ground->getCenterOfMassPosition());
         k.groundVf = gv.dot(k.fwd);
         k.groundVs = gv.dot(k.side);
       }
@@ -584,8 +591,8 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
         }
       }
     }
-    w.SetState(k.grounded, hit, w.suspensionDistance > 0 ? k.compression / w.suspensionDistance : 0.0f, k.omega,
-               std::fmod(w.SpinAngle() + k.omega * dt, 2.0f * kPi));
+    w.SetState(k.grounded, hit, w.suspensionDistance > 0 ? k.compression / w.suspensionDistance : 0.0f,
+               k.omega, std::fmod(w.SpinAngle() + k.omega * dt, 2.0f * kPi));
     w.SetCentreWorld(FromBt(k.centre));
   }
 }

@@ -57,7 +57,6 @@ PhysicsWorld::~PhysicsWorld() {
   for (auto& w : wheels_) w->wheel->SetSlot(nullptr);
 }
 
-
 void PhysicsWorld::AddCollider(Collider& c) {
   if (c.Slot()) return;
   auto s = std::make_unique<ColliderSlot>();
@@ -79,9 +78,9 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
   }
   RemoveStandalone(*s);
   c.SetSlot(nullptr);
-  colliders_.erase(std::remove_if(colliders_.begin(), colliders_.end(),
-                                  [s](const auto& p) { return p.get() == s; }),
-                   colliders_.end());
+  colliders_.erase(
+      std::remove_if(colliders_.begin(), colliders_.end(), [s](const auto& p) { return p.get() == s; }),
+      colliders_.end());
   hierarchyDirty_ = true;
 }
 

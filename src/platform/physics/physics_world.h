@@ -56,8 +56,8 @@ struct ColliderSlot {
   /// The field's collision margin: its triangles lie this far below the surface and contacts
   /// are made at the surface (queries add it back).
   float heightMargin = 0;
-  std::unique_ptr<btCollisionObject> object;  ///< standalone static or trigger object
-  btTransform local = btTransform::getIdentity();  ///< pose in the owner's object frame
+  std::unique_ptr<btCollisionObject> object;             ///< standalone static or trigger object
+  btTransform local = btTransform::getIdentity();        ///< pose in the owner's object frame
   btTransform shapeOffset = btTransform::getIdentity();  ///< collider centre within its object
   Vec3 bakedScale{1, 1, 1};
   int childIndex = -1;
@@ -179,8 +179,9 @@ class PhysicsWorld {
                            std::vector<const btCollisionObject*>& out) const;
   /// Raycast against the candidates only; the same closest hit as Raycast when they hold every
   /// object the ray's bounds meet.
-  bool RaycastAmong(const std::vector<const btCollisionObject*>& candidates, const Vec3& origin, const Vec3& dir,
-                    float maxDist, uint32_t layers, RaycastHit& hit, const btCollisionObject* ignore) const;
+  bool RaycastAmong(const std::vector<const btCollisionObject*>& candidates, const Vec3& origin,
+                    const Vec3& dir, float maxDist, uint32_t layers, RaycastHit& hit,
+                    const btCollisionObject* ignore) const;
   std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& dir, float maxDist,
                                      uint32_t layers) const;
   bool SphereCast(const Vec3& origin, float radius, const Vec3& dir, float maxDist, uint32_t layers,

@@ -36,7 +36,8 @@ void RigidBody::SetMass(float kg) {
     const btVector3 inv = rb.getInvInertiaDiagLocal();
     const float oldMass = rb.getInvMass() > 0 ? 1.0f / rb.getInvMass() : mass_;
     const float k = mass_ / oldMass;
-    btVector3 inertia(inv.x() > 0 ? k / inv.x() : 0, inv.y() > 0 ? k / inv.y() : 0, inv.z() > 0 ? k / inv.z() : 0);
+    btVector3 inertia(inv.x() > 0 ? k / inv.x() : 0, inv.y() > 0 ? k / inv.y() : 0,
+                      inv.z() > 0 ? k / inv.z() : 0);
     rb.setMassProps(mass_, inertia);
     rb.updateInertiaTensor();
     rb.activate(true);
@@ -124,7 +125,8 @@ void RigidBody::SetAngularVelocity(const Vec3& w) {
 }
 
 Vec3 RigidBody::GetPointVelocity(const Vec3& p) const {
-  if (btRigidBody* rb = Live(slot_)) return FromBt(rb->getVelocityInLocalPoint(ToBt(p) - rb->getCenterOfMassPosition()));
+  if (btRigidBody* rb = Live(slot_))
+    return FromBt(rb->getVelocityInLocalPoint(ToBt(p) - rb->getCenterOfMassPosition()));
   return Vec3();
 }
 
@@ -148,13 +150,17 @@ Quat RigidBody::Rotation() const {
 }
 
 void RigidBody::SetPosition(const Vec3& p) {
-  if (slot_) slot_->world->Teleport(*slot_, p, Rotation());
-  else transform().SetPosition(p);
+  if (slot_)
+    slot_->world->Teleport(*slot_, p, Rotation());
+  else
+    transform().SetPosition(p);
 }
 
 void RigidBody::SetRotation(const Quat& q) {
-  if (slot_) slot_->world->Teleport(*slot_, Position(), q);
-  else transform().SetRotation(q);
+  if (slot_)
+    slot_->world->Teleport(*slot_, Position(), q);
+  else
+    transform().SetRotation(q);
 }
 
 void RigidBody::MovePosition(const Vec3& p) {
@@ -174,10 +180,18 @@ void RigidBody::AddForce(const Vec3& force, ForceMode mode) {
   if (!rb || kinematic_) return;
   const btVector3 f = ToBt(force);
   switch (mode) {
-    case ForceMode::Force: rb->applyCentralForce(f); break;
-    case ForceMode::Acceleration: rb->applyCentralForce(f * mass_); break;
-    case ForceMode::Impulse: rb->applyCentralImpulse(f); break;
-    case ForceMode::VelocityChange: rb->applyCentralImpulse(f * mass_); break;
+    case ForceMode::Force:
+      rb->applyCentralForce(f);
+      break;
+    case ForceMode::Acceleration:
+      rb->applyCentralForce(f * mass_);
+      break;
+    case ForceMode::Impulse:
+      rb->applyCentralImpulse(f);
+      break;
+    case ForceMode::VelocityChange:
+      rb->applyCentralImpulse(f * mass_);
+      break;
   }
   rb->activate(true);
 }
@@ -195,8 +209,10 @@ void RigidBody::AddTorque(const Vec3& torque, ForceMode mode) {
     const btMatrix3x3& invI = rb->getInvInertiaTensorWorld();
     t = invI.inverse() * t;
   }
-  if (mode == ForceMode::Force || mode == ForceMode::Acceleration) rb->applyTorque(t);
-  else rb->applyTorqueImpulse(t);
+  if (mode == ForceMode::Force || mode == ForceMode::Acceleration)
+    rb->applyTorque(t);
+  else
+    rb->applyTorqueImpulse(t);
   rb->activate(true);
 }
 
@@ -210,8 +226,10 @@ void RigidBody::AddForceAtPosition(const Vec3& force, const Vec3& worldPoint, Fo
   const btVector3 rel = ToBt(worldPoint) - rb->getCenterOfMassPosition();
   btVector3 f = ToBt(force);
   if (mode == ForceMode::Acceleration || mode == ForceMode::VelocityChange) f *= mass_;
-  if (mode == ForceMode::Force || mode == ForceMode::Acceleration) rb->applyForce(f, rel);
-  else rb->applyImpulse(f, rel);
+  if (mode == ForceMode::Force || mode == ForceMode::Acceleration)
+    rb->applyForce(f, rel);
+  else
+    rb->applyImpulse(f, rel);
   rb->activate(true);
 }
 

@@ -108,9 +108,13 @@ bool FlatPatch(const Patch& p, const btTransform& t, btVector3& normal, btScalar
 
 class TerrainContactAlgorithm : public btActivatingCollisionAlgorithm {
  public:
-  TerrainContactAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0,
-                          const btCollisionObjectWrapper* body1, bool swapped)
-      : btActivatingCollisionAlgorithm(ci, body0, body1), ci_(ci), swapped_(swapped), triangles_(ci, body0, body1, swapped) {}
+  TerrainContactAlgorithm(const btCollisionAlgorithmConstructionInfo& ci,
+                          const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
+                          bool swapped)
+      : btActivatingCollisionAlgorithm(ci, body0, body1),
+        ci_(ci),
+        swapped_(swapped),
+        triangles_(ci, body0, body1, swapped) {}
 
   void processCollision(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
                         const btDispatcherInfo& info, btManifoldResult* out) override {
@@ -157,9 +161,11 @@ class TerrainContactAlgorithm : public btActivatingCollisionAlgorithm {
       if (!plane_algo_) {
         // Multi-point: a shape coming to rest finds its supporting corners at once, as on a
         // floor.
-        plane_algo_.emplace(nullptr, ci_, swapped_ ? &planeWrap : convex, swapped_ ? convex : &planeWrap, swapped_, 3, 3);
+        plane_algo_.emplace(nullptr, ci_, swapped_ ? &planeWrap : convex, swapped_ ? convex : &planeWrap,
+                            swapped_, 3, 3);
       }
-      plane_algo_->processCollision(swapped_ ? &planeWrap : convex, swapped_ ? convex : &planeWrap, info, out);
+      plane_algo_->processCollision(swapped_ ? &planeWrap : convex, swapped_ ? convex : &planeWrap, info,
+                                    out);
       return;
     }
     if (onPlane_) {
@@ -169,8 +175,8 @@ class TerrainContactAlgorithm : public btActivatingCollisionAlgorithm {
     triangles_.processCollision(body0, body1, info, out);
   }
 
-  btScalar calculateTimeOfImpact(btCollisionObject* body0, btCollisionObject* body1, const btDispatcherInfo& info,
-                                 btManifoldResult* out) override {
+  btScalar calculateTimeOfImpact(btCollisionObject* body0, btCollisionObject* body1,
+                                 const btDispatcherInfo& info, btManifoldResult* out) override {
     return triangles_.calculateTimeOfImpact(body0, body1, info, out);
   }
 
@@ -198,8 +204,8 @@ class TerrainContactAlgorithm : public btActivatingCollisionAlgorithm {
 
 }  // namespace
 
-bool HeightFieldBelow(const btCollisionObject& field, const btVector3& mn, const btVector3& mx, const btVector3& up,
-                      btScalar floor) {
+bool HeightFieldBelow(const btCollisionObject& field, const btVector3& mn, const btVector3& mx,
+                      const btVector3& up, btScalar floor) {
   Patch p;
   if (!PatchUnder(field, mn, mx, p)) return false;
   const btTransform& t = field.getWorldTransform();
@@ -211,9 +217,9 @@ bool HeightFieldBelow(const btCollisionObject& field, const btVector3& mn, const
   return true;
 }
 
-btCollisionAlgorithm* TerrainContactCreateFunc::CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
-                                                                        const btCollisionObjectWrapper* body0Wrap,
-                                                                        const btCollisionObjectWrapper* body1Wrap) {
+btCollisionAlgorithm* TerrainContactCreateFunc::CreateCollisionAlgorithm(
+    btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0Wrap,
+    const btCollisionObjectWrapper* body1Wrap) {
   // Larger than the dispatcher's pooled algorithms: from the heap, which the dispatcher frees
   // it to (it frees what is not from its pool with the aligned free).
   void* mem = btAlignedAlloc(sizeof(TerrainContactAlgorithm), 16);

@@ -27,7 +27,7 @@ struct TerrainContactCreateFunc : btCollisionAlgorithmCreateFunc {
 /// `up` at `floor` parts the field's ground from anything above it (a car's body tilted over
 /// a slope). False also when it cannot tell cheaply (the box reaches past the field or spans
 /// many cells).
-bool HeightFieldBelow(const btCollisionObject& field, const btVector3& mn, const btVector3& mx, const btVector3& up,
-                      btScalar floor);
+bool HeightFieldBelow(const btCollisionObject& field, const btVector3& mn, const btVector3& mx,
+                      const btVector3& up, btScalar floor);
 
 }  // namespace wf

@@ -17,8 +17,12 @@ ScreenInfo& Screen() {
 
 int Camera::PixelX() const { return static_cast<int>(std::lround(rect.x * Screen().width)); }
 int Camera::PixelY() const { return static_cast<int>(std::lround(rect.y * Screen().height)); }
-int Camera::PixelWidth() const { return std::max(1, static_cast<int>(std::lround(rect.width * Screen().width))); }
-int Camera::PixelHeight() const { return std::max(1, static_cast<int>(std::lround(rect.height * Screen().height))); }
+int Camera::PixelWidth() const {
+  return std::max(1, static_cast<int>(std::lround(rect.width * Screen().width)));
+}
+int Camera::PixelHeight() const {
+  return std::max(1, static_cast<int>(std::lround(rect.height * Screen().height)));
+}
 float Camera::Aspect() const { return float(PixelWidth()) / float(PixelHeight()); }
 
 float Camera::VerticalFieldOfView() const {

@@ -27,7 +27,10 @@ constexpr int AuthoredEnumLast(CameraClear) { return static_cast<int>(CameraClea
 struct ViewportRect {
   float x = 0, y = 0, width = 1, height = 1;
   void VisitFields(FieldVisitor& f) {
-    f("x", x); f("y", y); f("width", width); f("height", height);
+    f("x", x);
+    f("y", y);
+    f("width", width);
+    f("height", height);
   }
 };
 

@@ -1,11 +1,10 @@
 #include "platform/render/canvas_scale_web.h"
 
 #ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#include <emscripten/html5.h>
-
 #include <algorithm>
 #include <cmath>
+#include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include "platform/log/log.h"
 
@@ -40,7 +39,8 @@ CanvasScaler::CanvasScaler() {
   css_ = CanvasCssSize();
   governor_.Restart(deviceRatio_, css_);
   Apply(fixed_ > 0 ? std::min(fixed_, deviceRatio_) : governor_.scale(), false);
-  log::Info("[Render] drawing buffer at {0:.3g} pixels per CSS pixel (the screen has {1:.3g})", scale_, deviceRatio_);
+  log::Info("[Render] drawing buffer at {0:.3g} pixels per CSS pixel (the screen has {1:.3g})", scale_,
+            deviceRatio_);
 }
 
 void CanvasScaler::Apply(float scale, bool resize) {

@@ -22,7 +22,7 @@ class CanvasScaler {
   void Apply(float scale, bool resize);
 
   DrawScaleGovernor governor_;
-  float fixed_ = 0.0f;       ///< a scale the page asked for (?dpr=N); 0 = adapt
+  float fixed_ = 0.0f;  ///< a scale the page asked for (?dpr=N); 0 = adapt
   float deviceRatio_ = 1.0f;
   Vec2 css_{0, 0};
   float scale_ = 1.0f;

@@ -29,8 +29,8 @@ struct ShadeKey {
   bool unlit = false, doubleSided = false, receiveShadows = true, mirrored = false;
 
   auto Tie() const {
-    return std::tie(mesh, submesh, texture, tiling[0], tiling[1], tiling[2], tiling[3], metallic, smoothness, blend,
-                    unlit, doubleSided, receiveShadows, mirrored);
+    return std::tie(mesh, submesh, texture, tiling[0], tiling[1], tiling[2], tiling[3], metallic, smoothness,
+                    blend, unlit, doubleSided, receiveShadows, mirrored);
   }
   bool operator<(const ShadeKey& o) const { return Tie() < o.Tie(); }
   bool operator==(const ShadeKey& o) const { return Tie() == o.Tie(); }
@@ -115,14 +115,16 @@ std::vector<int> PickLights(const FrameData& f, const Bounds& box, int limit, in
     picks.push_back({i, lum / (1.0f + sq / (l.range * l.range) * 25.0f)});
   }
   if (reaching) *reaching = static_cast<int>(picks.size());
-  std::stable_sort(picks.begin(), picks.end(), [](const Pick& a, const Pick& b) { return a.score > b.score; });
+  std::stable_sort(picks.begin(), picks.end(),
+                   [](const Pick& a, const Pick& b) { return a.score > b.score; });
   const int n = std::min<int>(std::max(limit, 0), static_cast<int>(picks.size()));
   std::vector<int> out(n);
   for (int k = 0; k < n; ++k) out[k] = picks[k].index;
   return out;
 }
 
-BatchPlan PlanBatches(const FrameData& f, const std::vector<uint32_t>& items, int lightLimit, bool keepOrder) {
+BatchPlan PlanBatches(const FrameData& f, const std::vector<uint32_t>& items, int lightLimit,
+                      bool keepOrder) {
   BatchPlan plan;
   const size_t n = items.size();
   std::vector<ShadeKey> keys(n);
@@ -196,16 +198,16 @@ void GroupFarBlended(const FrameData& f, std::vector<uint32_t>& order, const std
     k.submesh = 0;
     k.mirrored = false;
     const ItemSurface s = SurfaceOf(d);
-    return std::make_tuple(k, s.base.r, s.base.g, s.base.b, s.base.a, s.emission.r, s.emission.g, s.emission.b);
+    return std::make_tuple(k, s.base.r, s.base.g, s.base.b, s.base.a, s.emission.r, s.emission.g,
+                           s.emission.b);
   };
   for (size_t run = 0; run < order.size();) {
     size_t end = run + 1;
     if (far[run] && !f.items[order[run]].terrain)
       while (end < order.size() && far[end] && look(order[end]) == look(order[run])) ++end;
     if (end - run > 1)
-      std::stable_sort(order.begin() + run, order.begin() + end, [&](uint32_t a, uint32_t b) {
-        return KeyOf(f.items[a]) < KeyOf(f.items[b]);
-      });
+      std::stable_sort(order.begin() + run, order.begin() + end,
+                       [&](uint32_t a, uint32_t b) { return KeyOf(f.items[a]) < KeyOf(f.items[b]); });
     run = end;
   }
 }
@@ -217,7 +219,8 @@ BatchPlan PlanShadowBatches(const FrameData& f, const std::vector<uint32_t>& ite
     const DrawItem& d = f.items[i];
     return std::make_tuple(d.mesh ? d.mesh->Id() : 0, d.submesh, MaterialOf(d).doubleSided);
   };
-  std::stable_sort(plan.order.begin(), plan.order.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+  std::stable_sort(plan.order.begin(), plan.order.end(),
+                   [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
   for (uint32_t i = 0; i < plan.order.size();) {
     uint32_t j = i + 1;
     while (j < plan.order.size() && key(plan.order[j]) == key(plan.order[i])) ++j;

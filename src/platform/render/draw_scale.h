@@ -45,10 +45,10 @@ class DrawScaleGovernor {
   float scale_;
   int frames_ = 0;
   double sumMs_ = 0.0;
-  int settle_ = 1;           ///< windows to skip after a change (its own frames are long)
-  int roomyWindows_ = 0;     ///< windows in a row with room to spare
-  int raiseAfter_ = 4;       ///< roomy windows needed before raising; grows when a raise fails
-  int sinceRaise_ = -1;      ///< windows since the last raise (-1: none pending)
+  int settle_ = 1;        ///< windows to skip after a change (its own frames are long)
+  int roomyWindows_ = 0;  ///< windows in a row with room to spare
+  int raiseAfter_ = 4;    ///< roomy windows needed before raising; grows when a raise fails
+  int sinceRaise_ = -1;   ///< windows since the last raise (-1: none pending)
 };
 
 }  // namespace wf

@@ -52,7 +52,10 @@ void BuildEffectSprites(Engine& engine, const FrameData&, ViewData& v) {
   const Mat4 inv = v.view.Inverse();
   const Vec3 right = inv.MultiplyVector({1, 0, 0}).Normalized();
   const Vec3 up = inv.MultiplyVector({0, 1, 0}).Normalized();
-  struct Pending { SpriteBatch batch; std::vector<SpriteVertex> verts; };
+  struct Pending {
+    SpriteBatch batch;
+    std::vector<SpriteVertex> verts;
+  };
   std::vector<Pending> pending;
 
   for (ParticleSystem* ps : w.particles) {
@@ -71,7 +74,8 @@ void BuildEffectSprites(Engine& engine, const FrameData&, ViewData& v) {
       const float s = ps->CurrentSize(*q) * 0.5f;
       const Color col = ps->CurrentColor(*q);
       if (col.a <= 0.002f || s <= 0) continue;
-      const Vec3 corners[4] = {c - right * s - up * s, c - right * s + up * s, c + right * s + up * s, c + right * s - up * s};
+      const Vec3 corners[4] = {c - right * s - up * s, c - right * s + up * s, c + right * s + up * s,
+                               c + right * s - up * s};
       const Color cols[4] = {col, col, col, col};
       Quad(p.verts, corners, uv, cols);
     }
@@ -87,9 +91,10 @@ void BuildEffectSprites(Engine& engine, const FrameData&, ViewData& v) {
     p.batch.blend = tr->blend == BlendMode::Additive ? BlendMode::Additive : BlendMode::Transparent;
     p.batch.shape = SpriteShape::Ribbon;
     auto side = [&](size_t i) {
-      const Vec3 dir = (pts[std::min(i + 1, pts.size() - 1)].position - pts[i ? i - 1 : 0].position).Normalized();
+      const Vec3 dir =
+          (pts[std::min(i + 1, pts.size() - 1)].position - pts[i ? i - 1 : 0].position).Normalized();
       Vec3 s = tr->alignment == TrailAlignment::Ground ? Vec3::Cross(Vec3::Up(), dir)
-                                                        : Vec3::Cross(pts[i].position - v.position, dir);
+                                                       : Vec3::Cross(pts[i].position - v.position, dir);
       return s.Normalized();
     };
     auto colorAt = [&](const TrailRenderer::Point& q, float& width) {
@@ -112,9 +117,8 @@ void BuildEffectSprites(Engine& engine, const FrameData&, ViewData& v) {
     p.batch.sortDistance = (pts.back().position - v.position).Magnitude() + 1e4f;  // ground marks first
     pending.push_back(std::move(p));
   }
-  std::sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
-    return a.batch.sortDistance > b.batch.sortDistance;
-  });
+  std::sort(pending.begin(), pending.end(),
+            [](const Pending& a, const Pending& b) { return a.batch.sortDistance > b.batch.sortDistance; });
   for (Pending& p : pending) {
     if (p.verts.empty()) continue;
     p.batch.first = static_cast<uint32_t>(v.sprites.size());

@@ -2,8 +2,6 @@
 // of point and spot lights, sky, fog, tone mapping; sprites and ribbons for particles and
 // trails. GPU copies of meshes and textures are keyed by their ids and re-uploaded when
 // their version changes; copies unused for a while are released.
-#include "platform/render/gl_api.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,12 +9,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/geometry/mesh.h"
 #include "platform/log/log.h"
 #include "platform/render/draw_batching.h"
+#include "platform/render/gl_api.h"
 #include "platform/render/gl_shaders.h"
 #include "platform/render/gl_texture.h"
 #include "platform/render/material.h"
-#include "platform/geometry/mesh.h"
 #include "platform/render/render_backend.h"
 #include "platform/render/texture.h"
 #include "platform/render/view_culling.h"
@@ -81,7 +80,10 @@ constexpr int kReleaseAfterFrames = 240;
 constexpr int kInstanceFloats = 16 + 9 + 4 + 3;
 constexpr GLuint kInstanceAttrib = 4;
 
-Vec3 Lin(const Color& c) { return {std::pow(std::max(c.r, 0.0f), 2.2f), std::pow(std::max(c.g, 0.0f), 2.2f), std::pow(std::max(c.b, 0.0f), 2.2f)}; }
+Vec3 Lin(const Color& c) {
+  return {std::pow(std::max(c.r, 0.0f), 2.2f), std::pow(std::max(c.g, 0.0f), 2.2f),
+          std::pow(std::max(c.b, 0.0f), 2.2f)};
+}
 
 GLuint Compile(GLenum type, const std::string& src, const char* name) {
   GLuint s = glCreateShader(type);
@@ -112,7 +114,8 @@ struct Program {
   }
 };
 
-bool Link(Program& p, const std::string& prelude, const char* vs, const char* fs, const char* defines, const char* name) {
+bool Link(Program& p, const std::string& prelude, const char* vs, const char* fs, const char* defines,
+          const char* name) {
   const std::string head = prelude + defines;
   GLuint v = Compile(GL_VERTEX_SHADER, head + vs, name);
   GLuint f = Compile(GL_FRAGMENT_SHADER, head + fs, name);
@@ -161,7 +164,8 @@ class GlBackend final : public RenderBackend {
     glDeleteBuffers(1, &spriteVbo_);
     glDeleteBuffers(1, &instanceVbo_);
     glDeleteBuffers(1, &shadowInstanceVbo_);
-    for (Program* p : {&lit_, &terrain_, &depth_, &sky_, &sprite_}) if (p->id) glDeleteProgram(p->id);
+    for (Program* p : {&lit_, &terrain_, &depth_, &sky_, &sprite_})
+      if (p->id) glDeleteProgram(p->id);
   }
 
   std::string Describe() const override {
@@ -251,11 +255,14 @@ class GlBackend final : public RenderBackend {
     for (uint32_t i : v.visibleItems) {
       const DrawItem& d = f.items[i];
       if (!d.mesh) continue;
-      if (d.material && d.material->blend != BlendMode::Opaque) transparent.push_back(i);
-      else opaque.push_back(i);
+      if (d.material && d.material->blend != BlendMode::Opaque)
+        transparent.push_back(i);
+      else
+        opaque.push_back(i);
     }
     auto dist = [&](uint32_t i) { return (f.items[i].bounds.center - v.position).SqrMagnitude(); };
-    std::stable_sort(transparent.begin(), transparent.end(), [&](uint32_t a, uint32_t b) { return dist(a) > dist(b); });
+    std::stable_sort(transparent.begin(), transparent.end(),
+                     [&](uint32_t a, uint32_t b) { return dist(a) > dist(b); });
     // Far panes of one look (a distant car's windows) may trade places to share draws.
     std::vector<bool> far(transparent.size());
     for (size_t k = 0; k < transparent.size(); ++k)
@@ -279,8 +286,10 @@ class GlBackend final : public RenderBackend {
     glDepthMask(GL_FALSE);
     for (const DrawBatch& b : blended.batches) {
       const DrawItem& d = f.items[blended.order[b.first]];
-      if (d.material->blend == BlendMode::Additive) glBlendFunc(GL_ONE, GL_ONE);
-      else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      if (d.material->blend == BlendMode::Additive)
+        glBlendFunc(GL_ONE, GL_ONE);
+      else
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       DrawLit(f, v, vp, blended, b, blendedBase, shadows);
     }
     DrawSprites(f, v, vp);
@@ -371,11 +380,12 @@ class GlBackend final : public RenderBackend {
       const Mat4 nm = d.model.Inverse().Transposed();
       const Vec3 em = Lin(s.emission);
       const float copy[kInstanceFloats] = {
-          d.model.m[0], d.model.m[1], d.model.m[2],  d.model.m[3],  d.model.m[4],  d.model.m[5],  d.model.m[6],
-          d.model.m[7], d.model.m[8], d.model.m[9],  d.model.m[10], d.model.m[11], d.model.m[12], d.model.m[13],
-          d.model.m[14], d.model.m[15], nm.m[0],     nm.m[1],       nm.m[2],       nm.m[4],       nm.m[5],
-          nm.m[6],      nm.m[8],      nm.m[9],       nm.m[10],      s.base.r,      s.base.g,      s.base.b,
-          s.base.a,     em.x,         em.y,          em.z};
+          d.model.m[0],  d.model.m[1],  d.model.m[2],  d.model.m[3],  d.model.m[4],  d.model.m[5],
+          d.model.m[6],  d.model.m[7],  d.model.m[8],  d.model.m[9],  d.model.m[10], d.model.m[11],
+          d.model.m[12], d.model.m[13], d.model.m[14], d.model.m[15], nm.m[0],       nm.m[1],
+          nm.m[2],       nm.m[4],       nm.m[5],       nm.m[6],       nm.m[8],       nm.m[9],
+          nm.m[10],      s.base.r,      s.base.g,      s.base.b,      s.base.a,      em.x,
+          em.y,          em.z};
       instanceData_.insert(instanceData_.end(), copy, copy + kInstanceFloats);
     }
   }
@@ -395,7 +405,8 @@ class GlBackend final : public RenderBackend {
     const int widths[9] = {4, 4, 4, 4, 3, 3, 3, 4, 3};
     size_t offset = 0;
     for (int a = 0; a < 9; ++a) {
-      glVertexAttribPointer(kInstanceAttrib + a, widths[a], GL_FLOAT, GL_FALSE, stride, (void*)(base + offset));
+      glVertexAttribPointer(kInstanceAttrib + a, widths[a], GL_FLOAT, GL_FALSE, stride,
+                            (void*)(base + offset));
       offset += widths[a] * sizeof(float);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -409,12 +420,18 @@ class GlBackend final : public RenderBackend {
 
   void ReleaseUnused() {
     for (auto it = meshes_.begin(); it != meshes_.end();) {
-      if (frame_ - it->second.lastUsed > kReleaseAfterFrames) { Free(it->second); it = meshes_.erase(it); }
-      else ++it;
+      if (frame_ - it->second.lastUsed > kReleaseAfterFrames) {
+        Free(it->second);
+        it = meshes_.erase(it);
+      } else
+        ++it;
     }
     for (auto it = textures_.begin(); it != textures_.end();) {
-      if (frame_ - it->second.lastUsed > kReleaseAfterFrames) { glDeleteTextures(1, &it->second.id); it = textures_.erase(it); }
-      else ++it;
+      if (frame_ - it->second.lastUsed > kReleaseAfterFrames) {
+        glDeleteTextures(1, &it->second.id);
+        it = textures_.erase(it);
+      } else
+        ++it;
     }
   }
 
@@ -436,13 +453,21 @@ class GlBackend final : public RenderBackend {
     std::vector<float> data(p.size() * 12);
     for (size_t i = 0; i < p.size(); ++i) {
       float* d = &data[i * 12];
-      d[0] = p[i].x; d[1] = p[i].y; d[2] = p[i].z;
+      d[0] = p[i].x;
+      d[1] = p[i].y;
+      d[2] = p[i].z;
       const Vec3 nn = n.empty() ? Vec3::Up() : n[i];
-      d[3] = nn.x; d[4] = nn.y; d[5] = nn.z;
+      d[3] = nn.x;
+      d[4] = nn.y;
+      d[5] = nn.z;
       const Vec2 t = uv.empty() ? Vec2{} : uv[i];
-      d[6] = t.x; d[7] = t.y;
+      d[6] = t.x;
+      d[7] = t.y;
       const Color cc = c.empty() ? Color::White() : c[i];
-      d[8] = cc.r; d[9] = cc.g; d[10] = cc.b; d[11] = cc.a;
+      d[8] = cc.r;
+      d[9] = cc.g;
+      d[10] = cc.b;
+      d[11] = cc.a;
     }
     std::vector<uint32_t> idx;
     g.ranges.clear();
@@ -484,7 +509,8 @@ class GlBackend final : public RenderBackend {
     if (!g.id) glGenTextures(1, &g.id);
     glBindTexture(GL_TEXTURE_2D, g.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t->Pixels().data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 t->Pixels().data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glGenerateMipmap(GL_TEXTURE_2D);
     ForgetBindings();
@@ -502,7 +528,8 @@ class GlBackend final : public RenderBackend {
     if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);
     shadowSize_ = size;
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -528,7 +555,8 @@ class GlBackend final : public RenderBackend {
     const float tanY = std::tan(v.fov * kDeg2Rad * 0.5f), tanX = tanY * v.aspect;
     const float mid = dist * 0.5f;
     const Vec3 center = v.position + v.forward * mid;
-    const float cornerSq = (dist * tanX) * (dist * tanX) + (dist * tanY) * (dist * tanY) + (dist - mid) * (dist - mid);
+    const float cornerSq =
+        (dist * tanX) * (dist * tanX) + (dist * tanY) * (dist * tanY) + (dist - mid) * (dist - mid);
     const float radius = std::ceil(std::sqrt(cornerSq));
     const Vec3 dir = f.sun.direction.Normalized();
     const Quat rot = Quat::LookRotation(dir, std::fabs(dir.y) > 0.99f ? Vec3::Forward() : Vec3::Up());
@@ -538,7 +566,8 @@ class GlBackend final : public RenderBackend {
     c.x = std::floor(c.x / texel) * texel;
     c.y = std::floor(c.y / texel) * texel;
     const float depthRange = radius * 2 + 200.0f;
-    const Mat4 proj = Mat4::Ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius, c.z - radius - 200.0f, c.z - radius - 200.0f + depthRange);
+    const Mat4 proj = Mat4::Ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
+                                  c.z - radius - 200.0f, c.z - radius - 200.0f + depthRange);
     shadowVP_ = proj * lightView;
     shadowTexel_ = 1.0f / size;
     shadowTexelWorld_ = texel;
@@ -590,11 +619,15 @@ class GlBackend final : public RenderBackend {
       const DrawItem& d = f.items[plan.order[b.first]];
       GpuMesh* g = Upload(*d.mesh);
       if (!g || d.submesh < 0 || d.submesh >= static_cast<int>(g->ranges.size())) continue;
-      if (d.material && d.material->doubleSided) glDisable(GL_CULL_FACE); else glEnable(GL_CULL_FACE);
+      if (d.material && d.material->doubleSided)
+        glDisable(GL_CULL_FACE);
+      else
+        glEnable(GL_CULL_FACE);
       BindVertexArray(g->vao);
       PointInstances(shadowInstanceVbo_, b.first);
       const auto r = g->ranges[d.submesh];
-      glDrawElementsInstanced(GL_TRIANGLES, r.second, GL_UNSIGNED_INT, (void*)(uintptr_t)(r.first * 4), b.count);
+      glDrawElementsInstanced(GL_TRIANGLES, r.second, GL_UNSIGNED_INT, (void*)(uintptr_t)(r.first * 4),
+                              b.count);
       ++stats.shadowDrawCalls;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -620,11 +653,13 @@ class GlBackend final : public RenderBackend {
 
   // One batch of a plan: the first copy's mesh and shading, every copy's own transform and
   // colours from the instance buffer (its copies start at `base` + the batch's first).
-  void DrawLit(const FrameData& f, const ViewData& v, const Mat4& vp, const BatchPlan& plan, const DrawBatch& b,
-               size_t base, bool shadows) {
+  void DrawLit(const FrameData& f, const ViewData& v, const Mat4& vp, const BatchPlan& plan,
+               const DrawBatch& b, size_t base, bool shadows) {
     const DrawItem& d = f.items[plan.order[b.first]];
     GpuMesh* g = Upload(*d.mesh);
-    if (!g || d.submesh < 0 || d.submesh >= static_cast<int>(g->ranges.size()) || g->ranges[d.submesh].second == 0) return;
+    if (!g || d.submesh < 0 || d.submesh >= static_cast<int>(g->ranges.size()) ||
+        g->ranges[d.submesh].second == 0)
+      return;
     Program& p = d.terrain ? terrain_ : lit_;
     UseProgram(p.id);
     if (commonSet_.insert(p.id).second) {
@@ -645,12 +680,16 @@ class GlBackend final : public RenderBackend {
     glUniform2f(p.U("uSurface"), mathf::Clamp01(s.metallic), mathf::Clamp01(s.smoothness));
     glUniform1i(p.U("uUnlit"), m.unlit ? 1 : 0);
     glUniform4f(p.U("uTiling"), m.tiling.x, m.tiling.y, m.offset.x, m.offset.y);
-    if (m.doubleSided) glDisable(GL_CULL_FACE); else glEnable(GL_CULL_FACE);
+    if (m.doubleSided)
+      glDisable(GL_CULL_FACE);
+    else
+      glEnable(GL_CULL_FACE);
 
     BindTexture(0, TextureFor(m.mainTexture.get()));
     BindTexture(1, shadowTex_);
     const bool useShadow = shadows && shadowReady_ && d.receiveShadows;
-    glUniform4f(p.U("uShadow"), useShadow ? 1.0f : 0.0f, shadowTexel_, float(std::clamp(f.quality.pcfRadius, 0, 2)), 1.0f);
+    glUniform4f(p.U("uShadow"), useShadow ? 1.0f : 0.0f, shadowTexel_,
+                float(std::clamp(f.quality.pcfRadius, 0, 2)), 1.0f);
     if (d.terrain) {
       BindTexture(2, TextureFor(d.terrain->control));
       glUniform1i(p.U("uSplat"), 2);
@@ -673,7 +712,8 @@ class GlBackend final : public RenderBackend {
     BindVertexArray(g->vao);
     PointInstances(instanceVbo_, base + b.first);
     const auto r = g->ranges[d.submesh];
-    glDrawElementsInstanced(GL_TRIANGLES, r.second, GL_UNSIGNED_INT, (void*)(uintptr_t)(r.first * 4), b.count);
+    glDrawElementsInstanced(GL_TRIANGLES, r.second, GL_UNSIGNED_INT, (void*)(uintptr_t)(r.first * 4),
+                            b.count);
     ++stats.drawCalls;
     if (b.count > 1) {
       ++stats.instancedDraws;
@@ -689,12 +729,24 @@ class GlBackend final : public RenderBackend {
     for (int k = 0; k < n; ++k) {
       const LightItem& l = f.lights[lights[k]];
       const Vec3 c = Lin(l.color) * l.intensity;
-      pos[k * 4 + 0] = l.position.x; pos[k * 4 + 1] = l.position.y; pos[k * 4 + 2] = l.position.z; pos[k * 4 + 3] = std::max(l.range, 0.01f);
+      pos[k * 4 + 0] = l.position.x;
+      pos[k * 4 + 1] = l.position.y;
+      pos[k * 4 + 2] = l.position.z;
+      pos[k * 4 + 3] = std::max(l.range, 0.01f);
       const float outer = l.type == LightType::Spot ? std::cos(l.spotAngle * 0.5f * kDeg2Rad) : -2.0f;
-      const float inner = l.type == LightType::Spot ? std::cos(l.spotAngle * 0.5f * mathf::Clamp(l.innerSpotRatio, 0.0f, 0.99f) * kDeg2Rad) : 1.0f;
-      col[k * 4 + 0] = c.x; col[k * 4 + 1] = c.y; col[k * 4 + 2] = c.z; col[k * 4 + 3] = outer;
+      const float inner =
+          l.type == LightType::Spot
+              ? std::cos(l.spotAngle * 0.5f * mathf::Clamp(l.innerSpotRatio, 0.0f, 0.99f) * kDeg2Rad)
+              : 1.0f;
+      col[k * 4 + 0] = c.x;
+      col[k * 4 + 1] = c.y;
+      col[k * 4 + 2] = c.z;
+      col[k * 4 + 3] = outer;
       const Vec3 dd = l.direction.Normalized();
-      dir[k * 4 + 0] = dd.x; dir[k * 4 + 1] = dd.y; dir[k * 4 + 2] = dd.z; dir[k * 4 + 3] = inner;
+      dir[k * 4 + 0] = dd.x;
+      dir[k * 4 + 1] = dd.y;
+      dir[k * 4 + 2] = dd.z;
+      dir[k * 4 + 3] = inner;
     }
     glUniform1i(p.U("uLightCount"), n);
     if (n > 0) {
@@ -756,8 +808,10 @@ class GlBackend final : public RenderBackend {
       }
       i = j;
       if (count == 0) continue;
-      if (b.blend == BlendMode::Additive) glBlendFunc(GL_ONE, GL_ONE);
-      else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      if (b.blend == BlendMode::Additive)
+        glBlendFunc(GL_ONE, GL_ONE);
+      else
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glUniform1i(sprite_.U("uShape"), static_cast<int>(b.shape));
       glUniform1i(sprite_.U("uAdditive"), b.blend == BlendMode::Additive ? 1 : 0);
       glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(count));
@@ -785,8 +839,8 @@ class GlBackend final : public RenderBackend {
   bool shadowReady_ = false;
   Mat4 shadowVP_;
   float shadowTexel_ = 1.0f / 2048;
-  float shadowTexelWorld_ = 0.05f;     ///< one shadow-map texel, metres
-  float shadowDepthPerMetre_ = 0.003f; ///< the shadow map's depth units per metre
+  float shadowTexelWorld_ = 0.05f;      ///< one shadow-map texel, metres
+  float shadowDepthPerMetre_ = 0.003f;  ///< the shadow map's depth units per metre
   std::unordered_map<uint64_t, GpuMesh> meshes_;
   std::unordered_map<uint64_t, GpuTexture> textures_;
 };
@@ -798,6 +852,5 @@ std::unique_ptr<RenderBackend> CreateGlBackend(bool gles) {
   if (!b->Init()) return nullptr;
   return b;
 }
-
 
 }  // namespace wf

@@ -10,18 +10,18 @@ std::string Prelude(bool gles) {
 }
 
 // Shared by every colour pass: filmic tone curve and gamma for the 8-bit framebuffer.
-#define WF_TONEMAP                                                                    \
-  "uniform float uExposure;\n"                                                        \
-  "vec3 ToneMap(vec3 c) {\n"                                                          \
-  "  c *= uExposure;\n"                                                               \
-  "  vec3 m = (c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14);\n"            \
-  "  return pow(clamp(m, 0.0, 1.0), vec3(1.0 / 2.2));\n"                              \
-  "}\n"                                                                               \
-  "uniform vec4 uFog;\n"                                                              \
-  "uniform vec3 uCamPos;\n"                                                           \
-  "vec3 ApplyFog(vec3 c, vec3 world) {\n"                                             \
-  "  float d = length(world - uCamPos) * uFog.w;\n"                                   \
-  "  return mix(uFog.rgb, c, exp(-d * d));\n"                                         \
+#define WF_TONEMAP                                                         \
+  "uniform float uExposure;\n"                                             \
+  "vec3 ToneMap(vec3 c) {\n"                                               \
+  "  c *= uExposure;\n"                                                    \
+  "  vec3 m = (c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14);\n" \
+  "  return pow(clamp(m, 0.0, 1.0), vec3(1.0 / 2.2));\n"                   \
+  "}\n"                                                                    \
+  "uniform vec4 uFog;\n"                                                   \
+  "uniform vec3 uCamPos;\n"                                                \
+  "vec3 ApplyFog(vec3 c, vec3 world) {\n"                                  \
+  "  float d = length(world - uCamPos) * uFog.w;\n"                        \
+  "  return mix(uFog.rgb, c, exp(-d * d));\n"                              \
   "}\n"
 
 const char* const kLitVertex = R"(

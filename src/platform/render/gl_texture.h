@@ -14,7 +14,8 @@ enum class PixelFormat { RGBA8, R8 };
 /// Returns the GL texture name, 0 on failure.
 uint32_t UploadTexture(uint32_t texture, int width, int height, PixelFormat format, const void* pixels);
 /// Updates a sub-rectangle of a texture made by UploadTexture.
-void UpdateTexture(uint32_t texture, int x, int y, int width, int height, PixelFormat format, const void* pixels);
+void UpdateTexture(uint32_t texture, int x, int y, int width, int height, PixelFormat format,
+                   const void* pixels);
 void DeleteTexture(uint32_t texture);
 /// True when the current context is OpenGL ES (shaders need "#version 300 es").
 bool IsGles();

@@ -3,7 +3,6 @@
 // reading it guards, so that no index is used before it is checked; split, the checks would
 // drift from the reads.
 #include "platform/render/gltf_model.h"
-#include "platform/render/gltf_nodes.h"
 
 #include <cmath>
 #include <cstring>
@@ -15,11 +14,12 @@
 #include <sstream>
 
 #include "platform/log/log.h"
+#include "platform/render/gltf_nodes.h"
 #include "platform/render/material.h"
 #include "platform/render/texture.h"
 #include "platform/scene/asset_store.h"
-#include "platform/store/content_path.h"
 #include "platform/scene/registry.h"
+#include "platform/store/content_path.h"
 
 #ifdef WF_HAVE_TINYGLTF
 #include <stb_image.h>
@@ -61,7 +61,8 @@ bool CheckBinaryHeader(const std::string& bytes, std::string& why) {
   }
   auto u32 = [&](size_t at) {
     uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+    for (int i = 3; i >= 0; --i)
+      v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
     return v;
   };
   if (u32(4) != 2) {
@@ -146,11 +147,14 @@ bool IsPng(const unsigned char* b, size_t n) {
   static const unsigned char kSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   return n >= 8 && std::memcmp(b, kSig, 8) == 0;
 }
-bool IsJpeg(const unsigned char* b, size_t n) { return n >= 3 && b[0] == 0xff && b[1] == 0xd8 && b[2] == 0xff; }
+bool IsJpeg(const unsigned char* b, size_t n) {
+  return n >= 3 && b[0] == 0xff && b[1] == 0xd8 && b[2] == 0xff;
+}
 bool PngChunksInside(const unsigned char* b, size_t n) {
   size_t pos = 8;
   while (n - pos >= 12) {
-    const uint32_t length = (uint32_t(b[pos]) << 24) | (uint32_t(b[pos + 1]) << 16) | (uint32_t(b[pos + 2]) << 8) | b[pos + 3];
+    const uint32_t length =
+        (uint32_t(b[pos]) << 24) | (uint32_t(b[pos + 1]) << 16) | (uint32_t(b[pos + 2]) << 8) | b[pos + 3];
     if (length > n - pos - 12) return false;
     const bool end = std::memcmp(b + pos + 4, "IEND", 4) == 0;
     pos += 12 + size_t(length);
@@ -567,7 +571,8 @@ class Builder {
       }
       const M4 nodeWorld = world * local;
       nodeWorld_[index] = nodeWorld;
-      if (n.mesh >= 0 && (onlyNode_ < 0 || onlyNode_ == index) && !AddMesh(n.mesh, nodeWorld, why)) return false;
+      if (n.mesh >= 0 && (onlyNode_ < 0 || onlyNode_ == index) && !AddMesh(n.mesh, nodeWorld, why))
+        return false;
       if (n.mesh < -1) {
         why = "node " + std::to_string(index) + " names mesh " + std::to_string(n.mesh) +
               ", which does not exist";

@@ -10,9 +10,11 @@ namespace wf {
 
 int PropertyId(std::string_view name) {
   static std::mutex mu;
-  static std::unordered_map<std::string, int> ids = {
-      {"_Color", prop::kColor}, {"_EmissionColor", prop::kEmissionColor}, {"_Metallic", prop::kMetallic},
-      {"_Glossiness", prop::kSmoothness}, {"_Smoothness", prop::kSmoothness}};
+  static std::unordered_map<std::string, int> ids = {{"_Color", prop::kColor},
+                                                     {"_EmissionColor", prop::kEmissionColor},
+                                                     {"_Metallic", prop::kMetallic},
+                                                     {"_Glossiness", prop::kSmoothness},
+                                                     {"_Smoothness", prop::kSmoothness}};
   static int next = 16;
   std::lock_guard<std::mutex> lock(mu);
   auto [it, added] = ids.try_emplace(std::string(name), next);
@@ -21,9 +23,12 @@ int PropertyId(std::string_view name) {
 }
 
 void Material::SetColor(int id, const Color& c) {
-  if (id == prop::kColor) color = c;
-  else if (id == prop::kEmissionColor) emissionColor = c;
-  else colors_[id] = c;
+  if (id == prop::kColor)
+    color = c;
+  else if (id == prop::kEmissionColor)
+    emissionColor = c;
+  else
+    colors_[id] = c;
 }
 
 Color Material::GetColor(int id) const {
@@ -38,9 +43,12 @@ bool Material::HasColor(int id) const {
 }
 
 void Material::SetFloat(int id, float v) {
-  if (id == prop::kMetallic) metallic = v;
-  else if (id == prop::kSmoothness) smoothness = v;
-  else floats_[id] = v;
+  if (id == prop::kMetallic)
+    metallic = v;
+  else if (id == prop::kSmoothness)
+    smoothness = v;
+  else
+    floats_[id] = v;
 }
 
 float Material::GetFloat(int id) const {

@@ -90,7 +90,10 @@ class MaterialPropertyBlock {
   bool HasColor(int id) const { return colors_.count(id) != 0; }
   bool HasFloat(int id) const { return floats_.count(id) != 0; }
   bool IsEmpty() const { return colors_.empty() && floats_.empty(); }
-  void Clear() { colors_.clear(); floats_.clear(); }
+  void Clear() {
+    colors_.clear();
+    floats_.clear();
+  }
 
  private:
   std::map<int, Color> colors_;

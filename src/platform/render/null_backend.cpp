@@ -12,7 +12,10 @@ class NullBackend final : public RenderBackend {
     stats.drawCalls += static_cast<int>(v.visibleItems.size());
   }
   void DrawOverlay(OverlayDrawer*, int, int) override {}
-  bool ReadPixels(std::vector<uint8_t>&, int& w, int& h) override { w = h = 0; return false; }
+  bool ReadPixels(std::vector<uint8_t>&, int& w, int& h) override {
+    w = h = 0;
+    return false;
+  }
   void EndFrame() override {}
 };
 

@@ -108,7 +108,8 @@ void ParticleSystem::Emit(const EmitParams& params, int count) {
 }
 
 void ParticleSystem::EmitOne(const EmitParams* e) {
-  const int cap = maxParticles <= 0 ? 0 : std::max(1, static_cast<int>(std::lround(maxParticles * ParticleShare())));
+  const int cap =
+      maxParticles <= 0 ? 0 : std::max(1, static_cast<int>(std::lround(maxParticles * ParticleShare())));
   if (static_cast<int>(particles_.size()) >= cap) return;
   Random& rnd = engine().Rand();
   Particle p;
@@ -138,7 +139,8 @@ void ParticleSystem::Simulate(float dt) {
   if (dt < 0) dt = 0;
   // Age and move what exists.
   const Vec3 g = Vec3{0, -9.81f, 0} * gravityModifier;
-  const Vec3 gLocal = simulationSpace == SimulationSpace::World ? g : transform().InverseTransformDirection(g);
+  const Vec3 gLocal =
+      simulationSpace == SimulationSpace::World ? g : transform().InverseTransformDirection(g);
   const float damp = drag > 0 ? std::exp(-drag * dt) : 1.0f;
   for (Particle& p : particles_) {
     p.age += dt;

@@ -17,7 +17,7 @@ enum class SimulationSpace { Local = 0, World = 1 };
 constexpr int AuthoredEnumLast(SimulationSpace) { return static_cast<int>(SimulationSpace::World); }
 
 struct ParticleBurst {
-  float time = 0;      ///< seconds after Play
+  float time = 0;  ///< seconds after Play
   int count = 10;
   int cycles = 1;
   float interval = 0.1f;
@@ -50,21 +50,21 @@ class ParticleSystem : public Component {
   float startLifetime = 2.0f;
   float startSpeed = 3.0f;
   float startSize = 0.5f;
-  float startSizeRandom = 0.3f;    ///< 0..1 share the size may vary by
+  float startSizeRandom = 0.3f;  ///< 0..1 share the size may vary by
   float startSpeedRandom = 0.3f;
   Color startColor = Color::White();
-  float gravityModifier = 0.0f;    ///< times 9.81 m/s^2 downwards
-  float drag = 0.0f;               ///< per second
+  float gravityModifier = 0.0f;  ///< times 9.81 m/s^2 downwards
+  float drag = 0.0f;             ///< per second
   int maxParticles = 1000;
   SimulationSpace simulationSpace = SimulationSpace::World;
-  float rateOverTime = 10.0f;      ///< particles per second
-  float rateOverDistance = 0.0f;   ///< particles per metre moved
+  float rateOverTime = 10.0f;     ///< particles per second
+  float rateOverDistance = 0.0f;  ///< particles per metre moved
   std::vector<ParticleBurst> bursts;
-  float shapeAngle = 25.0f;        ///< cone half angle about the object's forward, degrees
+  float shapeAngle = 25.0f;  ///< cone half angle about the object's forward, degrees
   float shapeRadius = 0.1f;
   /// Colour over life: multiplied from startColor at birth to this at death.
   Color colorOverLifetimeEnd{1, 1, 1, 0};
-  float sizeOverLifetimeEnd = 1.0f; ///< size multiplier at death (1 at birth)
+  float sizeOverLifetimeEnd = 1.0f;  ///< size multiplier at death (1 at birth)
   BlendMode blend = BlendMode::Transparent;
   bool playChildren = true;
 

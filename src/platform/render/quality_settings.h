@@ -9,13 +9,13 @@ namespace wf {
 
 struct QualityLevel {
   std::string name;
-  int shadowResolution = 2048;  ///< texels per side of the sun's shadow map; 0 = no shadows
-  float shadowDistance = 80.0f; ///< metres from the camera the shadow map covers
-  int pcfRadius = 1;            ///< shadow filter: (2r+1)^2 taps
-  int maxLightsPerObject = 16;  ///< point and spot lights per draw, at most 32
+  int shadowResolution = 2048;   ///< texels per side of the sun's shadow map; 0 = no shadows
+  float shadowDistance = 80.0f;  ///< metres from the camera the shadow map covers
+  int pcfRadius = 1;             ///< shadow filter: (2r+1)^2 taps
+  int maxLightsPerObject = 16;   ///< point and spot lights per draw, at most 32
   float lodBias = 1.0f;
   bool softParticles = true;
-  float particleScale = 1.0f;   ///< share of each effect's particles emitted (and kept at once)
+  float particleScale = 1.0f;  ///< share of each effect's particles emitted (and kept at once)
 };
 
 class QualitySettings {

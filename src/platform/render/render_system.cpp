@@ -1,15 +1,16 @@
 #include "platform/render/render_system.h"
 
+#include <stb_image_write.h>
+
 #include <algorithm>
 #include <cmath>
 
-#include <stb_image_write.h>
-
-#include "platform/os/sdl_event_hook.h"
 #include "platform/log/log.h"
+#include "platform/os/sdl_event_hook.h"
 #include "platform/render/camera.h"
 #include "platform/render/canvas_scale_web.h"
 #include "platform/render/draw_batching.h"
+#include "platform/render/effects_draw.h"
 #include "platform/render/environment.h"
 #include "platform/render/gltf_model.h"
 #include "platform/render/light.h"
@@ -18,7 +19,6 @@
 #include "platform/render/renderer.h"
 #include "platform/render/view_culling.h"
 #include "platform/render/window.h"
-#include "platform/render/effects_draw.h"
 #include "platform/scene/object.h"
 #include "platform/scene/transform.h"
 #include "platform/time/thread_cpu_clock.h"
@@ -148,7 +148,10 @@ void RenderSystem::BuildFrame(FrameData& f) {
     li.shadows = l->shadows;
     if (l->type == LightType::Directional) {
       // The brightest directional light is the sun; others are ignored.
-      if (!f.hasSun || li.intensity > f.sun.intensity) { f.sun = li; f.hasSun = true; }
+      if (!f.hasSun || li.intensity > f.sun.intensity) {
+        f.sun = li;
+        f.hasSun = true;
+      }
     } else if (l->intensity > 0 && l->range > 0) {
       f.lights.push_back(li);
     }
@@ -176,7 +179,8 @@ void RenderSystem::BuildFrame(FrameData& f) {
     const int subs = std::max(1, mesh->SubMeshCount());
     for (int s = 0; s < subs; ++s) {
       d.submesh = s;
-      d.material = s < static_cast<int>(mats.size()) ? mats[s].get() : (mats.empty() ? nullptr : mats.back().get());
+      d.material =
+          s < static_cast<int>(mats.size()) ? mats[s].get() : (mats.empty() ? nullptr : mats.back().get());
       f.items.push_back(d);
     }
   }
@@ -247,8 +251,10 @@ void RenderSystem::Render() {
     int w = 0, h = 0;
     lastShotOk_ = backend_->ReadPixels(px, w, h) && w > 0 && h > 0 &&
                   stbi_write_png(shotPath_.c_str(), w, h, 4, px.data(), w * 4) != 0;
-    if (!lastShotOk_) log::Error("[RenderSystem] cannot write screenshot {0}", shotPath_);
-    else log::Info("[RenderSystem] screenshot written to {0}", shotPath_);
+    if (!lastShotOk_)
+      log::Error("[RenderSystem] cannot write screenshot {0}", shotPath_);
+    else
+      log::Info("[RenderSystem] screenshot written to {0}", shotPath_);
     shotPath_.clear();
   }
   backend_->EndFrame();

@@ -47,7 +47,7 @@ struct RenderSystemOptions {
 struct RenderStats {
   int drawCalls = 0;
   int triangles = 0;
-  int meshUploads = 0;     ///< vertex buffer (re)uploads this frame
+  int meshUploads = 0;  ///< vertex buffer (re)uploads this frame
   int textureUploads = 0;
   int shadowDrawCalls = 0;
   int camerasDrawn = 0;

@@ -1,12 +1,12 @@
 #include "platform/render/render_types.h"
 
+#include "platform/geometry/mesh_generators.h"
 #include "platform/render/auto_rotate.h"
 #include "platform/render/camera.h"
 #include "platform/render/environment.h"
 #include "platform/render/gltf_model.h"
 #include "platform/render/light.h"
 #include "platform/render/material.h"
-#include "platform/geometry/mesh_generators.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/renderer.h"
 #include "platform/render/terrain.h"

@@ -3,13 +3,11 @@
 // the raw pointers here are always alive. Internal to the render module.
 #pragma once
 
-#include <cstdint>
-
-#include "platform/math/bounds.h"
-
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
+#include "platform/math/bounds.h"
 #include "platform/scene/engine.h"
 
 namespace wf {

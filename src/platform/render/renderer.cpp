@@ -27,7 +27,8 @@ struct GeneratedMeshes {
 
   void Put(const std::string& key, const std::shared_ptr<Mesh>& mesh) {
     if (byKey.size() >= pruneAt) {
-      for (auto it = byKey.begin(); it != byKey.end();) it = it->second.expired() ? byKey.erase(it) : std::next(it);
+      for (auto it = byKey.begin(); it != byKey.end();)
+        it = it->second.expired() ? byKey.erase(it) : std::next(it);
       pruneAt = std::max<size_t>(64, byKey.size() * 2);
     }
     byKey[key] = mesh;

@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/math/bounds.h"
-#include "platform/render/material.h"
 #include "platform/geometry/mesh.h"
 #include "platform/geometry/mesh_generators.h"
 #include "platform/geometry/mesh_source.h"
+#include "platform/math/bounds.h"
+#include "platform/render/material.h"
 #include "platform/scene/component.h"
 
 namespace wf {
@@ -26,7 +26,10 @@ class Renderer : public Component {
   std::vector<AssetRef<Material>> GetMaterials();
   /// Own copy of the first material.
   AssetRef<Material> GetMaterial();
-  void SetMaterials(std::vector<AssetRef<Material>> m) { SetSharedMaterials(std::move(m)); ownCopies_ = true; }
+  void SetMaterials(std::vector<AssetRef<Material>> m) {
+    SetSharedMaterials(std::move(m));
+    ownCopies_ = true;
+  }
 
   /// Per-renderer overrides ("_EmissionColor", "_Color"); the block is copied.
   void SetPropertyBlock(const MaterialPropertyBlock& block) { block_ = block; }
@@ -60,11 +63,19 @@ class MeshFilter : public Component, public MeshSource {
  public:
   /// The shared mesh asset.
   const AssetRef<Mesh>& SharedMesh() const { return mesh_; }
-  void SetSharedMesh(AssetRef<Mesh> m) { mesh_ = std::move(m); own_ = false; generatedShape_ = false; }
+  void SetSharedMesh(AssetRef<Mesh> m) {
+    mesh_ = std::move(m);
+    own_ = false;
+    generatedShape_ = false;
+  }
   /// This object's own copy of the mesh, made on first call; changing it leaves the shared
   /// asset untouched. The copy lives as long as the filter.
   AssetRef<Mesh> GetMesh();
-  void SetMesh(AssetRef<Mesh> m) { mesh_ = std::move(m); own_ = true; generatedShape_ = false; }
+  void SetMesh(AssetRef<Mesh> m) {
+    mesh_ = std::move(m);
+    own_ = true;
+    generatedShape_ = false;
+  }
   bool HasOwnCopy() const { return own_; }
   /// A cheaper mesh of the same shape for far views (fewer segments on its curves), shared
   /// like the full one; nullptr when the mesh is not generated from `generate`, has been

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/math/noise.h"
 #include "platform/geometry/mesh.h"
+#include "platform/math/noise.h"
 #include "platform/render/render_world.h"
 #include "platform/render/texture.h"
 #include "platform/scene/fields.h"
@@ -63,7 +63,8 @@ void Terrain::Awake() {
         wt[0] = std::max(0.0f, 1.0f - wt[1] - wt[2]);
         // Steep and high ground can ask for more than all of the cell: share it out.
         const float sum = wt[0] + wt[1] + wt[2];
-        for (int l = 0; l < std::min(L, 3); ++l) alphamaps[(z * alphamapResolution + x) * L + l] = wt[l] / sum;
+        for (int l = 0; l < std::min(L, 3); ++l)
+          alphamaps[(z * alphamapResolution + x) * L + l] = wt[l] / sum;
       }
   }
   Rebuild();
@@ -134,7 +135,8 @@ std::vector<float> Terrain::GetAlphamap(int x, int z) const {
 void Terrain::SetAlphamap(int x, int z, const std::vector<float>& weights) {
   const int L = AlphamapLayers(), r = alphamapResolution;
   if (x < 0 || z < 0 || x >= r || z >= r || alphamaps.size() != static_cast<size_t>(r) * r * L) return;
-  for (int l = 0; l < L && l < static_cast<int>(weights.size()); ++l) alphamaps[(z * r + x) * L + l] = weights[l];
+  for (int l = 0; l < L && l < static_cast<int>(weights.size()); ++l)
+    alphamaps[(z * r + x) * L + l] = weights[l];
   dirty_ = true;
 }
 

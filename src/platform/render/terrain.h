@@ -19,7 +19,7 @@ class Texture;
 struct TerrainLayer {
   Color colorA{0.3f, 0.45f, 0.2f};
   Color colorB{0.22f, 0.33f, 0.15f};
-  float tiling = 8.0f;     ///< texture repeats across the terrain
+  float tiling = 8.0f;  ///< texture repeats across the terrain
   float noiseScale = 8.0f;
   void VisitFields(FieldVisitor& f);
 };

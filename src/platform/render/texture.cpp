@@ -14,7 +14,8 @@ uint64_t NextTextureId() {
 }
 uint8_t ToByte(float v) { return static_cast<uint8_t>(mathf::Clamp01(v) * 255.0f + 0.5f); }
 float Hash(int x, int y, int seed) {
-  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + static_cast<uint32_t>(seed) * 2246822519u;
+  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
+               static_cast<uint32_t>(seed) * 2246822519u;
   h = (h ^ (h >> 13)) * 1274126177u;
   return float(h ^ (h >> 16)) / 4294967295.0f;
 }
@@ -53,7 +54,8 @@ void Texture::Generate() {
           const float b = PerlinNoise((u - 1) * freq + off, v * freq + off);
           const float c = PerlinNoise(u * freq + off, (v - 1) * freq + off);
           const float d = PerlinNoise((u - 1) * freq + off, (v - 1) * freq + off);
-          const float s = mathf::LerpUnclamped(mathf::LerpUnclamped(a, b, u), mathf::LerpUnclamped(c, d, u), v);
+          const float s =
+              mathf::LerpUnclamped(mathf::LerpUnclamped(a, b, u), mathf::LerpUnclamped(c, d, u), v);
           sum += s * amp;
           norm += amp;
           amp *= 0.5f;
@@ -63,7 +65,8 @@ void Texture::Generate() {
         t = mathf::Clamp01((t - 0.5f) * contrast * 2.0f + 0.5f);
         if (generator == "asphalt" && Hash(x, y, seed) > 0.985f) t = 1.2f;
       }
-      const Color c = Color::Lerp(colorA, colorB, t) + (t > 1.0f ? Color(0.15f, 0.15f, 0.15f, 0) : Color(0, 0, 0, 0));
+      const Color c =
+          Color::Lerp(colorA, colorB, t) + (t > 1.0f ? Color(0.15f, 0.15f, 0.15f, 0) : Color(0, 0, 0, 0));
       uint8_t* p = &px[(static_cast<size_t>(y) * n + x) * 4];
       p[0] = ToByte(c.r);
       p[1] = ToByte(c.g);

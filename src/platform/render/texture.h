@@ -22,7 +22,7 @@ class Texture : public Asset {
   int size = 128;
   Color colorA = Color::White();
   Color colorB = Color::Gray();
-  float scale = 8.0f;    ///< noise features across the texture
+  float scale = 8.0f;  ///< noise features across the texture
   float contrast = 1.0f;
   int octaves = 4;
   int seed = 1;

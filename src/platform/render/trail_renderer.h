@@ -17,9 +17,9 @@ constexpr int AuthoredEnumLast(TrailAlignment) { return static_cast<int>(TrailAl
 
 class TrailRenderer : public Component {
  public:
-  float time = 5.0f;          ///< seconds a point lives
-  float startWidth = 0.25f;   ///< metres, at the newest point
-  float endWidth = 0.25f;     ///< metres, at the oldest point
+  float time = 5.0f;         ///< seconds a point lives
+  float startWidth = 0.25f;  ///< metres, at the newest point
+  float endWidth = 0.25f;    ///< metres, at the oldest point
   Color startColor{0.05f, 0.05f, 0.05f, 0.8f};
   Color endColor{0.05f, 0.05f, 0.05f, 0.0f};
   float minVertexDistance = 0.1f;
@@ -28,8 +28,8 @@ class TrailRenderer : public Component {
   BlendMode blend = BlendMode::Transparent;
 
   struct Point {
-    Vec3 position;  ///< world space
-    float born = 0; ///< game time
+    Vec3 position;   ///< world space
+    float born = 0;  ///< game time
   };
 
   /// Removes every point.

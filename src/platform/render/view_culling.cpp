@@ -52,7 +52,8 @@ float MinDrawRadiusPx(bool emissive, float lodBias) {
 
 float FarMeshRadiusPx(float lodBias) { return 48.0f / std::max(lodBias, 0.05f); }
 
-bool ShadowReachesPlanes(const Bounds& b, const Vec3& dir, float reach, const VisibilityPlane* planes, int count) {
+bool ShadowReachesPlanes(const Bounds& b, const Vec3& dir, float reach, const VisibilityPlane* planes,
+                         int count) {
   for (int i = 0; i < count; ++i) {
     const VisibilityPlane& p = planes[i];
     // The box's signed distance along the sweep is linear in how far it has moved; its most

@@ -1,8 +1,8 @@
 #include "platform/render/window.h"
 
-#include <algorithm>
-
 #include <SDL.h>
+
+#include <algorithm>
 
 #include "platform/log/log.h"
 
@@ -102,7 +102,8 @@ std::vector<std::pair<int, int>> Window::DisplaySizes() {
     const std::pair<int, int> wh{m.w, m.h};
     if (std::find(sizes.begin(), sizes.end(), wh) == sizes.end()) sizes.push_back(wh);
   }
-  std::sort(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) { return a.first * a.second > b.first * b.second; });
+  std::sort(sizes.begin(), sizes.end(),
+            [](const auto& a, const auto& b) { return a.first * a.second > b.first * b.second; });
   return sizes;
 }
 
@@ -119,8 +120,7 @@ void Window::SetVsync(bool on) {
 void Window::HandleEvent(const void* ev) {
   const SDL_Event& e = *static_cast<const SDL_Event*>(ev);
   if (e.type == SDL_QUIT) closeRequested_ = true;
-  if (e.type == SDL_WINDOWEVENT && e.window.windowID == windowId_ &&
-      e.window.event == SDL_WINDOWEVENT_CLOSE)
+  if (e.type == SDL_WINDOWEVENT && e.window.windowID == windowId_ && e.window.event == SDL_WINDOWEVENT_CLOSE)
     closeRequested_ = true;
   if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))
     SetFullscreen(!fullscreen_);

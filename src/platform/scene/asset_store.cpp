@@ -1,16 +1,17 @@
 #include "platform/scene/asset_store.h"
 
 #include "platform/log/log.h"
-#include "platform/store/content_path.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_json.h"
 #include "platform/scene/template.h"
+#include "platform/store/content_path.h"
 #include "platform/store/text_file.h"
 
 namespace wf {
 
-AssetStore::AssetStore(Engine& engine, std::string contentDir) : engine_(&engine), contentDir_(std::move(contentDir)) {}
+AssetStore::AssetStore(Engine& engine, std::string contentDir)
+    : engine_(&engine), contentDir_(std::move(contentDir)) {}
 
 std::string AssetStore::FullPath(std::string_view path) const {
   if (!path.empty() && path[0] == '/') return std::string(path);

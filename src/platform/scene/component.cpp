@@ -18,8 +18,10 @@ void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   if (!object_ || object_->constructing_ || !object_->ActiveInHierarchy() || destroying_) return;
-  if (enabled) RunEnable();
-  else RunDisable();
+  if (enabled)
+    RunEnable();
+  else
+    RunDisable();
 }
 
 void Component::RunEnable() {

@@ -23,7 +23,9 @@ double WallClock() {
 
 }  // namespace
 
-bool ComponentOrderLess(const Component* a, const Component* b) { return a->executionOrder_ < b->executionOrder_; }
+bool ComponentOrderLess(const Component* a, const Component* b) {
+  return a->executionOrder_ < b->executionOrder_;
+}
 
 Engine* Engine::Current() { return g_current; }
 
@@ -155,7 +157,6 @@ void Engine::RunPendingStarts() {
   }
 }
 
-
 void Engine::ListComponent(Component& c) {
   c.listed_ = true;
   auto insert = [&](std::vector<Component*>& list) {
@@ -234,7 +235,9 @@ void Engine::DestroyComponentNow(Component& c) {
   std::unique_ptr<Component> owned = std::move(*it);
   comps.erase(it);
   // Unlist before freeing.
-  auto drop = [&](std::vector<Component*>& list) { list.erase(std::remove(list.begin(), list.end(), &c), list.end()); };
+  auto drop = [&](std::vector<Component*>& list) {
+    list.erase(std::remove(list.begin(), list.end(), &c), list.end());
+  };
   drop(update_);
   drop(fixed_);
   drop(late_);
@@ -276,9 +279,10 @@ void Engine::DestroyObjectNow(Object& o) {
   if (!dead.empty()) {
     std::sort(dead.begin(), dead.end());
     auto drop = [&](std::vector<Component*>& list) {
-      list.erase(std::remove_if(list.begin(), list.end(),
-                                [&](Component* c) { return std::binary_search(dead.begin(), dead.end(), c); }),
-                 list.end());
+      list.erase(
+          std::remove_if(list.begin(), list.end(),
+                         [&](Component* c) { return std::binary_search(dead.begin(), dead.end(), c); }),
+          list.end());
     };
     drop(update_);
     drop(fixed_);

@@ -163,8 +163,14 @@ class Engine {
 
   std::vector<Component*> update_, fixed_, late_;
   std::vector<Ref<Component>> pendingStart_;
-  struct PendingObject { Ref<Object> object; float at; };
-  struct PendingComponent { Ref<Component> component; float at; };
+  struct PendingObject {
+    Ref<Object> object;
+    float at;
+  };
+  struct PendingComponent {
+    Ref<Component> component;
+    float at;
+  };
   std::vector<PendingObject> destroyObjects_;
   std::vector<PendingComponent> destroyComponents_;
   bool listsDirty_ = false;

@@ -40,18 +40,33 @@ struct LayerSet {
 };
 
 namespace detail {
-template <class T> struct IsRef : std::false_type {};
-template <class T> struct IsRef<Ref<T>> : std::true_type { using Target = T; };
-template <class T> struct IsVector : std::false_type {};
-template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type { using Element = T; };
-template <class T> struct IsShared : std::false_type {};
-template <class T> struct IsShared<std::shared_ptr<T>> : std::true_type { using Target = T; };
-template <class T, class = void> struct HasEnumLast : std::false_type {};
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {
+  using Target = T;
+};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {
+  using Element = T;
+};
+template <class T>
+struct IsShared : std::false_type {};
+template <class T>
+struct IsShared<std::shared_ptr<T>> : std::true_type {
+  using Target = T;
+};
+template <class T, class = void>
+struct HasEnumLast : std::false_type {};
 template <class T>
 struct HasEnumLast<T, std::void_t<decltype(AuthoredEnumLast(std::declval<T>()))>> : std::true_type {};
-template <class T, class = void> struct HasVisitFields : std::false_type {};
+template <class T, class = void>
+struct HasVisitFields : std::false_type {};
 template <class T>
-struct HasVisitFields<T, std::void_t<decltype(std::declval<T&>().VisitFields(std::declval<class FieldVisitor&>()))>>
+struct HasVisitFields<
+    T, std::void_t<decltype(std::declval<T&>().VisitFields(std::declval<class FieldVisitor&>()))>>
     : std::true_type {};
 }  // namespace detail
 
@@ -61,7 +76,8 @@ class FieldVisitor {
 
   template <class T>
   void operator()(const char* name, T& value) {
-    if constexpr (std::is_same_v<T, bool>) Bool(name, value);
+    if constexpr (std::is_same_v<T, bool>)
+      Bool(name, value);
     else if constexpr (std::is_enum_v<T>) {
       // An authored enum names its last member beside its declaration, found by argument
       // lookup: `constexpr int AuthoredEnumLast(MeasurementSystem) { return Mile; }`. Members
@@ -70,23 +86,36 @@ class FieldVisitor {
       int v = static_cast<int>(value);
       Enum(name, v, static_cast<int>(AuthoredEnumLast(T{})));
       value = static_cast<T>(v);
-    } else if constexpr (std::is_same_v<T, int>) Int(name, value);
-    else if constexpr (std::is_same_v<T, float>) Float(name, value);
+    } else if constexpr (std::is_same_v<T, int>)
+      Int(name, value);
+    else if constexpr (std::is_same_v<T, float>)
+      Float(name, value);
     else if constexpr (std::is_same_v<T, double>) {
       float v = static_cast<float>(value);
       Float(name, v);
       value = v;
-    } else if constexpr (std::is_same_v<T, std::string>) String(name, value);
-    else if constexpr (std::is_same_v<T, Vec2>) Floats(name, &value.x, 2);
-    else if constexpr (std::is_same_v<T, Vec3>) Floats(name, &value.x, 3);
-    else if constexpr (std::is_same_v<T, Vec4>) Floats(name, &value.x, 4);
-    else if constexpr (std::is_same_v<T, Color>) ColorField(name, value);
-    else if constexpr (std::is_same_v<T, Quat>) Rotation(name, value);
-    else if constexpr (std::is_same_v<T, Curve>) CurveField(name, value);
-    else if constexpr (std::is_same_v<T, LayerSet>) Mask(name, value.bits);
-    else if constexpr (detail::IsRef<T>::value) RefValue(name, value);
-    else if constexpr (detail::IsShared<T>::value) AssetValue(name, value);
-    else if constexpr (detail::IsVector<T>::value) ListValue(name, value);
+    } else if constexpr (std::is_same_v<T, std::string>)
+      String(name, value);
+    else if constexpr (std::is_same_v<T, Vec2>)
+      Floats(name, &value.x, 2);
+    else if constexpr (std::is_same_v<T, Vec3>)
+      Floats(name, &value.x, 3);
+    else if constexpr (std::is_same_v<T, Vec4>)
+      Floats(name, &value.x, 4);
+    else if constexpr (std::is_same_v<T, Color>)
+      ColorField(name, value);
+    else if constexpr (std::is_same_v<T, Quat>)
+      Rotation(name, value);
+    else if constexpr (std::is_same_v<T, Curve>)
+      CurveField(name, value);
+    else if constexpr (std::is_same_v<T, LayerSet>)
+      Mask(name, value.bits);
+    else if constexpr (detail::IsRef<T>::value)
+      RefValue(name, value);
+    else if constexpr (detail::IsShared<T>::value)
+      AssetValue(name, value);
+    else if constexpr (detail::IsVector<T>::value)
+      ListValue(name, value);
     else if constexpr (detail::HasVisitFields<T>::value) {
       if (BeginStruct(name)) {
         value.VisitFields(*this);

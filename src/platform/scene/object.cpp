@@ -9,8 +9,7 @@
 
 namespace wf {
 
-Object::Object(Scene& scene, std::string name)
-    : scene_(&scene), name_(std::move(name)), transform_(*this) {}
+Object::Object(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), transform_(*this) {}
 
 Object::~Object() {
   // Components go first, while the object they point at still exists.

@@ -10,11 +10,11 @@
 #include "platform/scene/component.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/fields.h"
-#include "platform/store/json_value.h"
 #include "platform/scene/object.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/template.h"
+#include "platform/store/json_value.h"
 
 namespace wf {
 
@@ -135,8 +135,10 @@ class JsonReader final : public FieldVisitor {
       // 0 and 1 stand for false and true in older files.
       int n = 0;
       std::string why;
-      if (j->is_number() && jsonv::ReadInt(*j, n, why, 0, 1)) v = n != 0;
-      else if (!jsonv::ReadBool(*j, v, why)) Bad(name, why);
+      if (j->is_number() && jsonv::ReadInt(*j, n, why, 0, 1))
+        v = n != 0;
+      else if (!jsonv::ReadBool(*j, v, why))
+        Bad(name, why);
     }
   }
   void Int(const char* name, int& v) override { IntIn(name, v, INT_MIN, INT_MAX); }
@@ -144,15 +146,20 @@ class JsonReader final : public FieldVisitor {
   void Float(const char* name, float& v) override {
     if (const json* j = Lookup(name)) {
       // Infinity is written out as a word (an unbreakable joint); numbers must be finite.
-      if (j->is_string() && (j->get<std::string>() == "inf" || j->get<std::string>() == "Infinity")) v = INFINITY;
-      else if (j->is_string() && (j->get<std::string>() == "-inf" || j->get<std::string>() == "-Infinity")) v = -INFINITY;
-      else if (std::string why; !jsonv::ReadFloat(*j, v, why)) Bad(name, why);
+      if (j->is_string() && (j->get<std::string>() == "inf" || j->get<std::string>() == "Infinity"))
+        v = INFINITY;
+      else if (j->is_string() && (j->get<std::string>() == "-inf" || j->get<std::string>() == "-Infinity"))
+        v = -INFINITY;
+      else if (std::string why; !jsonv::ReadFloat(*j, v, why))
+        Bad(name, why);
     }
   }
   void String(const char* name, std::string& v) override {
     if (const json* j = Lookup(name)) {
-      if (j->is_null()) v.clear();
-      else if (std::string why; !jsonv::ReadString(*j, v, why)) Bad(name, why);
+      if (j->is_null())
+        v.clear();
+      else if (std::string why; !jsonv::ReadString(*j, v, why))
+        Bad(name, why);
     }
   }
   void Floats(const char* name, float* v, int count) override {
@@ -171,7 +178,8 @@ class JsonReader final : public FieldVisitor {
       c = {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
       return;
     }
-    if (!j->is_array() || (j->size() != 3 && j->size() != 4)) return Wrong(name, "[r, g, b] or [r, g, b, a]", *j);
+    if (!j->is_array() || (j->size() != 3 && j->size() != 4))
+      return Wrong(name, "[r, g, b] or [r, g, b, a]", *j);
     float v[4] = {0, 0, 0, 1};
     if (std::string why; !jsonv::ReadFloats(*j, v, static_cast<int>(j->size()), why)) return Bad(name, why);
     c = {v[0], v[1], v[2], v[3]};
@@ -197,8 +205,10 @@ class JsonReader final : public FieldVisitor {
         if (!jsonv::ReadFloats(k, v, static_cast<int>(k.size()), why)) return (void)ctx_.Fail(where, why);
         key = {v[0], v[1], v[2], v[3]};
       } else if (k.is_object()) {
-        const std::pair<const char*, float*> parts[] = {
-            {"time", &key.time}, {"value", &key.value}, {"inTangent", &key.inTangent}, {"outTangent", &key.outTangent}};
+        const std::pair<const char*, float*> parts[] = {{"time", &key.time},
+                                                        {"value", &key.value},
+                                                        {"inTangent", &key.inTangent},
+                                                        {"outTangent", &key.outTangent}};
         for (auto it = k.begin(); it != k.end(); ++it) {
           float* target = nullptr;
           for (const auto& [partName, slot] : parts)
@@ -234,7 +244,8 @@ class JsonReader final : public FieldVisitor {
       Wrong(name, "a layer mask or a list of layers", *j);
     }
   }
-  void Reference(const char* name, Object*& object, Component*& component, Component* (*resolve)(Object&)) override {
+  void Reference(const char* name, Object*& object, Component*& component,
+                 Component* (*resolve)(Object&)) override {
     const json* j = Lookup(name);
     if (!j) return;
     if (j->is_null()) {
@@ -246,10 +257,13 @@ class JsonReader final : public FieldVisitor {
       // Only copies of live objects write these; an authored file has no table to index.
       size_t i = 0;
       std::string why;
-      if (!jsonv::ReadIndex(*ext, i, resolve ? ctx_.externalComponents.size() : ctx_.externalObjects.size(), why))
+      if (!jsonv::ReadIndex(*ext, i, resolve ? ctx_.externalComponents.size() : ctx_.externalObjects.size(),
+                            why))
         return Bad(name, "$ext: " + why);
-      if (resolve) component = ctx_.externalComponents[i];
-      else object = ctx_.externalObjects[i];
+      if (resolve)
+        component = ctx_.externalComponents[i];
+      else
+        object = ctx_.externalObjects[i];
       return;
     }
     if (!j->is_string()) return Wrong(name, "a path", *j);
@@ -362,8 +376,10 @@ class JsonReader final : public FieldVisitor {
   void IntIn(const char* name, int& v, int lo, int hi) {
     if (const json* j = Lookup(name)) {
       std::string why;
-      if (j->is_boolean()) v = j->get<bool>() ? 1 : 0;  // true and false stand for 1 and 0 in older files
-      else if (!jsonv::ReadInt(*j, v, why, lo, hi)) Bad(name, why);
+      if (j->is_boolean())
+        v = j->get<bool>() ? 1 : 0;  // true and false stand for 1 and 0 in older files
+      else if (!jsonv::ReadInt(*j, v, why, lo, hi))
+        Bad(name, why);
     }
   }
   void CheckUnknown(const Frame& f, std::initializer_list<const char*> ignored) {
@@ -393,8 +409,10 @@ class JsonWriter final : public FieldVisitor {
   void Bool(const char* n, bool& v) override { Put(n, v); }
   void Int(const char* n, int& v) override { Put(n, v); }
   void Float(const char* n, float& v) override {
-    if (std::isinf(v)) Put(n, v > 0 ? "inf" : "-inf");
-    else Put(n, v);
+    if (std::isinf(v))
+      Put(n, v > 0 ? "inf" : "-inf");
+    else
+      Put(n, v);
   }
   void String(const char* n, std::string& v) override { Put(n, v); }
   void Floats(const char* n, float* v, int count) override {
@@ -403,14 +421,17 @@ class JsonWriter final : public FieldVisitor {
     Put(n, a);
   }
   void ColorField(const char* n, Color& c) override { Put(n, json::array({c.r, c.g, c.b, c.a})); }
-  void Rotation(const char* n, Quat& q) override { Put(n, json{{"x", q.x}, {"y", q.y}, {"z", q.z}, {"w", q.w}}); }
+  void Rotation(const char* n, Quat& q) override {
+    Put(n, json{{"x", q.x}, {"y", q.y}, {"z", q.z}, {"w", q.w}});
+  }
   void CurveField(const char* n, Curve& c) override {
     json a = json::array();
     for (const CurveKey& k : c.Keys()) a.push_back(json::array({k.time, k.value, k.inTangent, k.outTangent}));
     Put(n, a);
   }
   void Mask(const char* n, uint32_t& bits) override { Put(n, static_cast<int64_t>(bits)); }
-  void Reference(const char* n, Object*& object, Component*& component, Component* (*resolve)(Object&)) override {
+  void Reference(const char* n, Object*& object, Component*& component,
+                 Component* (*resolve)(Object&)) override {
     Object* target = resolve ? (component ? &component->object() : nullptr) : object;
     if (!target) return Put(n, nullptr);
     if (target->transform().IsChildOf(root_.transform()) && (!resolve || resolve(*target) == component)) {
@@ -444,7 +465,10 @@ class JsonWriter final : public FieldVisitor {
     stack_.push_back(arr);
     return size;
   }
-  void BeginElement(size_t i) override { elements_.push_back(&(*stack_.back())[i]); stack_.push_back(elements_.back()); }
+  void BeginElement(size_t i) override {
+    elements_.push_back(&(*stack_.back())[i]);
+    stack_.push_back(elements_.back());
+  }
   void EndElement() override {
     stack_.pop_back();
     elements_.pop_back();
@@ -483,15 +507,16 @@ bool ReadVec3(BuildContext& ctx, const json& j, const char* key, Vec3& out, cons
   auto it = j.find(key);
   if (it == j.end()) return true;
   std::string why;
-  if (!jsonv::ReadFloats(*it, &out.x, 3, why)) return ctx.Fail(where, fmt::format("'{0}' expects [x, y, z]: {1}", key, why));
+  if (!jsonv::ReadFloats(*it, &out.x, 3, why))
+    return ctx.Fail(where, fmt::format("'{0}' expects [x, y, z]: {1}", key, why));
   return true;
 }
 
 bool ApplyObjectHeader(BuildContext& ctx, const json& j, Object& o, bool templateInstance) {
   const std::string where = ObjectWhere(ctx, &o);
-  static const std::set<std::string> kKnown = {"name",     "tag",        "layer",    "active",   "position",
-                                               "rotation", "scale",      "components", "children", "template",
-                                               "overrides"};
+  static const std::set<std::string> kKnown = {"name",     "tag",      "layer",    "active",
+                                               "position", "rotation", "scale",    "components",
+                                               "children", "template", "overrides"};
   for (auto it = j.begin(); it != j.end(); ++it)
     if (!kKnown.count(it.key())) return ctx.Fail(where, fmt::format("unknown key '{0}'", it.key()));
   if (!templateInstance && j.contains("overrides")) return ctx.Fail(where, "'overrides' needs a 'template'");
@@ -588,7 +613,8 @@ Object* BuildTemplateInstance(BuildContext& ctx, const json& j, Scene& scene, Ob
     }
     root->SetName(v);
   }
-  if (!ApplyObjectHeader(ctx, j, *root, true) || !BuildComponents(ctx, j, *root) || !BuildChildren(ctx, j, scene, *root))
+  if (!ApplyObjectHeader(ctx, j, *root, true) || !BuildComponents(ctx, j, *root) ||
+      !BuildChildren(ctx, j, scene, *root))
     return root;
   if (auto it = j.find("overrides"); it != j.end()) {
     if (!it->is_array()) {
@@ -609,8 +635,10 @@ Object* BuildTemplateInstance(BuildContext& ctx, const json& j, Scene& scene, Ob
         const bool ok = k == "path"    ? jsonv::ReadString(*f, opath, why)
                         : k == "type"  ? jsonv::ReadString(*f, type, why)
                         : k == "index" ? jsonv::ReadInt(*f, index, why, 0, INT_MAX)
-                        : k == "fields" ? (f->is_object() || (why = fmt::format("expected an object, found {0}", jsonv::KindOf(*f)), false))
-                                        : (why = "unknown key", false);
+                        : k == "fields"
+                            ? (f->is_object() ||
+                               (why = fmt::format("expected an object, found {0}", jsonv::KindOf(*f)), false))
+                            : (why = "unknown key", false);
         if (!ok) {
           ctx.Fail(ow, fmt::format("'{0}' {1}", k, why));
           return root;
@@ -656,7 +684,8 @@ Object* BuildObject(BuildContext& ctx, const json& j, Scene& scene, Object* pare
   }
   Object* o = scene.CreateConstructing(std::move(name));
   if (parent) o->transform().SetParent(&parent->transform(), false);
-  if (!ApplyObjectHeader(ctx, j, *o, false) || !BuildComponents(ctx, j, *o) || !BuildChildren(ctx, j, scene, *o)) {
+  if (!ApplyObjectHeader(ctx, j, *o, false) || !BuildComponents(ctx, j, *o) ||
+      !BuildChildren(ctx, j, scene, *o)) {
     if (!parent) ctx.engine.DestroyImmediate(*o);
     return parent ? o : nullptr;
   }
@@ -685,8 +714,8 @@ bool ReadAssetFields(BuildContext& ctx, const json& fields, Asset& a) {
 bool ApplyPendingFields(BuildContext& ctx) {
   for (size_t i = 0; i < ctx.pending.size() && ctx.error.empty(); ++i) {
     auto& p = ctx.pending[i];
-    const std::string where = fmt::format("{0} component '{1}'", ObjectWhere(ctx, &p.component->object()),
-                                          p.component->TypeName());
+    const std::string where =
+        fmt::format("{0} component '{1}'", ObjectWhere(ctx, &p.component->object()), p.component->TypeName());
     ReadFields(ctx, *p.fields, *p.component, where);
   }
   ctx.pending.clear();

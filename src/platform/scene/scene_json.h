@@ -32,10 +32,11 @@ struct TemplateData {
 };
 
 struct BuildContext {
-  BuildContext(Engine& e, std::string f, bool templateMode_) : engine(e), file(std::move(f)), templateMode(templateMode_) {}
+  BuildContext(Engine& e, std::string f, bool templateMode_)
+      : engine(e), file(std::move(f)), templateMode(templateMode_) {}
   Engine& engine;
-  std::string file;          ///< file named in errors
-  bool templateMode;         ///< references are relative to the single root
+  std::string file;   ///< file named in errors
+  bool templateMode;  ///< references are relative to the single root
   std::vector<Object*> roots;
   struct PendingFields {
     Component* component;

@@ -36,7 +36,8 @@ const std::vector<std::string>& SceneManager::BuildList() {
       if (j.is_object() && j.contains("scenes") && j["scenes"].is_array()) {
         for (const auto& s : j["scenes"]) {
           std::string why;
-          if (!s.is_string()) log::Error("build.json: a scene entry is {0}, not a path", s.is_null() ? "null" : s.type_name());
+          if (!s.is_string())
+            log::Error("build.json: a scene entry is {0}, not a path", s.is_null() ? "null" : s.type_name());
           else if (!engine_.Assets().CheckContentPath(s.get<std::string>(), why))
             log::Error("build.json: '{0}': {1}", s.get<std::string>(), why);
           // A refused entry keeps its place, so the build indices of the others stay.
@@ -65,7 +66,8 @@ std::string SceneManager::SceneNameAt(int index) {
 
 std::string SceneManager::SceneTitleAt(int index) {
   BuildList();
-  if (index >= 0 && index < static_cast<int>(buildTitles_.size()) && !buildTitles_[static_cast<size_t>(index)].empty())
+  if (index >= 0 && index < static_cast<int>(buildTitles_.size()) &&
+      !buildTitles_[static_cast<size_t>(index)].empty())
     return buildTitles_[static_cast<size_t>(index)];
   return SceneNameAt(index);
 }

@@ -77,7 +77,8 @@ class SceneManager {
   /// Starts an asynchronous load; its data is read at the end of this frame and it
   /// activates at the end of the first frame in which activation is allowed.
   std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
-  std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
+  std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name,
+                                                 LoadSceneMode mode = LoadSceneMode::Single);
   /// Unloads one loaded scene (its objects are destroyed with their hooks).
   bool UnloadScene(Scene& scene);
 

@@ -69,7 +69,9 @@ Object* Instantiate(const Template& t, Object* parent) { return FromTemplate(t, 
 Object* Instantiate(const Template& t, const Vec3& position, const Quat& rotation, Object* parent) {
   return FromTemplate(t, &position, &rotation, parent);
 }
-Object* Instantiate(Object& original, Object* parent) { return FromObject(original, nullptr, nullptr, parent); }
+Object* Instantiate(Object& original, Object* parent) {
+  return FromObject(original, nullptr, nullptr, parent);
+}
 Object* Instantiate(Object& original, const Vec3& position, const Quat& rotation, Object* parent) {
   return FromObject(original, &position, &rotation, parent);
 }

@@ -102,16 +102,14 @@ Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
   Vec3 local = parent_ ? parent_->InverseTransformPoint(p) : p;
   local = localRotation_.Conjugate() * (local - localPosition_);
   auto safeDiv = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
-  return {safeDiv(local.x, localScale_.x), safeDiv(local.y, localScale_.y),
-          safeDiv(local.z, localScale_.z)};
+  return {safeDiv(local.x, localScale_.x), safeDiv(local.y, localScale_.y), safeDiv(local.z, localScale_.z)};
 }
 
 Vec3 Transform::InverseTransformVector(const Vec3& v) const {
   Vec3 local = parent_ ? parent_->InverseTransformVector(v) : v;
   local = localRotation_.Conjugate() * local;
   auto safeDiv = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
-  return {safeDiv(local.x, localScale_.x), safeDiv(local.y, localScale_.y),
-          safeDiv(local.z, localScale_.z)};
+  return {safeDiv(local.x, localScale_.x), safeDiv(local.y, localScale_.y), safeDiv(local.z, localScale_.z)};
 }
 
 void Transform::Translate(const Vec3& delta, bool worldSpace) {

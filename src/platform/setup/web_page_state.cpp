@@ -37,12 +37,18 @@ namespace {
 
 const char* PhaseName(TouchPhase p) {
   switch (p) {
-    case TouchPhase::Began: return "began";
-    case TouchPhase::Moved: return "moved";
-    case TouchPhase::Stationary: return "stationary";
-    case TouchPhase::Ended: return "ended";
-    case TouchPhase::Canceled: return "canceled";
-    default: return "none";
+    case TouchPhase::Began:
+      return "began";
+    case TouchPhase::Moved:
+      return "moved";
+    case TouchPhase::Stationary:
+      return "stationary";
+    case TouchPhase::Ended:
+      return "ended";
+    case TouchPhase::Canceled:
+      return "canceled";
+    default:
+      return "none";
   }
 }
 
@@ -56,7 +62,9 @@ class JsonWriter : public PageStateWriter {
   explicit JsonWriter(nlohmann::json& j) : j_(j) {}
   void Number(std::string_view key, double value) override { j_[std::string(key)] = value; }
   void Flag(std::string_view key, bool value) override { j_[std::string(key)] = value; }
-  void Text(std::string_view key, std::string_view value) override { j_[std::string(key)] = std::string(value); }
+  void Text(std::string_view key, std::string_view value) override {
+    j_[std::string(key)] = std::string(value);
+  }
   void Numbers(std::string_view key, std::initializer_list<double> values) override {
     j_[std::string(key)] = std::vector<double>(values);
   }
@@ -89,7 +97,8 @@ void DescribeCanvases(Engine& engine, nlohmann::json& j) {
     const std::string& canvasName = canvas->object().Name();
     for (const Transform* child : canvas->transform().Children())
       if (RectTransform* rt = RectOf(child->object()); rt && child->object().ActiveInHierarchy())
-        elements.push_back({{"name", child->object().Name()}, {"rect", RectJson(rt->ScreenRect())}, {"canvas", canvasName}});
+        elements.push_back(
+            {{"name", child->object().Name()}, {"rect", RectJson(rt->ScreenRect())}, {"canvas", canvasName}});
     graphics.clear();
     canvas->CollectGraphics(graphics);
     for (Graphic* g : graphics) {
@@ -99,9 +108,15 @@ void DescribeCanvases(Engine& engine, nlohmann::json& j) {
       if (g->RaycastTarget() && IsPressable(o)) {
         std::string label;
         if (Text* t = o.GetComponentInChildren<Text>()) label = t->GetText();
-        controls.push_back({{"name", o.Name()}, {"label", label}, {"rect", RectJson(rt->ScreenRect())}, {"canvas", canvasName}});
+        controls.push_back({{"name", o.Name()},
+                            {"label", label},
+                            {"rect", RectJson(rt->ScreenRect())},
+                            {"canvas", canvasName}});
       } else if (auto* t = dynamic_cast<Text*>(g); t && !t->GetText().empty() && !InsidePressable(o)) {
-        texts.push_back({{"name", o.Name()}, {"text", t->GetText()}, {"rect", RectJson(rt->ScreenRect())}, {"canvas", canvasName}});
+        texts.push_back({{"name", o.Name()},
+                         {"text", t->GetText()},
+                         {"rect", RectJson(rt->ScreenRect())},
+                         {"canvas", canvasName}});
       }
     }
   }
@@ -147,7 +162,8 @@ void WebPageState::EndFrame() {
   // Renderers drawing a loaded glTF model (the browser build reads them as desktops do).
   int models = 0;
   for (Renderer* r : WorldOf(engine_).renderers)
-    if (auto* mr = dynamic_cast<MeshRenderer*>(r); mr && dynamic_cast<const GltfModel*>(mr->DrawnMesh())) ++models;
+    if (auto* mr = dynamic_cast<MeshRenderer*>(r); mr && dynamic_cast<const GltfModel*>(mr->DrawnMesh()))
+      ++models;
   j["gltfRenderers"] = models;
 
   if (InputSystem* input = engine_.Get<InputSystem>()) {
@@ -164,8 +180,9 @@ void WebPageState::EndFrame() {
           ++st.touchesBegan;
         }
         if (t->touchId == st.lastSeenTouchId)
-          st.lastTouch = {{"id", t->touchId}, {"phase", PhaseName(t->phase)}, {"x", t->position.x},
-                          {"y", t->position.y}, {"dx", t->delta.x}, {"dy", t->delta.y}};
+          st.lastTouch = {{"id", t->touchId},   {"phase", PhaseName(t->phase)},
+                          {"x", t->position.x}, {"y", t->position.y},
+                          {"dx", t->delta.x},   {"dy", t->delta.y}};
       }
     } else {
       in["touchscreen"] = false;

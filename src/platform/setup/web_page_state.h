@@ -6,9 +6,8 @@
 // the game. Outside the browser the snapshot is built but published nowhere.
 #pragma once
 
-#include <initializer_list>
-
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>

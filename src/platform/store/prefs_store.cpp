@@ -18,8 +18,8 @@
 
 #include "platform/log/log.h"
 #include "platform/store/json_value.h"
-#include "platform/store/text_file.h"
 #include "platform/store/prefs_web.h"
+#include "platform/store/text_file.h"
 
 namespace wf {
 
@@ -49,7 +49,8 @@ void RemoveDeadWritersTempFiles(const std::string& folder, const std::string& pa
 #ifndef _WIN32
     const long id = std::strtol(pid.c_str(), nullptr, 10);
     // A live writer (kill succeeds or is merely not permitted) keeps its file.
-    if (id > 0 && id != static_cast<long>(::getpid()) && (::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM))
+    if (id > 0 && id != static_cast<long>(::getpid()) &&
+        (::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM))
       continue;
 #endif
     std::error_code rmError;
@@ -87,8 +88,10 @@ void PrefsStore::Reload() {
       }
       // A number that does not fit is not a preference this game wrote: as if absent.
       int v = 0;
-      if (std::string range; jsonv::ReadInt(*it, v, range)) values_[it.key()] = v;
-      else log::Warning("Preferences file {0}: '{1}' {2}; ignored", path_, it.key(), range);
+      if (std::string range; jsonv::ReadInt(*it, v, range))
+        values_[it.key()] = v;
+      else
+        log::Warning("Preferences file {0}: '{1}' {2}; ignored", path_, it.key(), range);
     }
   }
   if (!ok) {

@@ -13,7 +13,8 @@ bool g_lastSyncFailed = false;
 // The page's console has the browser's own message.
 extern "C" EMSCRIPTEN_KEEPALIVE void wf_web_prefs_synced(int ok) {
   if (!ok && !g_lastSyncFailed)
-    wf::log::Error("Could not store the preferences in the browser's storage; they last until the page closes");
+    wf::log::Error(
+        "Could not store the preferences in the browser's storage; they last until the page closes");
   g_lastSyncFailed = !ok;
 }
 

@@ -82,9 +82,7 @@ class FrameTask {
     WaitAwaiter await_transform(WaitSeconds w) { return {this, TaskWait::Seconds, w.seconds, {}}; }
     WaitAwaiter await_transform(EndOfFrame) { return {this, TaskWait::EndOfFrame, 0.0, {}}; }
     WaitAwaiter await_transform(NextFixedStep) { return {this, TaskWait::Fixed, 0.0, {}}; }
-    WaitAwaiter await_transform(WaitUntil w) {
-      return {this, TaskWait::Until, 0.0, std::move(w.condition)};
-    }
+    WaitAwaiter await_transform(WaitUntil w) { return {this, TaskWait::Until, 0.0, std::move(w.condition)}; }
     ChildAwaiter await_transform(FrameTask&& child) { return {this, child.handle_}; }
     ChildAwaiter await_transform(FrameTask& child) { return {this, child.handle_}; }
   };

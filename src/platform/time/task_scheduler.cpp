@@ -104,8 +104,10 @@ void TaskScheduler::ResumeFrame(double now) {
     if (it == records_.end()) continue;
     Record& r = it->second;
     bool due = true;
-    if (r.kind == TaskWait::Seconds) due = now + 1e-6 >= r.wakeAt;  // float frame times add up inexactly
-    else if (r.kind == TaskWait::Until) due = !r.condition || r.condition();
+    if (r.kind == TaskWait::Seconds)
+      due = now + 1e-6 >= r.wakeAt;  // float frame times add up inexactly
+    else if (r.kind == TaskWait::Until)
+      due = !r.condition || r.condition();
     if (!due) {
       List(TaskWait::Frame).push_back(id);
       continue;

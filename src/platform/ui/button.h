@@ -12,8 +12,11 @@ namespace wf {
 
 class Graphic;
 
-class Button : public Component, public IPointerDownHandler, public IPointerUpHandler,
-               public IPointerClickHandler, public ISubmitHandler {
+class Button : public Component,
+               public IPointerDownHandler,
+               public IPointerUpHandler,
+               public IPointerClickHandler,
+               public ISubmitHandler {
  public:
   // Authored.
   bool Interactable = true;

@@ -19,11 +19,13 @@ namespace wf {
 class Graphic;
 
 enum class CanvasScaleMode {
-  ConstantPixelSize = 0,  ///< one unit is `ScaleFactor` pixels
-  ScaleWithScreenSize = 1,///< units follow the reference resolution
+  ConstantPixelSize = 0,    ///< one unit is `ScaleFactor` pixels
+  ScaleWithScreenSize = 1,  ///< units follow the reference resolution
 };
 /// Last member, for authored values (fields.h).
-constexpr int AuthoredEnumLast(CanvasScaleMode) { return static_cast<int>(CanvasScaleMode::ScaleWithScreenSize); }
+constexpr int AuthoredEnumLast(CanvasScaleMode) {
+  return static_cast<int>(CanvasScaleMode::ScaleWithScreenSize);
+}
 
 class Canvas : public Component {
  public:
@@ -72,13 +74,34 @@ class RectTransform : public Component {
   Vec2 Pivot() const { return a_.pivot; }
   Vec2 AnchoredPosition() const { return a_.anchoredPosition; }
   Vec2 SizeDelta() const { return a_.sizeDelta; }
-  void SetAnchorMin(Vec2 v) { a_.anchorMin = v; Changed(); }
-  void SetAnchorMax(Vec2 v) { a_.anchorMax = v; Changed(); }
-  void SetPivot(Vec2 v) { a_.pivot = v; Changed(); }
-  void SetAnchoredPosition(Vec2 v) { a_.anchoredPosition = v; Changed(); }
-  void SetAnchoredX(float x) { a_.anchoredPosition.x = x; Changed(); }
-  void SetAnchoredY(float y) { a_.anchoredPosition.y = y; Changed(); }
-  void SetSizeDelta(Vec2 v) { a_.sizeDelta = v; Changed(); }
+  void SetAnchorMin(Vec2 v) {
+    a_.anchorMin = v;
+    Changed();
+  }
+  void SetAnchorMax(Vec2 v) {
+    a_.anchorMax = v;
+    Changed();
+  }
+  void SetPivot(Vec2 v) {
+    a_.pivot = v;
+    Changed();
+  }
+  void SetAnchoredPosition(Vec2 v) {
+    a_.anchoredPosition = v;
+    Changed();
+  }
+  void SetAnchoredX(float x) {
+    a_.anchoredPosition.x = x;
+    Changed();
+  }
+  void SetAnchoredY(float y) {
+    a_.anchoredPosition.y = y;
+    Changed();
+  }
+  void SetSizeDelta(Vec2 v) {
+    a_.sizeDelta = v;
+    Changed();
+  }
   /// All values at once, for the layout itself (it places the element right after).
   void SetAnchoringForLayout(const RectAnchoring& a) { a_ = a; }
   /// Sets sizeDelta so the rectangle has this size in its current parent.

@@ -110,7 +110,9 @@ bool FontFace::Render(int pixelSize, char32_t codepoint, Bitmap& out) {
 // Atlas
 
 GlyphAtlas::GlyphAtlas(int size, int maxSize)
-    : width_(size), height_(size), maxSize_(std::max(size, maxSize)),
+    : width_(size),
+      height_(size),
+      maxSize_(std::max(size, maxSize)),
       pixels_(static_cast<size_t>(size) * static_cast<size_t>(size), 0) {
   Clear();
 }
@@ -193,9 +195,10 @@ const Glyph* GlyphAtlas::Get(FontFace& face, int pixelSize, char32_t codepoint) 
     g.atlasX = x;
     g.atlasY = y;
     for (int row = 0; row < g.height; ++row)
-      std::memcpy(&pixels_[static_cast<size_t>(y + row) * static_cast<size_t>(width_) + static_cast<size_t>(x)],
-                  &bmp.coverage[static_cast<size_t>(row) * static_cast<size_t>(g.width)],
-                  static_cast<size_t>(g.width));
+      std::memcpy(
+          &pixels_[static_cast<size_t>(y + row) * static_cast<size_t>(width_) + static_cast<size_t>(x)],
+          &bmp.coverage[static_cast<size_t>(row) * static_cast<size_t>(g.width)],
+          static_cast<size_t>(g.width));
     ++version_;
   }
   return &glyphs_.emplace(key, g).first->second;
@@ -232,11 +235,22 @@ std::u32string DecodeUtf8(std::string_view s) {
     const auto c = static_cast<unsigned char>(s[i]);
     int extra = 0;
     char32_t cp = 0;
-    if (c < 0x80) { cp = c; }
-    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; extra = 1; }
-    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; extra = 2; }
-    else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; extra = 3; }
-    else { out.push_back(0xFFFD); ++i; continue; }
+    if (c < 0x80) {
+      cp = c;
+    } else if ((c & 0xE0) == 0xC0) {
+      cp = c & 0x1F;
+      extra = 1;
+    } else if ((c & 0xF0) == 0xE0) {
+      cp = c & 0x0F;
+      extra = 2;
+    } else if ((c & 0xF8) == 0xF0) {
+      cp = c & 0x07;
+      extra = 3;
+    } else {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
     if (i + static_cast<size_t>(extra) >= s.size()) {  // truncated sequence at the end
       out.push_back(0xFFFD);
       break;
@@ -244,10 +258,17 @@ std::u32string DecodeUtf8(std::string_view s) {
     bool ok = true;
     for (int k = 1; k <= extra; ++k) {
       const auto cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-      if ((cc & 0xC0) != 0x80) { ok = false; break; }
+      if ((cc & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
       cp = (cp << 6) | (cc & 0x3F);
     }
-    if (!ok) { out.push_back(0xFFFD); ++i; continue; }
+    if (!ok) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
     out.push_back(cp);
     i += static_cast<size_t>(extra) + 1;
   }
@@ -298,7 +319,8 @@ TextLayout LayoutOnce(FontFace& face, GlyphAtlas& atlas, std::string_view text, 
       continue;
     }
     const float a = advanceOf(i);
-    if (style.wrap && cps[i] != U' ' && cur.width + a > boxWidthPx + 0.01f && lastSpace != std::string::npos) {
+    if (style.wrap && cps[i] != U' ' && cur.width + a > boxWidthPx + 0.01f &&
+        lastSpace != std::string::npos) {
       Line done{cur.begin, lastSpace, widthAtSpace};
       lines.push_back(done);
       float w = 0;

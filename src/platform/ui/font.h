@@ -22,10 +22,10 @@ class FontFace;
 
 /// One rasterised glyph: where it sits in the atlas and how it is placed on the baseline.
 struct Glyph {
-  int atlasX = 0, atlasY = 0;    ///< top-left texel in the atlas (atlas rows go downwards)
-  int width = 0, height = 0;     ///< bitmap size, pixels (0 for blanks)
-  int bearingX = 0, bearingY = 0;///< bitmap left edge and top edge from the pen on the baseline, pixels
-  float advance = 0;             ///< pen advance, pixels
+  int atlasX = 0, atlasY = 0;      ///< top-left texel in the atlas (atlas rows go downwards)
+  int width = 0, height = 0;       ///< bitmap size, pixels (0 for blanks)
+  int bearingX = 0, bearingY = 0;  ///< bitmap left edge and top edge from the pen on the baseline, pixels
+  float advance = 0;               ///< pen advance, pixels
 };
 
 /// Single-channel (coverage) texture holding glyphs of every face and size, packed in shelves.
@@ -70,9 +70,9 @@ class GlyphAtlas {
 
 /// Vertical metrics of a face at one pixel size, pixels.
 struct FontMetrics {
-  float ascender = 0;   ///< baseline to the top of the tallest glyphs, positive
-  float descender = 0;  ///< baseline to the bottom, negative
-  float lineHeight = 0; ///< baseline to baseline
+  float ascender = 0;    ///< baseline to the top of the tallest glyphs, positive
+  float descender = 0;   ///< baseline to the bottom, negative
+  float lineHeight = 0;  ///< baseline to baseline
 };
 
 class FontFace {
@@ -124,24 +124,30 @@ class FontLibrary {
 };
 
 enum class TextAnchor {
-  UpperLeft = 0, UpperCenter, UpperRight,
-  MiddleLeft, MiddleCenter, MiddleRight,
-  LowerLeft, LowerCenter, LowerRight,
+  UpperLeft = 0,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight,
 };
 /// Last member, for authored values (fields.h).
 constexpr int AuthoredEnumLast(TextAnchor) { return static_cast<int>(TextAnchor::LowerRight); }
 
 struct TextStyle {
-  float fontSize = 14;        ///< units (pixels on a canvas at scale 1)
+  float fontSize = 14;  ///< units (pixels on a canvas at scale 1)
   TextAnchor alignment = TextAnchor::UpperLeft;
-  bool wrap = false;          ///< break lines at spaces to fit the box width
-  float lineSpacing = 1.0f;   ///< multiple of the font's line height
-  float pixelsPerUnit = 1.0f; ///< rasterisation scale, so text stays sharp on scaled canvases
+  bool wrap = false;           ///< break lines at spaces to fit the box width
+  float lineSpacing = 1.0f;    ///< multiple of the font's line height
+  float pixelsPerUnit = 1.0f;  ///< rasterisation scale, so text stays sharp on scaled canvases
 };
 
 struct PlacedGlyph {
-  Rect quad;         ///< in the box's space, units
-  Vec2 uvMin, uvMax; ///< atlas coordinates; uvMin is the top-left texel corner
+  Rect quad;          ///< in the box's space, units
+  Vec2 uvMin, uvMax;  ///< atlas coordinates; uvMin is the top-left texel corner
 };
 
 struct TextLayout {

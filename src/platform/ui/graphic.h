@@ -108,23 +108,28 @@ class Image : public Graphic {
 /// Shared text settings of screen and world labels.
 struct TextLook {
   std::string text;
-  float fontSize = 14.0f;               ///< units on a canvas, pixels for world labels
+  float fontSize = 14.0f;  ///< units on a canvas, pixels for world labels
   bool bold = false;
-  std::string font;                     ///< font file path; empty for the system's regular/bold face
+  std::string font;  ///< font file path; empty for the system's regular/bold face
   TextAnchor alignment = TextAnchor::UpperLeft;
   bool wrap = false;
   float lineSpacing = 1.0f;
   Color outlineColor{0, 0, 0, 0.5f};
-  float outlineWidth = 0.0f;            ///< units; 0 draws no outline
+  float outlineWidth = 0.0f;  ///< units; 0 draws no outline
 
   void VisitFields(FieldVisitor& f);
   bool operator==(const TextLook&) const = default;
 };
 
 /// Offsets, in outline widths, of the copies that make an outline.
-inline constexpr Vec2 kOutlineOffsets[8] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1},
-                                            {0.7071f, 0.7071f}, {-0.7071f, 0.7071f},
-                                            {0.7071f, -0.7071f}, {-0.7071f, -0.7071f}};
+inline constexpr Vec2 kOutlineOffsets[8] = {{1, 0},
+                                            {-1, 0},
+                                            {0, 1},
+                                            {0, -1},
+                                            {0.7071f, 0.7071f},
+                                            {-0.7071f, 0.7071f},
+                                            {0.7071f, -0.7071f},
+                                            {-0.7071f, -0.7071f}};
 
 class Text : public Graphic {
  public:

@@ -30,17 +30,19 @@ struct Rect {
   constexpr Vec2 PointAt(Vec2 n) const { return {x + width * n.x, y + height * n.y}; }
   /// Half-open test: the left and bottom edges are inside, the right and top edges are not,
   /// so two touching rectangles never both contain a point on their shared edge.
-  constexpr bool Contains(Vec2 p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+  constexpr bool Contains(Vec2 p) const {
+    return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height;
+  }
   constexpr bool operator==(const Rect&) const = default;
 };
 
 /// The authored values of an anchored rectangle.
 struct RectAnchoring {
-  Vec2 anchorMin{0.5f, 0.5f};   ///< normalised point of the parent rect for the min corner
-  Vec2 anchorMax{0.5f, 0.5f};   ///< normalised point of the parent rect for the max corner
-  Vec2 pivot{0.5f, 0.5f};       ///< normalised point of the own rect that sits at the position
-  Vec2 anchoredPosition;        ///< pivot offset from the anchor reference point, units
-  Vec2 sizeDelta{100, 100};     ///< size beyond the distance between the anchors, units
+  Vec2 anchorMin{0.5f, 0.5f};  ///< normalised point of the parent rect for the min corner
+  Vec2 anchorMax{0.5f, 0.5f};  ///< normalised point of the parent rect for the max corner
+  Vec2 pivot{0.5f, 0.5f};      ///< normalised point of the own rect that sits at the position
+  Vec2 anchoredPosition;       ///< pivot offset from the anchor reference point, units
+  Vec2 sizeDelta{100, 100};    ///< size beyond the distance between the anchors, units
 };
 
 struct RectPlacement {

@@ -1,12 +1,11 @@
 // GL side of the interface: one program, one streamed vertex buffer, the glyph atlas as a
 // single-channel texture and sprite textures uploaded when their version changes. Shaders
 // stay inside the GLSL ES 3.00 subset; the version line comes from the render module.
-#include "platform/render/gl_api.h"
-
 #include <cstddef>
 #include <unordered_map>
 
 #include "platform/log/log.h"
+#include "platform/render/gl_api.h"
 #include "platform/render/gl_shaders.h"
 #include "platform/render/texture.h"
 #include "platform/render/window.h"
@@ -196,8 +195,10 @@ class UiGlRenderer {
     int calls = 0;
     for (const UiBatch& b : mesh.batches) {
       GLuint tex = white_;
-      if (b.kind == UiTextureKind::GlyphAtlas) tex = atlas_;
-      else if (b.kind == UiTextureKind::Sprite && b.texture) tex = SpriteTexture(*b.texture);
+      if (b.kind == UiTextureKind::GlyphAtlas)
+        tex = atlas_;
+      else if (b.kind == UiTextureKind::Sprite && b.texture)
+        tex = SpriteTexture(*b.texture);
       glBindTexture(GL_TEXTURE_2D, tex);
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
                      reinterpret_cast<const void*>(static_cast<size_t>(b.firstIndex) * sizeof(uint32_t)));

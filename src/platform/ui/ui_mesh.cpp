@@ -90,10 +90,12 @@ void AddGlyphs(const TextLayout& layout, const TextLook& look, const Color& colo
                ToScreen&& toScreen, UiMesh& out) {
   auto emit = [&](Vec2 offset, const Color& c) {
     for (const PlacedGlyph& g : layout.glyphs) {
-      const Vec2 corners[4] = {{g.quad.xMin(), g.quad.yMin()}, {g.quad.xMin(), g.quad.yMax()},
-                               {g.quad.xMax(), g.quad.yMax()}, {g.quad.xMax(), g.quad.yMin()}};
-      const Vec2 uvs[4] = {{g.uvMin.x, g.uvMax.y}, {g.uvMin.x, g.uvMin.y},
-                           {g.uvMax.x, g.uvMin.y}, {g.uvMax.x, g.uvMax.y}};
+      const Vec2 corners[4] = {{g.quad.xMin(), g.quad.yMin()},
+                               {g.quad.xMin(), g.quad.yMax()},
+                               {g.quad.xMax(), g.quad.yMax()},
+                               {g.quad.xMax(), g.quad.yMin()}};
+      const Vec2 uvs[4] = {
+          {g.uvMin.x, g.uvMax.y}, {g.uvMin.x, g.uvMin.y}, {g.uvMax.x, g.uvMin.y}, {g.uvMax.x, g.uvMax.y}};
       UiVertex q[4];
       for (int i = 0; i < 4; ++i) {
         q[i] = Plain(toScreen(corners[i] + offset), c);
@@ -120,12 +122,13 @@ void AddText(Text& text, UiMesh& out) {
   if (!rt || text.GetText().empty()) return;
   const TextLayout& layout = text.Layout();
   const Mat4& m = rt->transform().LocalToWorldMatrix();
-  AddGlyphs(layout, text.Look(), text.DrawColor(), rt->PixelsPerUnit(),
-            [&](Vec2 p) {
-              const Vec3 w = m.MultiplyPoint3x4({p.x, p.y, 0});
-              return Vec2{w.x, w.y};
-            },
-            out);
+  AddGlyphs(
+      layout, text.Look(), text.DrawColor(), rt->PixelsPerUnit(),
+      [&](Vec2 p) {
+        const Vec3 w = m.MultiplyPoint3x4({p.x, p.y, 0});
+        return Vec2{w.x, w.y};
+      },
+      out);
 }
 
 void BuildOnce(UiContext& ui, Vec2 screenPx, UiMesh& out) {
@@ -134,7 +137,8 @@ void BuildOnce(UiContext& ui, Vec2 screenPx, UiMesh& out) {
   for (WorldText* t : ui.WorldTexts()) {
     if (t->GetText().empty()) continue;
     const TextLayout layout = t->LayoutOnScreen();
-    AddGlyphs(layout, t->Look(), t->GetColor(), 1.0f, [](Vec2 p) { return p; }, out);
+    AddGlyphs(
+        layout, t->Look(), t->GetColor(), 1.0f, [](Vec2 p) { return p; }, out);
   }
   std::vector<Graphic*> graphics;
   for (Canvas* c : ui.Canvases()) {
@@ -143,8 +147,10 @@ void BuildOnce(UiContext& ui, Vec2 screenPx, UiMesh& out) {
     graphics.clear();
     c->CollectGraphics(graphics);
     for (Graphic* g : graphics) {
-      if (auto* img = dynamic_cast<Image*>(g)) AddImage(*img, atlas, out);
-      else if (auto* txt = dynamic_cast<Text*>(g)) AddText(*txt, out);
+      if (auto* img = dynamic_cast<Image*>(g))
+        AddImage(*img, atlas, out);
+      else if (auto* txt = dynamic_cast<Text*>(g))
+        AddText(*txt, out);
     }
   }
 }

@@ -22,17 +22,17 @@ class Texture;
 enum class UiTextureKind : int { White = 0, Sprite = 1, GlyphAtlas = 2 };
 
 struct UiVertex {
-  float x, y;         ///< screen pixels, origin bottom-left
-  float u, v;         ///< texture coordinates (v = 0 at the texture's top row)
-  float r, g, b, a;   ///< colour, straight alpha
-  float lx, ly;       ///< position from the element's centre in its own axes, pixels
-  float hx, hy;       ///< half size of the element, pixels
-  float radius, ring; ///< corner radius and ring thickness, pixels
-  float shape;        ///< ImageShape, or -1 for no shape test (glyphs)
-  float fillMethod;   ///< FillMethod, or -1 for no fill
+  float x, y;          ///< screen pixels, origin bottom-left
+  float u, v;          ///< texture coordinates (v = 0 at the texture's top row)
+  float r, g, b, a;    ///< colour, straight alpha
+  float lx, ly;        ///< position from the element's centre in its own axes, pixels
+  float hx, hy;        ///< half size of the element, pixels
+  float radius, ring;  ///< corner radius and ring thickness, pixels
+  float shape;         ///< ImageShape, or -1 for no shape test (glyphs)
+  float fillMethod;    ///< FillMethod, or -1 for no fill
   float fillAmount, fillOrigin, clockwise;
-  float coverageTexture; ///< 1: the texture holds coverage in its red channel (glyphs)
-  float nx, ny;       ///< 0..1 across the element's rectangle
+  float coverageTexture;  ///< 1: the texture holds coverage in its red channel (glyphs)
+  float nx, ny;           ///< 0..1 across the element's rectangle
 };
 
 struct UiBatch {

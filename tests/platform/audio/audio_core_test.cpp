@@ -1,12 +1,13 @@
 // The audio event system without the scene: banks, lookups, instances and what the mixer and
 // the procedural voices actually produce, measured on rendered samples.
+#include "platform/audio/audio_core.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <memory>
 
-#include "platform/audio/audio_core.h"
 #include "platform/audio/wav.h"
 #include "platform/log/log.h"
 #include "signal_probe.h"
@@ -65,8 +66,9 @@ TEST(AudioIds, EventIdTextRoundTripsAndRejectsMalformed) {
   EXPECT_FALSE(id.IsNull());
   EXPECT_TRUE(EventId{}.IsNull());
 
-  for (const char* bad : {"", "{}", "0123abcd-4567-89ef-0a1b-2c3d4e5f6a7", "0123abcd_4567-89ef-0a1b-2c3d4e5f6a7b",
-                          "{0123abcd-4567-89ef-0a1b-2c3d4e5f6a7g}", "{0123abcd-4567-89ef-0a1b-2c3d4e5f6a7b"}) {
+  for (const char* bad :
+       {"", "{}", "0123abcd-4567-89ef-0a1b-2c3d4e5f6a7", "0123abcd_4567-89ef-0a1b-2c3d4e5f6a7b",
+        "{0123abcd-4567-89ef-0a1b-2c3d4e5f6a7g}", "{0123abcd-4567-89ef-0a1b-2c3d4e5f6a7b"}) {
     EventId out = id;
     EXPECT_FALSE(EventId::Parse(bad, out)) << bad;
     EXPECT_EQ(out, id) << "a failed parse must leave the id alone: " << bad;
@@ -83,7 +85,8 @@ TEST_F(AudioCoreTest, UnknownEventsAreReportedAndPlayNothing) {
   EXPECT_EQ(core->LookupId("event:/Nope", id), AudioResult::EventNotFound);
   EXPECT_EQ(core->PlayOneShot("event:/Nope", Vec3{}, 1.0f), AudioResult::EventNotFound);
   EXPECT_EQ(core->PlayOneShot(EventId::FromPath("event:/Nope"), Vec3{}, 1.0f), AudioResult::EventNotFound);
-  EXPECT_EQ(core->PlayOneShot(EventId{}, Vec3{}, 1.0f), AudioResult::InvalidParam) << "the all-zero id is none";
+  EXPECT_EQ(core->PlayOneShot(EventId{}, Vec3{}, 1.0f), AudioResult::InvalidParam)
+      << "the all-zero id is none";
   EXPECT_EQ(core->LiveInstances(), 0);
   EXPECT_EQ(test::Peak(Render(0.2f)), 0.0f);
 }
@@ -129,9 +132,9 @@ TEST_F(AudioCoreTest, EventsResolveByPathAndIdWithTheirParameters) {
 TEST_F(AudioCoreTest, ShippedBanksNameTheEventsTheGameUses) {
   for (const char* path :
        {"event:/Vehicle/Engine", "event:/Vehicle/Backfire", "event:/Tyres/Asphalt", "event:/Tyres/Grass",
-        "event:/Tyres/Dirt", "event:/Tyres/Gravel", "event:/Collisions/Scrape", "event:/Collisions/ImpactLight",
-        "event:/Collisions/ImpactMedium", "event:/Collisions/ImpactHeavy", "event:/Collisions/GlassBreak",
-        "event:/Collisions/LampBreak"}) {
+        "event:/Tyres/Dirt", "event:/Tyres/Gravel", "event:/Collisions/Scrape",
+        "event:/Collisions/ImpactLight", "event:/Collisions/ImpactMedium", "event:/Collisions/ImpactHeavy",
+        "event:/Collisions/GlassBreak", "event:/Collisions/LampBreak"}) {
     EventDescription d;
     EXPECT_EQ(core->GetEvent(path, d), AudioResult::Ok) << path;
   }
@@ -169,7 +172,9 @@ TEST(AudioBanks, BadEventsAreReportedWithFileAndPathWhileGoodOnesLoad) {
 
 TEST_F(AudioCoreTest, EngineFundamentalFollowsRpm) {
   // 4-stroke, 4 cylinders: two firings per revolution.
-  struct Case { float rpm, load; };
+  struct Case {
+    float rpm, load;
+  };
   for (Case c : {Case{900, 0.0f}, Case{1500, 0.3f}, Case{3000, 0.0f}, Case{3000, 1.0f}, Case{6000, 1.0f},
                  Case{6000, -1.0f}, Case{9000, 0.5f}}) {
     core = AudioCore::Create(kRate);
@@ -178,7 +183,8 @@ TEST_F(AudioCoreTest, EngineFundamentalFollowsRpm) {
     Render(0.2f);  // settle
     const auto mono = Mono(Render(0.5f));
     const double expected = c.rpm / 60.0 * 4 / 2;
-    EXPECT_NEAR(Fundamental(mono, kRate, 15, 600), expected, expected * 0.03) << c.rpm << " rpm, load " << c.load;
+    EXPECT_NEAR(Fundamental(mono, kRate, 15, 600), expected, expected * 0.03)
+        << c.rpm << " rpm, load " << c.load;
     EXPECT_GT(Rms(mono), 0.02) << "audible at " << c.rpm;
   }
 }
@@ -218,8 +224,9 @@ TEST_F(AudioCoreTest, OneShotVolumeSetsImpactLoudnessAndInstancesFreeThemselves)
 }
 
 TEST_F(AudioCoreTest, EveryOneShotEventSoundsAndEnds) {
-  for (const char* path : {"event:/Collisions/ImpactLight", "event:/Collisions/ImpactHeavy",
-                           "event:/Collisions/GlassBreak", "event:/Collisions/LampBreak", "event:/Vehicle/Backfire"}) {
+  for (const char* path :
+       {"event:/Collisions/ImpactLight", "event:/Collisions/ImpactHeavy", "event:/Collisions/GlassBreak",
+        "event:/Collisions/LampBreak", "event:/Vehicle/Backfire"}) {
     core = AudioCore::Create(kRate);
     core->LoadBanksFrom(test::AudioContentDir() + "/audio");
     EventInstance i = Make(path);
@@ -288,7 +295,11 @@ TEST_F(AudioCoreTest, ParameterAndVolumeChangesGlideInsteadOfStepping) {
 }
 
 TEST_F(AudioCoreTest, SourcesPanTowardsTheirSideOfTheListener) {
-  struct Case { Vec3 source; Quat listener; bool rightLouder; };
+  struct Case {
+    Vec3 source;
+    Quat listener;
+    bool rightLouder;
+  };
   const Quat turned = Quat::Euler(0, 180, 0);  // facing -z: its right is world -x
   const Quat right90 = Quat::Euler(0, 90, 0);  // facing +x: world -z is on its right
   for (Case c : {Case{{5, 0, 0}, Quat::Identity(), true}, Case{{-5, 0, 0}, Quat::Identity(), false},
@@ -300,8 +311,10 @@ TEST_F(AudioCoreTest, SourcesPanTowardsTheirSideOfTheListener) {
     e.Set3DAttributes(c.source);
     const auto out = Render(0.5f);
     const double l = Rms(Channel(out, 0, kRate / 10)), r = Rms(Channel(out, 1, kRate / 10));
-    if (c.rightLouder) EXPECT_GT(r, 3.0 * l) << c.source.x << "," << c.source.z;
-    else EXPECT_GT(l, 3.0 * r) << c.source.x << "," << c.source.z;
+    if (c.rightLouder)
+      EXPECT_GT(r, 3.0 * l) << c.source.x << "," << c.source.z;
+    else
+      EXPECT_GT(l, 3.0 * r) << c.source.x << "," << c.source.z;
   }
 }
 
@@ -373,7 +386,8 @@ TEST_F(AudioCoreTest, TyresFollowSpeedAndSlipAndOnlyAsphaltSqueals) {
     Render(0.1f);
     return Mono(Render(0.5f));
   };
-  for (const char* path : {"event:/Tyres/Asphalt", "event:/Tyres/Grass", "event:/Tyres/Dirt", "event:/Tyres/Gravel"}) {
+  for (const char* path :
+       {"event:/Tyres/Asphalt", "event:/Tyres/Grass", "event:/Tyres/Dirt", "event:/Tyres/Gravel"}) {
     EXPECT_LT(Rms(tyre(path, 0, 0)), 1e-4) << path << ": standing still is silent";
     const double slow = Rms(tyre(path, 5, 0)), fast = Rms(tyre(path, 30, 0));
     EXPECT_GT(slow, 0.003) << path;
@@ -438,7 +452,8 @@ TEST_F(AudioCoreTest, RestartDuringFadeOutResumesWithoutAClick) {
   EXPECT_TRUE(e.IsPlaying());
   const auto resumed = Mono(Render(0.3f));
   EXPECT_LT(MaxStep(resumed), MaxStep(before) * 1.5f + 1e-3f);
-  EXPECT_NEAR(Rms(std::vector<float>(resumed.begin() + kRate / 10, resumed.end())), Rms(before), Rms(before) * 0.3);
+  EXPECT_NEAR(Rms(std::vector<float>(resumed.begin() + kRate / 10, resumed.end())), Rms(before),
+              Rms(before) * 0.3);
 }
 
 TEST_F(AudioCoreTest, HandlesOutliveTheirCore) {
@@ -494,20 +509,34 @@ TEST(AudioSamples, WavFilesPlayAtTheirPitchAfterResampling) {
   // Broken files are refused with a reason, never read past their end.
   auto image = [](uint16_t format, uint16_t channels, uint16_t bits, uint32_t fmtLen, bool data) {
     std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
-    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); };
-    auto u16 = [&](uint16_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); };
+    auto u32 = [&](uint32_t v) {
+      for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+      b.push_back(uint8_t(v));
+      b.push_back(uint8_t(v >> 8));
+    };
     u32(fmtLen);
-    u16(format); u16(channels); u32(22050); u32(0); u16(0); u16(bits);
-    if (data) { b.insert(b.end(), {'d', 'a', 't', 'a'}); u32(1000); b.push_back(1); }
+    u16(format);
+    u16(channels);
+    u32(22050);
+    u32(0);
+    u16(0);
+    u16(bits);
+    if (data) {
+      b.insert(b.end(), {'d', 'a', 't', 'a'});
+      u32(1000);
+      b.push_back(1);
+    }
     return b;
   };
   const std::vector<std::vector<uint8_t>> broken = {
-      image(1, 1, 16, 200, true),   // fmt chunk longer than the file
-      image(1, 0, 16, 16, true),    // no channels
-      image(1, 1, 12, 16, true),    // odd sample size
-      image(2, 1, 4, 16, true),     // compressed
-      image(1, 1, 16, 16, false),   // no data
-      {'R', 'I', 'F', 'F', 0, 0},   // truncated header
+      image(1, 1, 16, 200, true),  // fmt chunk longer than the file
+      image(1, 0, 16, 16, true),   // no channels
+      image(1, 1, 12, 16, true),   // odd sample size
+      image(2, 1, 4, 16, true),    // compressed
+      image(1, 1, 16, 16, false),  // no data
+      {'R', 'I', 'F', 'F', 0, 0},  // truncated header
   };
   for (size_t i = 0; i < broken.size(); ++i) {
     WavData bad;
@@ -517,7 +546,8 @@ TEST(AudioSamples, WavFilesPlayAtTheirPitchAfterResampling) {
   }
   WavData shortData;
   const auto truncated = image(1, 1, 16, 16, true);
-  ASSERT_TRUE(ParseWav(truncated.data(), truncated.size(), shortData)) << "a data size past the end is cut to the file";
+  ASSERT_TRUE(ParseWav(truncated.data(), truncated.size(), shortData))
+      << "a data size past the end is cut to the file";
   EXPECT_EQ(shortData.samples.size(), 0u) << "one stray byte is not a 16-bit sample";
   std::filesystem::remove_all(dir);
 }
@@ -548,7 +578,8 @@ TEST_F(AudioCoreTest, UnheardMixKeepsTheLifeCycleOfLoopsAndOneShots) {
 // that is heard: the mix is the same sample for sample, and a one-shot there, or under a silent
 // output, still ends on the same block as one that is heard.
 TEST_F(AudioCoreTest, OutOfEarshotVoicesAddNothingAndOneShotsEndOnTime) {
-  for (const char* path : {"event:/Collisions/ImpactHeavy", "event:/Collisions/GlassBreak", "event:/Vehicle/Backfire"}) {
+  for (const char* path :
+       {"event:/Collisions/ImpactHeavy", "event:/Collisions/GlassBreak", "event:/Vehicle/Backfire"}) {
     SCOPED_TRACE(path);
     // Blocks rendered until the one-shot has gone, with the mix of the first second.
     auto run = [&](Vec3 at, bool synthesis, std::vector<float>* mix) {
@@ -613,7 +644,8 @@ TEST_F(AudioCoreTest, BankVolumeScalesOnlyTheEventsOfThatBank) {
   ASSERT_GT(full, 0.01);
   EXPECT_NEAR(engineRms("Vehicle", 0.5f), 0.5 * full, 0.02 * full);
   EXPECT_EQ(engineRms("Vehicle", 0.0f), 0.0);
-  EXPECT_NEAR(engineRms("Collisions", 0.0f), full, 1e-9 * full) << "another bank's volume leaves the engine alone";
+  EXPECT_NEAR(engineRms("Collisions", 0.0f), full, 1e-9 * full)
+      << "another bank's volume leaves the engine alone";
   EXPECT_FLOAT_EQ(core->BankVolume("Tyres"), 1.0f);
 }
 

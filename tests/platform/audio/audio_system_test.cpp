@@ -1,5 +1,7 @@
 // The audio subsystem inside an engine: emitters and the listener on scene objects, the
 // frame loop rendering in step with game frames, outputs, and authored emitters.
+#include "platform/audio/audio_system.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +10,6 @@
 #include "platform/audio/audio_emitter.h"
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_output.h"
-#include "platform/audio/audio_system.h"
 #include "platform/log/log.h"
 #include "platform/scene/asset_store.h"
 #include "platform/scene/object.h"
@@ -269,8 +270,10 @@ TEST_F(AudioSystemTest, HeadlessRunsSilentAndAMissingDeviceNeverStopsTheGame) {
     sys.PlayOneShot("event:/Collisions/ImpactLight", Vec3{}, 1.0f);
     for (int i = 0; i < 5; ++i) sys.EndFrame();
   }
-  if (previous) setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-  else unsetenv("SDL_AUDIODRIVER");
+  if (previous)
+    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The audition tool: an event rendered into a WAV file with its parameters held or swept.
+#include "platform/audio/audition.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "platform/audio/audition.h"
 #include "platform/audio/wav.h"
 #include "platform/log/log.h"
 #include "signal_probe.h"
@@ -75,12 +76,13 @@ TEST(Audition, BadRequestsFailWithOneErrorLine) {
   AuditionRequest noOut = Engine({}, 1.0f);
   AuditionRequest badOut = Engine({}, 1.0f);
   badOut.outPath = "/nonexistent-folder/x.wav";
-  for (const Case& c : {Case{badPath, 1, "Event not found: event:/Vehicle/Nope"},
-                        Case{badParam, 2, "no parameter \"Throttle\" (it has: RPM, Load)"},
-                        Case{badSeconds, 3, "--seconds"}, Case{noOut, 4, "--audio-out"},
-                        Case{badOut, 4, "Cannot write /nonexistent-folder/x.wav"}}) {
+  for (const Case& c :
+       {Case{badPath, 1, "Event not found: event:/Vehicle/Nope"},
+        Case{badParam, 2, "no parameter \"Throttle\" (it has: RPM, Load)"}, Case{badSeconds, 3, "--seconds"},
+        Case{noOut, 4, "--audio-out"}, Case{badOut, 4, "Cannot write /nonexistent-folder/x.wav"}}) {
     AuditionRequest r = c.request;
-    if (r.outPath.empty() && c.code != 4) r.outPath = (std::filesystem::temp_directory_path() / "wf_never.wav").string();
+    if (r.outPath.empty() && c.code != 4)
+      r.outPath = (std::filesystem::temp_directory_path() / "wf_never.wav").string();
     LogCapture logs;
     EXPECT_EQ(RunAudition(r), c.code) << c.message;
     EXPECT_TRUE(logs.Contains(LogLevel::Error, c.message)) << c.message;

@@ -28,7 +28,8 @@ inline std::vector<float> Channel(const std::vector<float>& stereo, int ch, size
 }
 
 /// Mono mix of interleaved stereo, frames [from, to).
-inline std::vector<float> Mono(const std::vector<float>& stereo, size_t from = 0, size_t to = static_cast<size_t>(-1)) {
+inline std::vector<float> Mono(const std::vector<float>& stereo, size_t from = 0,
+                               size_t to = static_cast<size_t>(-1)) {
   std::vector<float> out;
   const size_t frames = stereo.size() / 2;
   to = std::min(to, frames);

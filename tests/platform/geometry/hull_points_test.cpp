@@ -1,9 +1,10 @@
+#include "platform/geometry/hull_points.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/geometry/hull_points.h"
 #include "platform/math/random.h"
 
 namespace wf::test {
@@ -23,7 +24,8 @@ TEST(HullPoints, ReducedSetIsTheSortedExtremesOfTheScaledPoints) {
     for (const Vec3& d : HullDirections()) {
       uint32_t best = 0;
       for (uint32_t i = 1; i < points.size(); ++i)
-        if (Vec3::Dot(Vec3::Scale(points[i], scale), d) > Vec3::Dot(Vec3::Scale(points[best], scale), d)) best = i;
+        if (Vec3::Dot(Vec3::Scale(points[i], scale), d) > Vec3::Dot(Vec3::Scale(points[best], scale), d))
+          best = i;
       expected.push_back(best);
     }
     std::sort(expected.begin(), expected.end());

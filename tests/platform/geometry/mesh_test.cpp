@@ -2,6 +2,10 @@
 // generated mesh (closed where it should be, facing out, front faces wound the way the
 // renderer culls: clockwise seen from the front in our left-handed world, so that
 // Cross(b - a, c - a) points out of the front).
+#include "platform/geometry/mesh.h"
+
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -11,12 +15,9 @@
 #include <sstream>
 #include <tuple>
 
-#include <nlohmann/json.hpp>
-
+#include "platform/geometry/mesh_generators.h"
 #include "platform/log/log.h"
 #include "platform/math/quat.h"
-#include "platform/geometry/mesh.h"
-#include "platform/geometry/mesh_generators.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/asset_store.h"
 #include "platform/scene/object.h"
@@ -104,8 +105,9 @@ float WorstWindingAgreement(const Mesh& m) {
       // Small parts have tiny cross products: divide by the lengths rather than Normalized().
       const float lf = f.Magnitude(), la = avg.Magnitude();
       const auto& v = m.Vertices();
-      const float edge = std::max({(v[idx[t + 1]] - v[idx[t]]).SqrMagnitude(), (v[idx[t + 2]] - v[idx[t]]).SqrMagnitude(),
-                                   (v[idx[t + 2]] - v[idx[t + 1]]).SqrMagnitude()});
+      const float edge =
+          std::max({(v[idx[t + 1]] - v[idx[t]]).SqrMagnitude(), (v[idx[t + 2]] - v[idx[t]]).SqrMagnitude(),
+                    (v[idx[t + 2]] - v[idx[t + 1]]).SqrMagnitude()});
       if (lf <= 1e-4f * edge) continue;  // no area: the sliver at a pole
       worst = std::min(worst, la > 0 ? Vec3::Dot(f / lf, avg / la) : -1.0f);
     }
@@ -150,7 +152,11 @@ MeshPtr Welded(const Mesh& src) {
 }
 
 TEST(MeshNormals, RecalculatedNormalsPointOutOfTheFrontFaces) {
-  struct Case { const char* name; MeshPtr shape; float minOutward; };
+  struct Case {
+    const char* name;
+    MeshPtr shape;
+    float minOutward;
+  };
   const Case cases[] = {
       {"welded cube", Welded(*meshgen::Box({2, 2, 2})), 0.5f},
       {"welded sphere", Welded(*meshgen::Sphere(1, 16, 12)), 0.99f},
@@ -194,15 +200,18 @@ TEST(MeshNormals, LargerFacesWeighMoreAndStrayVerticesFaceUp) {
   m.SetIndices({0, 1, 2, 0, 3, 4, 0, 99, 1});  // the last triangle points outside: skipped
   m.RecalculateNormals();
   const auto& n = m.Normals();
-  EXPECT_NEAR(n[1].y, 1, 1e-5f);                      // floor only
-  EXPECT_NEAR(n[3].z, -1, 1e-5f);                     // wall only
-  EXPECT_GT(n[0].y, 0.99f);                           // mostly floor
-  EXPECT_LT(n[0].z, -0.001f);                         // a little wall
-  EXPECT_EQ(n[5], Vec3::Up());                        // in no triangle
+  EXPECT_NEAR(n[1].y, 1, 1e-5f);   // floor only
+  EXPECT_NEAR(n[3].z, -1, 1e-5f);  // wall only
+  EXPECT_GT(n[0].y, 0.99f);        // mostly floor
+  EXPECT_LT(n[0].z, -0.001f);      // a little wall
+  EXPECT_EQ(n[5], Vec3::Up());     // in no triangle
 }
 
 TEST(MeshData, BoundsCoverTheVertices) {
-  struct Case { std::vector<Vec3> verts; Vec3 min, max; };
+  struct Case {
+    std::vector<Vec3> verts;
+    Vec3 min, max;
+  };
   const Case cases[] = {
       {{}, {0, 0, 0}, {0, 0, 0}},
       {{{1, 2, 3}}, {1, 2, 3}, {1, 2, 3}},
@@ -229,16 +238,40 @@ struct MeshChange {
 };
 std::vector<MeshChange> MeshChanges(const Mesh& other) {
   return {
-      {"SetVertices", [](Mesh& m) { m.SetVertices({{0, 0, 0}}); }, 1},
-      {"CopyVertices", [](Mesh& m) { m.CopyVertices({{0, 0, 0}}); }, 1},
+      {"SetVertices",
+       [](Mesh& m) {
+         m.SetVertices({{0, 0, 0}});
+       },
+       1},
+      {"CopyVertices",
+       [](Mesh& m) {
+         m.CopyVertices({{0, 0, 0}});
+       },
+       1},
       {"EditVertices", [](Mesh& m) { m.EditVertices()[0].x += 1; }, 1},
-      {"SetNormals", [](Mesh& m) { m.SetNormals({{0, 1, 0}}); }, 2},
+      {"SetNormals",
+       [](Mesh& m) {
+         m.SetNormals({{0, 1, 0}});
+       },
+       2},
       {"EditNormals", [](Mesh& m) { m.EditNormals()[0].y += 1; }, 2},
       {"RecalculateNormals", [](Mesh& m) { m.RecalculateNormals(); }, 2},
-      {"SetUV", [](Mesh& m) { m.SetUV({{0, 0}}); }, 4},
+      {"SetUV",
+       [](Mesh& m) {
+         m.SetUV({{0, 0}});
+       },
+       4},
       {"SetColors", [](Mesh& m) { m.SetColors({Color::Red()}); }, 8},
-      {"SetIndices", [](Mesh& m) { m.SetIndices({0, 1, 2}); }, 16},
-      {"SetIndices of a new submesh", [](Mesh& m) { m.SetIndices({0, 1, 2}, 3); }, 16},
+      {"SetIndices",
+       [](Mesh& m) {
+         m.SetIndices({0, 1, 2});
+       },
+       16},
+      {"SetIndices of a new submesh",
+       [](Mesh& m) {
+         m.SetIndices({0, 1, 2}, 3);
+       },
+       16},
       {"SetSubMeshCount", [](Mesh& m) { m.SetSubMeshCount(2); }, 16},
       {"Clear", [](Mesh& m) { m.Clear(); }, 31},
       {"Append", [&other](Mesh& m) { m.Append(other); }, 31},
@@ -317,13 +350,17 @@ TEST(MeshData, RenumberingKeepsEveryTriangleCornerAndRefusesWhatIsNotAPermutatio
   auto corners = [](const Mesh& x) {
     std::vector<std::tuple<Vec3, Vec3, Vec2, Color>> out;
     for (int s = 0; s < x.SubMeshCount(); ++s)
-      for (uint32_t i : x.Indices(s)) out.emplace_back(x.Vertices()[i], x.Normals()[i], x.UV()[i], x.Colors()[i]);
+      for (uint32_t i : x.Indices(s))
+        out.emplace_back(x.Vertices()[i], x.Normals()[i], x.UV()[i], x.Colors()[i]);
     return out;
   };
   std::vector<uint32_t> reversed(n);
   for (uint32_t i = 0; i < n; ++i) reversed[i] = n - 1 - i;
-  const std::vector<std::vector<uint32_t>> refused = {
-      {}, std::vector<uint32_t>(n, 0), [&] { auto o = reversed; o[3] = n; return o; }()};
+  const std::vector<std::vector<uint32_t>> refused = {{}, std::vector<uint32_t>(n, 0), [&] {
+                                                        auto o = reversed;
+                                                        o[3] = n;
+                                                        return o;
+                                                      }()};
   for (const auto& order : refused) {
     EXPECT_FALSE(m->RenumberVertices(order));
     EXPECT_EQ(m->Version(), version) << "a refused order changes nothing";
@@ -342,8 +379,11 @@ TEST(MeshData, CopiesShareTheirArraysUntilOneChangesThem) {
     std::vector<Vec2> uv;
     std::vector<Color> c;
     std::vector<uint32_t> i;
-    explicit Arrays(const Mesh& m) : v(m.Vertices()), n(m.Normals()), uv(m.UV()), c(m.Colors()), i(m.Indices(0)) {}
-    bool operator==(const Arrays& o) const { return v == o.v && n == o.n && uv == o.uv && c == o.c && i == o.i; }
+    explicit Arrays(const Mesh& m)
+        : v(m.Vertices()), n(m.Normals()), uv(m.UV()), c(m.Colors()), i(m.Indices(0)) {}
+    bool operator==(const Arrays& o) const {
+      return v == o.v && n == o.n && uv == o.uv && c == o.c && i == o.i;
+    }
   };
   for (const MeshChange& c : MeshChanges(*other)) {
     // The copy changed, then the original: each time the other one keeps what it had and
@@ -360,21 +400,46 @@ TEST(MeshData, CopiesShareTheirArraysUntilOneChangesThem) {
       EXPECT_TRUE(Arrays(kept) == before) << c.name << (changeCopy ? " on the copy" : " on the original");
       EXPECT_EQ(kept.Version(), keptVersion) << c.name;
       const std::vector<bool> shares = changed.SharesWith(kept);
-      for (int a = 0; a < 5; ++a) EXPECT_EQ(shares[a], ((c.arrays >> a) & 1u) == 0) << c.name << ", array " << a;
+      for (int a = 0; a < 5; ++a)
+        EXPECT_EQ(shares[a], ((c.arrays >> a) & 1u) == 0) << c.name << ", array " << a;
     }
   }
 }
 
 TEST(MeshData, ValidateNamesTheFirstFault) {
-  struct Case { const char* name; std::function<void(Mesh&)> breakIt; const char* error; };
+  struct Case {
+    const char* name;
+    std::function<void(Mesh&)> breakIt;
+    const char* error;
+  };
   const Case cases[] = {
       {"sound", [](Mesh&) {}, nullptr},
-      {"normals short", [](Mesh& m) { m.SetNormals({{0, 1, 0}}); }, "normal count"},
-      {"uv short", [](Mesh& m) { m.SetUV({{0, 0}}); }, "uv count"},
+      {"normals short",
+       [](Mesh& m) {
+         m.SetNormals({{0, 1, 0}});
+       },
+       "normal count"},
+      {"uv short",
+       [](Mesh& m) {
+         m.SetUV({{0, 0}});
+       },
+       "uv count"},
       {"colours short", [](Mesh& m) { m.SetColors({Color::Red()}); }, "colour count"},
-      {"index out of range", [](Mesh& m) { m.SetIndices({0, 1, 24}); }, "index out of range"},
-      {"index in a later submesh", [](Mesh& m) { m.SetIndices({0, 1, 100}, 2); }, "index out of range"},
-      {"ragged indices", [](Mesh& m) { m.SetIndices({0, 1, 2, 3}); }, "multiple of 3"},
+      {"index out of range",
+       [](Mesh& m) {
+         m.SetIndices({0, 1, 24});
+       },
+       "index out of range"},
+      {"index in a later submesh",
+       [](Mesh& m) {
+         m.SetIndices({0, 1, 100}, 2);
+       },
+       "index out of range"},
+      {"ragged indices",
+       [](Mesh& m) {
+         m.SetIndices({0, 1, 2, 3});
+       },
+       "multiple of 3"},
   };
   for (const Case& c : cases) {
     auto m = meshgen::Box({1, 1, 1});
@@ -432,7 +497,7 @@ struct Shape {
   bool closed;
   float volume;  ///< expected enclosed volume (closed shapes), m^3
   float volumeTolerance;
-  Vec3 size;     ///< expected bounds size
+  Vec3 size;  ///< expected bounds size
 };
 
 float Pi() { return kPi; }
@@ -453,21 +518,80 @@ std::vector<Shape> Shapes() {
   const float hexArea = 6 * 0.5f * 0.8f * 0.5f * std::sin(Pi() / 3);
   const float cylArea = 12 * 0.25f * std::sin(2 * Pi() / 24);  // 24-gon of radius 0.5
   return {
-      {"box", [] { return meshgen::Box({2, 1, 4}); }, true, 8, 1e-4f, {2, 1, 4}},
-      {"rounded box", [] { return meshgen::RoundedBox({2, 1, 4}, 0.2f, 3); }, true, 7.8f, 0.1f, {2, 1, 4}},
-      {"rounded box, radius too big", [] { return meshgen::RoundedBox({1, 1, 1}, 5, 2); }, true, 0.5f, 0.05f, {1, 1, 1}},
-      {"cylinder along y", [] { return meshgen::Cylinder(0.5f, 2, 24, 1); }, true, cylArea * 2, 1e-3f, {1, 2, 1}},
-      {"cylinder along x", [] { return meshgen::Cylinder(0.5f, 2, 24, 0); }, true, cylArea * 2, 1e-3f, {2, 1, 1}},
-      {"cylinder along z", [] { return meshgen::Cylinder(0.5f, 2, 24, 2); }, true, cylArea * 2, 1e-3f, {1, 1, 2}},
+      {"box",
+       [] {
+         return meshgen::Box({2, 1, 4});
+       },
+       true,
+       8,
+       1e-4f,
+       {2, 1, 4}},
+      {"rounded box",
+       [] {
+         return meshgen::RoundedBox({2, 1, 4}, 0.2f, 3);
+       },
+       true,
+       7.8f,
+       0.1f,
+       {2, 1, 4}},
+      {"rounded box, radius too big",
+       [] {
+         return meshgen::RoundedBox({1, 1, 1}, 5, 2);
+       },
+       true,
+       0.5f,
+       0.05f,
+       {1, 1, 1}},
+      {"cylinder along y",
+       [] { return meshgen::Cylinder(0.5f, 2, 24, 1); },
+       true,
+       cylArea * 2,
+       1e-3f,
+       {1, 2, 1}},
+      {"cylinder along x",
+       [] { return meshgen::Cylinder(0.5f, 2, 24, 0); },
+       true,
+       cylArea * 2,
+       1e-3f,
+       {2, 1, 1}},
+      {"cylinder along z",
+       [] { return meshgen::Cylinder(0.5f, 2, 24, 2); },
+       true,
+       cylArea * 2,
+       1e-3f,
+       {1, 1, 2}},
       {"sphere", [] { return meshgen::Sphere(1, 24, 16); }, true, 4.18879f, 0.15f, {2, 2, 2}},
       {"capsule", [] { return meshgen::Capsule(0.5f, 2, 16); }, true, 1.309f, 0.06f, {1, 2, 1}},
-      {"plane", [] { return meshgen::Plane({4, 2}, 3, 2); }, false, 0, 0, {4, 0, 2}},
+      {"plane",
+       [] {
+         return meshgen::Plane({4, 2}, 3, 2);
+       },
+       false,
+       0,
+       0,
+       {4, 0, 2}},
       {"extrude", [] { return meshgen::Extrude(kSquare, 3, 2); }, true, 3, 1e-4f, {1, 1, 3}},
-      {"loft, clockwise profile", [] { return meshgen::Loft(Hexagon(true), kBody, 4, true); }, true, 0, 0, {}},
-      {"loft, anticlockwise profile", [] { return meshgen::Loft(Hexagon(false), kBody, 4, true); }, true, 0, 0, {}},
+      {"loft, clockwise profile",
+       [] { return meshgen::Loft(Hexagon(true), kBody, 4, true); },
+       true,
+       0,
+       0,
+       {}},
+      {"loft, anticlockwise profile",
+       [] { return meshgen::Loft(Hexagon(false), kBody, 4, true); },
+       true,
+       0,
+       0,
+       {}},
       {"loft, hard edges", [] { return meshgen::Loft(Hexagon(true), kBody, 2, false); }, true, 0, 0, {}},
-      {"straight loft", [] { return meshgen::Loft(Hexagon(true), {{0, 1, 1, 0}, {2, 1, 1, 0}}, 1); }, true,
-       hexArea * 2, 1e-3f, {1.6f, 0.8660254f, 2}},
+      {"straight loft",
+       [] {
+         return meshgen::Loft(Hexagon(true), {{0, 1, 1, 0}, {2, 1, 1, 0}}, 1);
+       },
+       true,
+       hexArea * 2,
+       1e-3f,
+       {1.6f, 0.8660254f, 2}},
       {"wheel", [] { return meshgen::Wheel({}); }, false, 0, 0, {}},
   };
 }
@@ -554,16 +678,34 @@ TEST(MeshGenerators, WheelsRollAboutXWithTreadAndFacesOutward) {
 }
 
 TEST(MeshGenerators, MoreSubdivisionsGiveMoreVertices) {
-  struct Case { const char* name; std::function<MeshPtr(int)> make; int low, high; };
+  struct Case {
+    const char* name;
+    std::function<MeshPtr(int)> make;
+    int low, high;
+  };
   const Case cases[] = {
       {"sphere", [](int n) { return meshgen::Sphere(1, n, n); }, 6, 24},
       {"cylinder", [](int n) { return meshgen::Cylinder(1, 1, n); }, 6, 24},
       {"capsule", [](int n) { return meshgen::Capsule(0.5f, 2, n); }, 4, 16},
-      {"rounded box", [](int n) { return meshgen::RoundedBox({1, 1, 1}, 0.2f, n); }, 1, 6},
-      {"plane", [](int n) { return meshgen::Plane({1, 1}, n, n); }, 1, 8},
+      {"rounded box",
+       [](int n) {
+         return meshgen::RoundedBox({1, 1, 1}, 0.2f, n);
+       },
+       1, 6},
+      {"plane",
+       [](int n) {
+         return meshgen::Plane({1, 1}, n, n);
+       },
+       1, 8},
       {"loft", [](int n) { return meshgen::Loft(Hexagon(true), kBody, n); }, 1, 8},
       {"extrude", [](int n) { return meshgen::Extrude(kSquare, 1, n); }, 1, 4},
-      {"wheel", [](int n) { meshgen::WheelDef d; d.segments = n; return meshgen::Wheel(d); }, 8, 32},
+      {"wheel",
+       [](int n) {
+         meshgen::WheelDef d;
+         d.segments = n;
+         return meshgen::Wheel(d);
+       },
+       8, 32},
   };
   for (const Case& c : cases) {
     const MeshPtr lo = c.make(c.low), hi = c.make(c.high);
@@ -579,7 +721,8 @@ TEST(MeshGenerators, DegenerateInputsGiveEmptyOrClampedMeshesNotCrashes) {
   EXPECT_EQ(meshgen::Loft(kSquare, {{0, 1, 1, 0}})->VertexCount(), 0);
   EXPECT_EQ(meshgen::Lathe({{1, 0}}, 12)->VertexCount(), 0);
   // Too few segments are raised to the least that makes a solid.
-  for (const MeshPtr& m : {meshgen::Cylinder(1, 1, 1), meshgen::Sphere(1, 1, 1), meshgen::RoundedBox({1, 1, 1}, 0.1f, 0)}) {
+  for (const MeshPtr& m :
+       {meshgen::Cylinder(1, 1, 1), meshgen::Sphere(1, 1, 1), meshgen::RoundedBox({1, 1, 1}, 0.1f, 0)}) {
     ExpectSound(*m, m->Name());
     EXPECT_EQ(ClosedFault(*m), "") << m->Name();
     EXPECT_GT(SignedVolume(*m), 0) << m->Name();
@@ -614,12 +757,12 @@ TEST(MeshDescriptions, OffsetRotationColourSubmeshAndParts) {
   EXPECT_NEAR(b.Max().y, 3.5f, 1e-4f);
   EXPECT_NEAR(b.Min().z, -1, 1e-4f);
   EXPECT_EQ(m->SubMeshCount(), 2);
-  EXPECT_EQ(m->Indices(1).size(), 36u);       // the box in slot 1
-  EXPECT_GT(m->Indices(0).size(), 0u);        // the part in slot 0
+  EXPECT_EQ(m->Indices(1).size(), 36u);  // the box in slot 1
+  EXPECT_GT(m->Indices(0).size(), 0u);   // the part in slot 0
   EXPECT_EQ(m->Colors().size(), m->Vertices().size());
   EXPECT_EQ(m->Colors()[0], Color::Red());
   EXPECT_EQ(m->Colors().back(), Color::White());  // the part has no colour of its own
-  EXPECT_EQ(ClosedFault(*m), "");  // two closed solids
+  EXPECT_EQ(ClosedFault(*m), "");                 // two closed solids
   EXPECT_GT(SignedVolume(*m), 8);
 }
 
@@ -627,42 +770,58 @@ using MeshFilesTest = WithTempContent<EngineTest>;
 using MeshFiles = MeshFilesTest;
 
 TEST_F(MeshFiles, GoodFilesLoadAndBadOnesGiveOneClearError) {
-  content.Write("meshes/good.json", R"({"type": "Mesh", "generator": "roundedBox", "size": [2, 1, 4], "radius": 0.1})");
+  content.Write("meshes/good.json",
+                R"({"type": "Mesh", "generator": "roundedBox", "size": [2, 1, 4], "radius": 0.1})");
   auto good = engine->Assets().Load<Mesh>("meshes/good.json");
   ASSERT_TRUE(good);
   ExpectSound(*good, "good.json");
   EXPECT_EQ(good->Path(), "meshes/good.json");
   EXPECT_NEAR(good->GetBounds().Size().z, 4, 1e-4f);
 
-  struct Case { const char* file; const char* text; const char* says; };
+  struct Case {
+    const char* file;
+    const char* text;
+    const char* says;
+  };
   const Case cases[] = {
       {"unknown.json", R"({"type": "Mesh", "generator": "cone"})", "cone"},
       {"nothing.json", R"({"type": "Mesh"})", "generator"},
       {"short_profile.json", R"({"type": "Mesh", "generator": "loft", "profile": [[0, 0], [1, 0]],
-                                 "stations": [{"z": 0}, {"z": 1}]})", "profile"},
+                                 "stations": [{"z": 0}, {"z": 1}]})",
+       "profile"},
       {"one_station.json", R"({"type": "Mesh", "generator": "loft", "profile": [[0, 0], [1, 0], [0, 1]],
-                                "stations": [{"z": 0}]})", "stations"},
-      {"bad_part.json", R"({"type": "Mesh", "generator": "box", "parts": [{"generator": "box"}, {"generator": "tube"}]})",
+                                "stations": [{"z": 0}]})",
+       "stations"},
+      {"bad_part.json",
+       R"({"type": "Mesh", "generator": "box", "parts": [{"generator": "box"}, {"generator": "tube"}]})",
        "tube"},
       {"wrong_type.json", R"({"type": "Mesh", "generator": "sphere", "radius": "large"})", "radius"},
-      {"bad_point.json", R"({"type": "Mesh", "generator": "extrude", "profile": [[0, 0], [1], [0, 1]]})", "profile"},
+      {"bad_point.json", R"({"type": "Mesh", "generator": "extrude", "profile": [[0, 0], [1], [0, 1]]})",
+       "profile"},
       {"malformed.json", R"({"type": "Mesh", "generator": "box",)", "malformed"},
       // Sizes and counts beyond the limits: refused before any memory is asked for (these
       // took gigabytes or overflowed an int).
       {"huge_rounded.json", R"({"type": "Mesh", "generator": "roundedBox", "segments": 100000})",
        "\"segments\" is 100000; it must be from 0 to 512"},
-      {"huge_cylinder.json", R"({"type": "Mesh", "generator": "cylinder", "segments": 2000000000})", "\"segments\""},
-      {"negative_segments.json", R"({"type": "Mesh", "generator": "cylinder", "segments": -5})", "\"segments\" is -5"},
+      {"huge_cylinder.json", R"({"type": "Mesh", "generator": "cylinder", "segments": 2000000000})",
+       "\"segments\""},
+      {"negative_segments.json", R"({"type": "Mesh", "generator": "cylinder", "segments": -5})",
+       "\"segments\" is -5"},
       {"huge_sphere.json", R"({"type": "Mesh", "generator": "sphere", "rings": 100000})", "\"rings\""},
-      {"huge_plane.json", R"({"type": "Mesh", "generator": "plane", "subdivisions": 65536})", "\"subdivisions\""},
+      {"huge_plane.json", R"({"type": "Mesh", "generator": "plane", "subdivisions": 65536})",
+       "\"subdivisions\""},
       {"many_spokes.json", R"({"type": "Mesh", "generator": "wheel", "spokes": 100000})", "\"spokes\""},
-      {"wide_box.json", R"({"type": "Mesh", "generator": "box", "size": [1e9, 1, 1]})", "\"size\" is 1000000000; it must be from 0 to 10000"},
-      {"negative_radius.json", R"({"type": "Mesh", "generator": "sphere", "radius": -1})", "\"radius\" is -1"},
+      {"wide_box.json", R"({"type": "Mesh", "generator": "box", "size": [1e9, 1, 1]})",
+       "\"size\" is 1000000000; it must be from 0 to 10000"},
+      {"negative_radius.json", R"({"type": "Mesh", "generator": "sphere", "radius": -1})",
+       "\"radius\" is -1"},
       {"far_offset.json", R"({"type": "Mesh", "generator": "box", "offset": [0, 1e7, 0]})", "\"offset\""},
-      {"round_wheel.json", R"({"type": "Mesh", "generator": "wheel", "sidewallRound": 3})", "\"sidewallRound\""},
+      {"round_wheel.json", R"({"type": "Mesh", "generator": "wheel", "sidewallRound": 3})",
+       "\"sidewallRound\""},
       {"big_submesh.json", R"({"type": "Mesh", "generator": "box", "submesh": 100000})", "\"submesh\""},
       {"deep_part.json", R"({"type": "Mesh", "generator": "box", "parts": [{"generator": "box",
-                              "parts": [{"generator": "sphere", "radius": 1e6}]}]})", "\"radius\" is 1000000"},
+                              "parts": [{"generator": "sphere", "radius": 1e6}]}]})",
+       "\"radius\" is 1000000"},
       // Each count within its limit, but together too many vertices.
       {"dense_parts.json", R"({"type": "Mesh", "parts": [{"generator": "roundedBox", "segments": 400},
                                                     {"generator": "roundedBox", "segments": 400}]})",
@@ -703,13 +862,20 @@ TEST(MeshDescriptions, KeysDifferExactlyWhenTheDescriptionsDo) {
       {"a flag", [](meshgen::MeshDesc& d) { d.smooth = false; }},
       {"a colour", [](meshgen::MeshDesc& d) { d.color.a = 1; }},
       {"a profile point", [](meshgen::MeshDesc& d) { d.profile[2].x = 0.5f; }},
-      {"one more profile point", [](meshgen::MeshDesc& d) { d.profile.push_back({0, 0}); }},
+      {"one more profile point",
+       [](meshgen::MeshDesc& d) {
+         d.profile.push_back({0, 0});
+       }},
       {"a station", [](meshgen::MeshDesc& d) { d.stations[0].offsetY = 1; }},
       {"a part's field", [](meshgen::MeshDesc& d) { d.parts[1].size.z = 3; }},
       {"a part of a part", [](meshgen::MeshDesc& d) { d.parts[0].parts.push_back({}); }},
       {"one part fewer", [](meshgen::MeshDesc& d) { d.parts.pop_back(); }},
       // The same text moved between neighbouring strings must not give the same bytes.
-      {"text moved between fields", [](meshgen::MeshDesc& d) { d.generator = "lof"; d.name = "t"; }},
+      {"text moved between fields",
+       [](meshgen::MeshDesc& d) {
+         d.generator = "lof";
+         d.name = "t";
+       }},
   };
   for (const auto& [what, change] : changes) {
     meshgen::MeshDesc d = base;
@@ -729,7 +895,9 @@ TEST_F(GeneratedMeshSharing, FiltersWithEqualDescriptionsShareOneMeshUntilOneTak
   ASSERT_TRUE(t);
   Object* first = Instantiate(*t, Vec3(), Quat::Identity());
   Object* second = Instantiate(*t, Vec3(5, 0, 0), Quat::Identity());
-  auto filter = [](Object* root, const char* name) { return root->transform().Find(name)->object().GetComponent<MeshFilter>(); };
+  auto filter = [](Object* root, const char* name) {
+    return root->transform().Find(name)->object().GetComponent<MeshFilter>();
+  };
   std::shared_ptr<Mesh> shared = filter(first, "A")->SharedMesh();
   ASSERT_TRUE(shared);
   EXPECT_EQ(filter(first, "B")->SharedMesh(), shared);
@@ -767,7 +935,7 @@ TEST_F(MeshFiles, EveryGeneratedMeshInTheContentIsSound) {
   namespace fs = std::filesystem;
   int found = 0;
   std::function<void(const nlohmann::json&, const std::string&)> walk = [&](const nlohmann::json& j,
-                                                                           const std::string& where) {
+                                                                            const std::string& where) {
     if (j.is_object()) {
       for (auto it = j.begin(); it != j.end(); ++it) {
         if (it.key() == "Generate" && it.value().is_object()) {

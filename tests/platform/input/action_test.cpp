@@ -83,9 +83,7 @@ class ActionTest : public ::testing::Test {
     Frame();
   }
   void Frame() { ctx.Update(++t * 0.02); }
-  void Key(const char* name, bool down) {
-    ctx.Write(*keyboard->TryGetControl(name), down ? 1.0f : 0.0f);
-  }
+  void Key(const char* name, bool down) { ctx.Write(*keyboard->TryGetControl(name), down ? 1.0f : 0.0f); }
   void Pad(const char* name, float v) { ctx.Write(*gamepad->TryGetControl(name), v); }
   float Steer() { return asset->FindAction("Steer")->ReadFloat(); }
 
@@ -99,16 +97,20 @@ class ActionTest : public ::testing::Test {
 };
 
 TEST_F(ActionTest, SteerCompositesResolveToTheControlActuatedMost) {
-  struct Case { std::vector<const char*> held; float pad; float expected; };
+  struct Case {
+    std::vector<const char*> held;
+    float pad;
+    float expected;
+  };
   const Case cases[] = {
       {{"a", "d"}, 0.0f, 0.0f},
       {{"a"}, 0.0f, -1.0f},
       {{"a", "leftArrow"}, 0.0f, -1.0f},
-      {{"d", "leftArrow"}, 0.0f, 1.0f},       // the first composite wins a tie
+      {{"d", "leftArrow"}, 0.0f, 1.0f},  // the first composite wins a tie
       {{"rightArrow"}, 0.0f, 1.0f},
       {{}, -0.4f, -0.4f},
-      {{"d"}, -0.4f, 1.0f},                   // the key is actuated more than the stick
-      {{"a", "d"}, 0.3f, 0.3f},               // cancelled keys leave the stick in charge
+      {{"d"}, -0.4f, 1.0f},      // the key is actuated more than the stick
+      {{"a", "d"}, 0.3f, 0.3f},  // cancelled keys leave the stick in charge
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "held " << c.held.size() << " keys, pad " << c.pad);
@@ -207,10 +209,10 @@ TEST_F(ActionTest, ProcessorsPassThroughAndTwoDimensionalComposite) {
   const float h = 0.70710677f;
   // Each key event is evaluated on its own, in order: "up" moves first, "right" then drives
   // both the steer composite and the diagonal (normalised).
-  EXPECT_EQ(rec.Take(), (std::vector<std::string>{"Raw Performed -2", "Raw Performed 0",
-                                                  "Move Started 0,1", "Move Performed 0,1",
-                                                  "Steer Started 1", "Steer Performed 1",
-                                                  fmt::format("Move Performed {0:g},{0:g}", h)}));
+  EXPECT_EQ(rec.Take(),
+            (std::vector<std::string>{"Raw Performed -2", "Raw Performed 0", "Move Started 0,1",
+                                      "Move Performed 0,1", "Steer Started 1", "Steer Performed 1",
+                                      fmt::format("Move Performed {0:g},{0:g}", h)}));
 }
 
 TEST_F(ActionTest, GamepadUnpluggedWhileStickHeldCancelsAndForgetsThePad) {
@@ -293,7 +295,10 @@ TEST_F(ActionTest, ControlSchemesAndEnumeration) {
 }
 
 TEST(ActionAssetJson, RejectsBrokenAssetsWithWhereAndWhat) {
-  struct Case { const char* json; const char* message; };
+  struct Case {
+    const char* json;
+    const char* message;
+  };
   const Case cases[] = {
       {"{", "not valid JSON"},
       {R"j({"maps": [{"name": "M", "actions": [{"name": "A", "type": "Hold"}]}]})j", "unknown action type"},
@@ -312,7 +317,8 @@ TEST(ActionAssetJson, RejectsBrokenAssetsWithWhereAndWhat) {
       {R"j({"maps": [{"name": "M", "actions": [{"name": "A"}], "bindings": [{"path": "<Mouse>/delta", "action": "A", "processors": "scale(factor=x)"}]}]})j",
        "not a number"},
       {R"j({"maps": [{"name": "M", "actions": [{"name": "A"}, {"name": "a"}]}]})j", "a second action"},
-      {R"j({"controlSchemes": [{"name": "S", "devices": [{"devicePath": "Gamepad"}]}]})j", "control scheme 0"},
+      {R"j({"controlSchemes": [{"name": "S", "devices": [{"devicePath": "Gamepad"}]}]})j",
+       "control scheme 0"},
       {R"j({"maps": [{"actions": []}]})j", "map 0: missing \"name\""},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,7 @@
 // The input subsystem inside an engine: SDL events pushed into the real event queue, virtual
 // controls written by on-screen controls, and input scripts played by game time.
+#include "platform/input/input_system.h"
+
 #include <SDL.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -9,10 +11,9 @@
 #include <vector>
 
 #include "input/input_actions.h"
-#include "platform/input/input_system.h"
 #include "platform/input/on_screen_control.h"
-#include "platform/os/sdl_event_hook.h"
 #include "platform/log/log.h"
+#include "platform/os/sdl_event_hook.h"
 #include "platform/scene/object.h"
 #include "support/test_engine.h"
 
@@ -59,11 +60,20 @@ class InputSystemTest : public test::EngineTest {
 };
 
 TEST_F(InputSystemTest, KeysFromSdlByNameWithThisFrameFlags) {
-  struct Case { SDL_Scancode code; const char* name; };
-  const Case cases[] = {{SDL_SCANCODE_W, "w"}, {SDL_SCANCODE_UP, "upArrow"}, {SDL_SCANCODE_LSHIFT, "leftShift"},
-                        {SDL_SCANCODE_SPACE, "space"}, {SDL_SCANCODE_F1, "f1"}, {SDL_SCANCODE_ESCAPE, "escape"},
-                        {SDL_SCANCODE_KP_PLUS, "numpadPlus"}, {SDL_SCANCODE_KP_MINUS, "numpadMinus"},
-                        {SDL_SCANCODE_N, "n"}, {SDL_SCANCODE_AC_BACK, "escape"}};
+  struct Case {
+    SDL_Scancode code;
+    const char* name;
+  };
+  const Case cases[] = {{SDL_SCANCODE_W, "w"},
+                        {SDL_SCANCODE_UP, "upArrow"},
+                        {SDL_SCANCODE_LSHIFT, "leftShift"},
+                        {SDL_SCANCODE_SPACE, "space"},
+                        {SDL_SCANCODE_F1, "f1"},
+                        {SDL_SCANCODE_ESCAPE, "escape"},
+                        {SDL_SCANCODE_KP_PLUS, "numpadPlus"},
+                        {SDL_SCANCODE_KP_MINUS, "numpadMinus"},
+                        {SDL_SCANCODE_N, "n"},
+                        {SDL_SCANCODE_AC_BACK, "escape"}};
   Keyboard* kb = input->keyboard();
   ASSERT_NE(kb, nullptr);
   for (const Case& c : cases) {
@@ -88,7 +98,8 @@ TEST_F(InputSystemTest, KeysFromSdlByNameWithThisFrameFlags) {
 
 TEST_F(InputSystemTest, ButtonActionFromSdlKeysAndQuitAndHooks) {
   std::vector<std::string> phases;
-  for (ActionNotification* n : {&actions.Input().HandBrake()->started, &actions.Input().HandBrake()->canceled}) {
+  for (ActionNotification* n :
+       {&actions.Input().HandBrake()->started, &actions.Input().HandBrake()->canceled}) {
     n->Add([&](const CallbackContext& c) { phases.push_back(PhaseName(c.phase)); });
   }
   std::vector<Uint32> seen;
@@ -152,7 +163,7 @@ TEST_F(InputSystemTest, TouchesBeginMoveAndEndWithAPrimaryTouch) {
   EXPECT_NEAR(touches[0]->delta.x, 20.0f, 1e-3f);
   EXPECT_NEAR(touches[0]->delta.y, 10.0f, 1e-3f);
   EXPECT_TRUE(touches[1]->beganThisFrame);
-  EXPECT_EQ(screen->primaryTouch()->touchId, first);  // the first finger stays primary
+  EXPECT_EQ(screen->primaryTouch()->touchId, first);                     // the first finger stays primary
   EXPECT_NEAR(actions.Input().ViewDelta()->ReadVec2().x, 10.0f, 1e-3f);  // primary delta × 0.5
   EXPECT_EQ(actions.Input().ViewDelta()->activeControl()->device().kind(), DeviceKind::Touchscreen);
 
@@ -183,7 +194,9 @@ TEST_F(InputSystemTest, HotPluggedControllerDrivesActionsAndCancelsWhenUnplugged
   std::vector<std::string> steer;
   for (ActionNotification* n : {&actions.Input().Steer()->started, &actions.Input().Steer()->performed,
                                 &actions.Input().Steer()->canceled}) {
-    n->Add([&](const CallbackContext& c) { steer.push_back(fmt::format("{0} {1:.2f}", PhaseName(c.phase), c.value.x)); });
+    n->Add([&](const CallbackContext& c) {
+      steer.push_back(fmt::format("{0} {1:.2f}", PhaseName(c.phase), c.value.x));
+    });
   }
   SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTX, 16384);
   SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_RIGHTX, 1000);  // inside the dead zone
@@ -228,7 +241,7 @@ TEST_F(InputSystemTest, VirtualControlsFeedBindingsFromTheNextUpdate) {
   Frame();
   EXPECT_EQ(actions.Input().HandBrake()->phase(), InputActionPhase::Performed);
   EXPECT_TRUE(input->keyboard()->IsPressed("space") == false);  // the real keyboard is untouched
-  obj->SetActive(false);  // a control that goes away lets go
+  obj->SetActive(false);                                        // a control that goes away lets go
   Frame();
   EXPECT_EQ(actions.Input().HandBrake()->phase(), InputActionPhase::Waiting);
 }
@@ -253,7 +266,8 @@ std::vector<std::string> RunScripted(const std::string& script, int frames) {
   setup.fixedDelta = 0.02f;
   auto engine = test::MakeTestEngine(prefs, setup);
   InputSystem* input = engine->Get<InputSystem>();
-  if (!input) input = &engine->AddSubsystem<InputSystem>(*engine, InputSystemOptions{true, true, false, {1280, 720}});
+  if (!input)
+    input = &engine->AddSubsystem<InputSystem>(*engine, InputSystemOptions{true, true, false, {1280, 720}});
   EXPECT_EQ(input->LoadScriptText(script), "");
   P1Input actions{WF_CONTENT_DIR};
   actions.Enable();
@@ -299,11 +313,14 @@ TEST(InputScriptRun, AScriptedRunGivesTheSameActionsEveryTime) {
   EXPECT_TRUE(has("11 ViewDelta Canceled 0,0"));
   EXPECT_TRUE(has("16 ViewDelta Performed 5,-2"));  // the touch's movement, halved
   EXPECT_TRUE(has("25 Acceleration Canceled 0,0"));
-  EXPECT_TRUE(has("30 Steer Canceled 0,0"));        // the scripted pad went away
+  EXPECT_TRUE(has("30 Steer Canceled 0,0"));  // the scripted pad went away
 }
 
 TEST(InputScriptParse, ReportsWhatIsWrongAndWhere) {
-  struct Case { const char* text; const char* message; };
+  struct Case {
+    const char* text;
+    const char* message;
+  };
   const Case cases[] = {
       {"{}", "a list of events"},
       {"[{\"press\": \"<Keyboard>/w\"}]", "event 0: missing the time"},
@@ -312,7 +329,8 @@ TEST(InputScriptParse, ReportsWhatIsWrongAndWhere) {
       {"[{\"t\": 1, \"press\": \"Keyboard/w\"}]", "expected \"<Layout>/control\""},
       {"[{\"t\": 1, \"set\": \"<Gamepad>/leftStick\", \"value\": 1}]", "has parts"},
       {"[{\"t\": 1, \"set\": \"<Gamepad>/leftTrigger\"}]", "needs a number"},
-      {"[{\"t\": 0, \"press\": \"<Keyboard>/w\"}, {\"t\": 1, \"touch\": 0, \"phase\": \"down\", \"position\": [1, 2]}]",
+      {"[{\"t\": 0, \"press\": \"<Keyboard>/w\"}, {\"t\": 1, \"touch\": 0, \"phase\": \"down\", "
+       "\"position\": [1, 2]}]",
        "event 1: \"phase\" must be"},
       {"[{\"t\": 1, \"mouseMove\": [1]}]", "[dx, dy]"},
       {"[{\"t\": 1, \"disconnect\": \"<Gamepad>/buttonSouth\"}]", "device path"},
@@ -320,7 +338,8 @@ TEST(InputScriptParse, ReportsWhatIsWrongAndWhere) {
       // Values of the wrong type or beyond what their field holds.
       {"[{\"t\": \"1\", \"press\": \"<Keyboard>/w\"}]", "\"t\" (seconds) expected a number, found a string"},
       {"[{\"t\": 1e400, \"press\": \"<Keyboard>/w\"}]", "not valid JSON"},
-      {"[{\"t\": 1, \"set\": \"<Gamepad>/leftTrigger\", \"value\": 1e39}]", "\"value\" expected a finite number"},
+      {"[{\"t\": 1, \"set\": \"<Gamepad>/leftTrigger\", \"value\": 1e39}]",
+       "\"value\" expected a finite number"},
       {"[{\"t\": 1, \"touch\": 4294967297, \"phase\": \"began\", \"position\": [1, 2]}]",
        "\"touch\" (finger number) expected a whole number from 0 to 1000000, found 4294967297"},
       {"[{\"t\": 1, \"mousePosition\": [1, 1e300]}]", "[x, y]"},
@@ -343,7 +362,8 @@ TEST(InputScriptParse, ReportsWhatIsWrongAndWhere) {
   test::TempDir prefs;
   auto engine = test::MakeTestEngine(prefs);
   InputSystem* input = engine->Get<InputSystem>();
-  if (!input) input = &engine->AddSubsystem<InputSystem>(*engine, InputSystemOptions{true, true, false, {1280, 720}});
+  if (!input)
+    input = &engine->AddSubsystem<InputSystem>(*engine, InputSystemOptions{true, true, false, {1280, 720}});
   const std::string missing = prefs.Path() + "/none.json";
   EXPECT_EQ(input->LoadScript(missing), "input script " + missing + ": file not found");
   EXPECT_EQ(input->LoadScript(prefs.Path()), "input script " + prefs.Path() + ": not a regular file");
@@ -381,7 +401,8 @@ TEST_F(InputSystemTest, AnUnmappedSteeringWheelDrivesTheGamepadBindings) {
   EXPECT_NEAR(actions.Input().Steer()->ReadFloat(), -0.5f, 1e-3f);
   EXPECT_NEAR(actions.Input().Acceleration()->ReadFloat(), 0.5f, 1e-3f);
   EXPECT_EQ(actions.Input().BrakeReverse()->ReadFloat(), 0.0f);
-  EXPECT_EQ(actions.Input().HandBrake()->phase(), InputActionPhase::Performed) << "its second button is the east one";
+  EXPECT_EQ(actions.Input().HandBrake()->phase(), InputActionPhase::Performed)
+      << "its second button is the east one";
   SDL_JoystickClose(joy);
   SDL_JoystickDetachVirtual(index);
   Frame();
@@ -390,12 +411,14 @@ TEST_F(InputSystemTest, AnUnmappedSteeringWheelDrivesTheGamepadBindings) {
 
 TEST_F(InputSystemTest, ThePlayersControllerMappingsAreAddedFromTheirFile) {
   test::TempDir dir;
-  const std::string file = dir.Write("gamecontrollerdb.txt",
-                                     "# a player's own pad\n"
-                                     "03000000aa0b00000110000000000000,Player Pad,a:b0,b:b1,x:b2,y:b3,leftx:a0,lefty:a1,"
-                                     "platform:Linux,\n");
+  const std::string file =
+      dir.Write("gamecontrollerdb.txt",
+                "# a player's own pad\n"
+                "03000000aa0b00000110000000000000,Player Pad,a:b0,b:b1,x:b2,y:b3,leftx:a0,lefty:a1,"
+                "platform:Linux,\n");
   EXPECT_EQ(input->LoadControllerMappings(file), 1);
-  EXPECT_EQ(input->LoadControllerMappings(dir.Path() + "/none.txt"), 0) << "no file, nothing to add and no warning";
+  EXPECT_EQ(input->LoadControllerMappings(dir.Path() + "/none.txt"), 0)
+      << "no file, nothing to add and no warning";
 }
 
 }  // namespace

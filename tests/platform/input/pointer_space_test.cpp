@@ -1,8 +1,8 @@
 // Pointer positions from window coordinates into drawing-buffer pixels at the pixel ratios
 // real screens have, in both orientations.
-#include <gtest/gtest.h>
-
 #include "platform/input/pointer_space.h"
+
+#include <gtest/gtest.h>
 
 namespace wf::test {
 namespace {
@@ -15,10 +15,10 @@ struct Screen {
 
 // Phones (2.625, 3, 4), a tablet (2), a laptop (1.5), a plain desktop (1).
 const Screen kScreens[] = {
-    {"desktop", {1280, 720}, 1.0f},      {"laptop", {1280, 800}, 1.5f},
-    {"tablet portrait", {800, 1280}, 2.0f}, {"phone portrait", {412, 915}, 2.625f},
+    {"desktop", {1280, 720}, 1.0f},          {"laptop", {1280, 800}, 1.5f},
+    {"tablet portrait", {800, 1280}, 2.0f},  {"phone portrait", {412, 915}, 2.625f},
     {"phone landscape", {915, 412}, 2.625f}, {"phone portrait", {393, 852}, 3.0f},
-    {"phone landscape", {852, 393}, 3.0f},  {"phone portrait", {360, 640}, 4.0f},
+    {"phone landscape", {852, 393}, 3.0f},   {"phone portrait", {360, 640}, 4.0f},
 };
 
 PointerSpace SpaceOf(const Screen& s) { return {s.window, s.window * s.ratio}; }

@@ -42,8 +42,9 @@ TEST_F(LogFileTest, EachRunRotatesAndKeepsFourEarlierRuns) {
   log::SetStderrEnabled(true);
   EXPECT_NE(Read(dir_ / "wreckfield.log").find("[warning] run 7"), std::string::npos);
   for (int back = 1; back <= LogFile::kKeptRuns; ++back)
-    EXPECT_NE(Read(dir_ / ("wreckfield." + std::to_string(back) + ".log")).find("run " + std::to_string(7 - back)),
-              std::string::npos)
+    EXPECT_NE(
+        Read(dir_ / ("wreckfield." + std::to_string(back) + ".log")).find("run " + std::to_string(7 - back)),
+        std::string::npos)
         << back;
   EXPECT_FALSE(std::filesystem::exists(dir_ / "wreckfield.5.log"));
 }

@@ -55,7 +55,8 @@ TEST(QuatTest, RotationConventions) {
   EXPECT_NEAR(back.z, 50, 1e-3f);
   const Quat look = Quat::LookRotation({1, 0, 1});
   EXPECT_NEAR(look.EulerAngles().y, 45.0f, 1e-3f);
-  EXPECT_NEAR(Quat::Angle(Quat::FromToRotation(Vec3::Up(), Vec3::Right()) , Quat::Euler(0, 0, -90)), 0.0f, 1e-3f);
+  EXPECT_NEAR(Quat::Angle(Quat::FromToRotation(Vec3::Up(), Vec3::Right()), Quat::Euler(0, 0, -90)), 0.0f,
+              1e-3f);
 }
 
 TEST(CurveTest, HermiteBetweenKeysClampedOutside) {

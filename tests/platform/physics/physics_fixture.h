@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/geometry/mesh.h"
 #include "platform/math/quat.h"
 #include "platform/math/vec.h"
 #include "platform/physics/collider.h"
@@ -16,7 +17,6 @@
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_wheel.h"
 #include "platform/physics/rigid_body.h"
-#include "platform/geometry/mesh.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
 #include "support/test_engine.h"
@@ -35,11 +35,14 @@ class ReportRecorder : public Component {
     enters.push_back(c);
   }
   void OnCollisionStay(const Collision& c) override {
-    if (events.empty() || events.back() != "stay:" + c.object->Name()) events.push_back("stay:" + c.object->Name());
+    if (events.empty() || events.back() != "stay:" + c.object->Name())
+      events.push_back("stay:" + c.object->Name());
     stays.push_back(c);
   }
   void OnCollisionExit(const Collision& c) override { events.push_back("exit:" + c.object->Name()); }
-  void OnTriggerEnter(Collider& other) override { events.push_back("trigger-enter:" + other.object().Name()); }
+  void OnTriggerEnter(Collider& other) override {
+    events.push_back("trigger-enter:" + other.object().Name());
+  }
   void OnTriggerExit(Collider& other) override { events.push_back("trigger-exit:" + other.object().Name()); }
   void OnJointBreak(float force) override { breaks.push_back(force); }
 };
@@ -83,7 +86,8 @@ class PhysicsTest : public EngineTest {
   /// Runs n frames of one fixed step (0.02 s) each.
   void Steps(int n) { Frames(n, 0.02f); }
 
-  Object* StaticBox(const std::string& name, const Vec3& pos, const Vec3& size, const Quat& rot = Quat::Identity()) {
+  Object* StaticBox(const std::string& name, const Vec3& pos, const Vec3& size,
+                    const Quat& rot = Quat::Identity()) {
     Object* o = CreateObject(name);
     o->transform().SetPositionAndRotation(pos, rot);
     o->AddComponent<BoxCollider>()->SetSize(size);
@@ -114,9 +118,11 @@ class PhysicsTest : public EngineTest {
   static std::shared_ptr<Mesh> PanelMesh(const Vec3& half) {
     auto m = std::make_shared<Mesh>();
     std::vector<Vec3> v;
-    for (int i = 0; i < 8; ++i) v.push_back({(i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z});
+    for (int i = 0; i < 8; ++i)
+      v.push_back({(i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z});
     m->SetVertices(v);
-    m->SetIndices({0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1, 2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3});
+    m->SetIndices({0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                   2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3});
     return m;
   }
   /// Terrain of n × n 2 m cells centred on the origin, within 0.025 m of y = 0, each cell
@@ -127,7 +133,8 @@ class PhysicsTest : public EngineTest {
     t->transform().SetPosition({-0.5f * size, -1, -0.5f * size});
     std::vector<float> h(static_cast<size_t>(n * n));
     for (int z = 0; z < n; ++z)
-      for (int x = 0; x < n; ++x) h[static_cast<size_t>(z * n + x)] = (1.0f + 0.1f * std::sin(x * 1.3f) * std::cos(z * 0.9f)) / 4.0f;
+      for (int x = 0; x < n; ++x)
+        h[static_cast<size_t>(z * n + x)] = (1.0f + 0.1f * std::sin(x * 1.3f) * std::cos(z * 0.9f)) / 4.0f;
     t->AddComponent<TerrainCollider>()->SetHeights(n, n, h, {size, 4, size});
     return t;
   }
@@ -142,8 +149,10 @@ class PhysicsTest : public EngineTest {
     car.body = car.root->AddComponent<RigidBody>();
     car.body->SetMass(setup.mass);
     car.body->SetCenterOfMass({0, 0.3f, 0});
-    const Vec3 places[4] = {{-setup.halfTrack, setup.wheelY, setup.halfBase}, {setup.halfTrack, setup.wheelY, setup.halfBase},
-                            {-setup.halfTrack, setup.wheelY, -setup.halfBase}, {setup.halfTrack, setup.wheelY, -setup.halfBase}};
+    const Vec3 places[4] = {{-setup.halfTrack, setup.wheelY, setup.halfBase},
+                            {setup.halfTrack, setup.wheelY, setup.halfBase},
+                            {-setup.halfTrack, setup.wheelY, -setup.halfBase},
+                            {setup.halfTrack, setup.wheelY, -setup.halfBase}};
     const char* names[4] = {"FL", "FR", "RL", "RR"};
     for (int i = 0; i < 4; ++i) {
       Object* w = CreateObject(names[i], car.root);

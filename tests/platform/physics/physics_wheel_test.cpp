@@ -189,7 +189,8 @@ TEST_F(PhysicsWheelTest, DrivesBrakesAndSteersLikeACar) {
   EXPECT_LT(hit.forwardSlip, 0.4f);
   const float groundRpm = speed / car.wheels[3]->radius * 60 / (2 * kPi);
   EXPECT_GT(car.wheels[3]->Rpm(), groundRpm);
-  EXPECT_NEAR(car.wheels[0]->Rpm(), groundRpm, 0.02f * groundRpm) << "an undriven wheel rolls with the ground";
+  EXPECT_NEAR(car.wheels[0]->Rpm(), groundRpm, 0.02f * groundRpm)
+      << "an undriven wheel rolls with the ground";
 
   // Steering right turns the car clockwise seen from above.
   car.SetMotor(0);
@@ -199,13 +200,12 @@ TEST_F(PhysicsWheelTest, DrivesBrakesAndSteersLikeACar) {
   EXPECT_GT(car.body->Velocity().x, 0.5f);
   car.SetSteer(0);
   Steps(50);
-
 }
 
 TEST_F(PhysicsWheelTest, BrakingDistanceFollowsBrakeTorqueAndGrip) {
   Floor();
   struct Case {
-    float brakeTorque;  // per wheel, N·m
+    float brakeTorque;         // per wheel, N·m
     float minDecel, maxDecel;  // m/s²
   };
   // 1000 N·m on a 0.35 m wheel is 2857 N per wheel: 7.6 m/s² if no wheel locked; the rear

@@ -243,7 +243,11 @@ TEST_F(PhysicsTest, RaysMeetBoxesOnTheirSurface) {
       {"end face", {0.3f, -0.2f, 9}, {0, 0, -1}, "Plain", 7.0f, {0, 0, 1}},
       {"from inside", {0, 0, 0}, {0, -1, 0}, nullptr, 0, {}},
       {"short of the top", {0, 10, 0}, {0, -1, 0}, nullptr, 0, {}},  // max distance 9
-      {"tilted top", {20, 10, 0}, {0, -1, 0}, "Tilted", 10.0f - tiltedTop,
+      {"tilted top",
+       {20, 10, 0},
+       {0, -1, 0},
+       "Tilted",
+       10.0f - tiltedTop,
        Quat::Euler(0, 30, roll) * Vec3(0, 1, 0)},
   };
   for (const Case& c : cases) {
@@ -281,7 +285,7 @@ TEST_F(PhysicsTest, ContactsAverageTheTwoMaterials) {
   Object* floor = Floor();
   floor->GetComponent<BoxCollider>()->SetMaterial({0.6f, 0.0f});
   struct Case {
-    float friction;  // of the sliding box
+    float friction;       // of the sliding box
     float expectedDecel;  // m/s²: average friction × g
   };
   const Case cases[] = {{0.6f, 0.6f * 9.81f}, {0.2f, 0.4f * 9.81f}};
@@ -358,9 +362,11 @@ TEST_F(PhysicsTest, FastBodyIsStoppedByAThinWall) {
 std::shared_ptr<Mesh> CubeMesh(float half) {
   auto m = std::make_shared<Mesh>();
   std::vector<Vec3> v;
-  for (int i = 0; i < 8; ++i) v.push_back({(i & 1) ? half : -half, (i & 2) ? half : -half, (i & 4) ? half : -half});
+  for (int i = 0; i < 8; ++i)
+    v.push_back({(i & 1) ? half : -half, (i & 2) ? half : -half, (i & 4) ? half : -half});
   m->SetVertices(v);
-  m->SetIndices({0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1, 2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3});
+  m->SetIndices({0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                 2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3});
   return m;
 }
 
@@ -453,7 +459,7 @@ TEST_F(PhysicsTest, RaysOnAHeightFieldFindItsSurfaceWithinACellAndAcrossCells) {
     bool fromBelow;
   };
   const Case cases[] = {
-      {{0.3f, 3.5f, 0.4f}, {0, -1, 0}, 1.0f, true, false},       // short, straight down, one cell
+      {{0.3f, 3.5f, 0.4f}, {0, -1, 0}, 1.0f, true, false},          // short, straight down, one cell
       {{-7.9f, 2.5f, 5.1f}, {0.1f, -1, -0.1f}, 1.0f, true, false},  // short and slanted, one cell
       {{1.0f, 20, 1.0f}, {0, -1, 0}, 40, true, false},              // long, straight down
       {{-15, 12, -8}, {1, -1, 0.5f}, 60, true, false},              // long, across many cells
@@ -636,7 +642,8 @@ TEST_F(PhysicsTest, SoftLinearLimitCanShrinkEveryStep) {
     Steps(1);
   }
   const float gap = (trailer->object().transform().TransformPoint({0, 0, 0.5f}) -
-                     car->object().transform().TransformPoint({0, 0, -0.5f})).Magnitude();
+                     car->object().transform().TransformPoint({0, 0, -0.5f}))
+                        .Magnitude();
   EXPECT_LT(gap, 0.05f);
 }
 
@@ -708,10 +715,8 @@ TEST_F(PhysicsTest, CollidersAndWheelsFollowTheirBodyAcrossHierarchyChanges) {
     const char* expectedOwner;  // nullptr: no body
   };
   const Case cases[] = {
-      {"moved under another body", "B"},
-      {"moved under a plain object", nullptr},
-      {"moved to the top", nullptr},
-      {"its own body being destroyed", "A"},
+      {"moved under another body", "B"}, {"moved under a plain object", nullptr},
+      {"moved to the top", nullptr},     {"its own body being destroyed", "A"},
       {"its own body disabled", "A"},
   };
   for (const Case& c : cases) {
@@ -735,11 +740,16 @@ TEST_F(PhysicsTest, CollidersAndWheelsFollowTheirBodyAcrossHierarchyChanges) {
     ASSERT_EQ(wheel->AttachedRigidbody(), innerBody);
 
     const std::string what = c.what;
-    if (what == "moved under another body") part->transform().SetParent(&b->transform(), true);
-    else if (what == "moved under a plain object") part->transform().SetParent(&plain->transform(), true);
-    else if (what == "moved to the top") part->transform().SetParent(nullptr, true);
-    else if (what == "its own body being destroyed") Destroy(innerBody);
-    else if (what == "its own body disabled") innerBody->SetEnabled(false);
+    if (what == "moved under another body")
+      part->transform().SetParent(&b->transform(), true);
+    else if (what == "moved under a plain object")
+      part->transform().SetParent(&plain->transform(), true);
+    else if (what == "moved to the top")
+      part->transform().SetParent(nullptr, true);
+    else if (what == "its own body being destroyed")
+      Destroy(innerBody);
+    else if (what == "its own body disabled")
+      innerBody->SetEnabled(false);
     // One step straight away: a body being destroyed is gone only at the end of the frame.
     physics->FixedStep(0.02f);
     RigidBody* expected = c.expectedOwner ? (std::string(c.expectedOwner) == "A" ? a : b) : nullptr;
@@ -778,7 +788,8 @@ TEST_F(PhysicsTest, SameScriptGivesTheSameMotion) {
     SetUp();
     Floor();
     std::vector<RigidBody*> bodies;
-    for (int i = 0; i < 6; ++i) bodies.push_back(DynamicBox("B", {i * 0.3f, 1.0f + i * 1.1f, i * 0.2f}, {1, 1, 1}, 1 + i));
+    for (int i = 0; i < 6; ++i)
+      bodies.push_back(DynamicBox("B", {i * 0.3f, 1.0f + i * 1.1f, i * 0.2f}, {1, 1, 1}, 1 + i));
     Car car = MakeCar({-6, 0.6f, 0});
     car.SetMotor(800);
     car.SetSteer(10);

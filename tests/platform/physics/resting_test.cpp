@@ -1,11 +1,11 @@
 // Things left lying about come to rest and fall asleep (the world stops simulating them), stay
 // where they settled, and wake when something hits them.
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "physics_fixture.h"
-#include <functional>
 
 namespace wf::test::physics {
 namespace {
@@ -48,40 +48,61 @@ TEST_F(RestingTest, LooseThingsComeToRestAndSleepWhereTheySettled) {
   };
   const Case cases[] = {
       {"crate dropped on the floor", 0,
-       [this]() { return std::vector<RigidBody*>{DynamicBox("Crate", {0, 1.5f, 0}, {1.2f, 1.2f, 1.2f}, 60)}; }},
+       [this]() {
+         return std::vector<RigidBody*>{DynamicBox("Crate", {0, 1.5f, 0}, {1.2f, 1.2f, 1.2f}, 60)};
+       }},
       {"crate dropped on terrain", 1,
-       [this]() { return std::vector<RigidBody*>{DynamicBox("Crate", {0.3f, 1.5f, 0.2f}, {1.2f, 1.2f, 1.2f}, 60)}; }},
+       [this]() {
+         return std::vector<RigidBody*>{DynamicBox("Crate", {0.3f, 1.5f, 0.2f}, {1.2f, 1.2f, 1.2f}, 60)};
+       }},
       {"small light box", 0,
-       [this]() { return std::vector<RigidBody*>{DynamicBox("Box", {0, 0.5f, 0}, {0.2f, 0.1f, 0.3f}, 0.5f)}; }},
+       [this]() {
+         return std::vector<RigidBody*>{DynamicBox("Box", {0, 0.5f, 0}, {0.2f, 0.1f, 0.3f}, 0.5f)};
+       }},
       {"stack of three crates", 0,
        [this]() {
          std::vector<RigidBody*> v;
-         for (int i = 0; i < 3; ++i) v.push_back(DynamicBox("Crate", {0.05f * i, 0.61f + 1.21f * i, 0}, {1.2f, 1.2f, 1.2f}, 60));
+         for (int i = 0; i < 3; ++i)
+           v.push_back(DynamicBox("Crate", {0.05f * i, 0.61f + 1.21f * i, 0}, {1.2f, 1.2f, 1.2f}, 60));
          return v;
        }},
       {"thin panel dropped tilted on the floor", 0,
-       [this]() { return std::vector<RigidBody*>{Panel({0, 0.6f, 0}, Quat::Euler(25, 10, 15))}; }},
+       [this]() {
+         return std::vector<RigidBody*>{Panel({0, 0.6f, 0}, Quat::Euler(25, 10, 15))};
+       }},
       {"thin panel dropped tilted on terrain", 1,
-       [this]() { return std::vector<RigidBody*>{Panel({0.3f, 0.6f, 0.2f}, Quat::Euler(25, 10, 15))}; }},
+       [this]() {
+         return std::vector<RigidBody*>{Panel({0.3f, 0.6f, 0.2f}, Quat::Euler(25, 10, 15))};
+       }},
       {"thin panel dropped flat across a grid point of terrain", 1,
-       [this]() { return std::vector<RigidBody*>{Panel({0.1f, 0.3f, -0.1f}, Quat::Euler(0, 30, 0))}; }},
+       [this]() {
+         return std::vector<RigidBody*>{Panel({0.1f, 0.3f, -0.1f}, Quat::Euler(0, 30, 0))};
+       }},
       {"thin panel dropped tilted on rolling terrain", 2,
-       [this]() { return std::vector<RigidBody*>{Panel({0.3f, 0.8f, 0.2f}, Quat::Euler(25, 10, 15))}; }},
+       [this]() {
+         return std::vector<RigidBody*>{Panel({0.3f, 0.8f, 0.2f}, Quat::Euler(25, 10, 15))};
+       }},
       {"crate dropped on rolling terrain", 2,
-       [this]() { return std::vector<RigidBody*>{DynamicBox("Crate", {4.3f, 1.8f, 2.2f}, {1.2f, 1.2f, 1.2f}, 60)}; }},
+       [this]() {
+         return std::vector<RigidBody*>{DynamicBox("Crate", {4.3f, 1.8f, 2.2f}, {1.2f, 1.2f, 1.2f}, 60)};
+       }},
       {"crate on a 15 degree slope", 0,
        [this]() {
          const Quat slope = Quat::Euler(0, 0, 15);
          StaticBox("Slope", slope * Vec3(0, -0.5f, 30), {20, 1, 20}, slope);
-         return std::vector<RigidBody*>{DynamicBox("Crate", slope * Vec3(0, 0.61f, 30), {1.2f, 1.2f, 1.2f}, 60)};
+         return std::vector<RigidBody*>{
+             DynamicBox("Crate", slope * Vec3(0, 0.61f, 30), {1.2f, 1.2f, 1.2f}, 60)};
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    if (c.ground == 1) FlatTerrain();
-    else if (c.ground == 2) RollingTerrain(33);
-    else Floor();
+    if (c.ground == 1)
+      FlatTerrain();
+    else if (c.ground == 2)
+      RollingTerrain(33);
+    else
+      Floor();
     std::vector<RigidBody*> bodies = c.make();
     const float slept = SecondsUntilAllSleep(bodies, 6.0f);
     EXPECT_GT(slept, 0.0f) << "still awake after 6 s";

@@ -1,11 +1,12 @@
 // Which draw items the backend draws together: plain data in, batches out, no GL.
+#include "platform/render/draw_batching.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "platform/geometry/mesh.h"
 #include "platform/geometry/mesh_generators.h"
-#include "platform/render/draw_batching.h"
 
 namespace wf {
 namespace {

@@ -1,8 +1,8 @@
 // The drawing-buffer scale a phone's page draws at: where it starts for real screens, and how
 // it follows the frame time.
-#include <gtest/gtest.h>
-
 #include "platform/render/draw_scale.h"
+
+#include <gtest/gtest.h>
 
 namespace wf::test {
 namespace {

@@ -396,7 +396,9 @@ TEST_F(GltfTest, BadFilesAreRefusedWithAMessageNamingThem) {
          w.j["images"] = {{{"uri", "data:image/png;base64," + Base64(png)}}};
        }},
       {"image in a format glTF does not allow", "is not an image this game can read",
-       [](GltfWriter& w) { w.j["images"] = {{{"uri", "data:image/png;base64," + Base64("P6\n1 1\n255\n\x01\x02\x03")}}}; }},
+       [](GltfWriter& w) {
+         w.j["images"] = {{{"uri", "data:image/png;base64," + Base64("P6\n1 1\n255\n\x01\x02\x03")}}};
+       }},
       {"truncated data URI buffer", "models/bad.gltf",
        [](GltfWriter& w) { w.j["byteLength_override"] = 48; }},
       {"truncated neighbouring .bin", "models/bad.gltf",
@@ -415,8 +417,8 @@ TEST_F(GltfTest, BadFilesAreRefusedWithAMessageNamingThem) {
       // Bytes past the declared length would be read by nobody; an old container is another format.
       {"glb with bytes after its declared length", "header gives a length of",
        [](GltfWriter& w) { w.j["glb_tail"] = 16; }, true},
-      {"glb of container version 1", "binary container version 1", [](GltfWriter& w) { w.j["glb_version"] = 1; },
-       true},
+      {"glb of container version 1", "binary container version 1",
+       [](GltfWriter& w) { w.j["glb_version"] = 1; }, true},
       {"not a model at all", "models/bad.gltf", [](GltfWriter& w) { w.j["garbage"] = true; }},
   };
   for (const Fault& f : faults) {

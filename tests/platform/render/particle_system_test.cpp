@@ -1,10 +1,11 @@
 // Particle systems simulate on the CPU in every run, headless included: emission, motion,
 // over-life changes, bursts, simulation space and the particle budget.
+#include "platform/render/particle_system.h"
+
 #include <cmath>
 #include <functional>
 
 #include "platform/math/quat.h"
-#include "platform/render/particle_system.h"
 #include "platform/render/quality_settings.h"
 #include "platform/scene/object.h"
 #include "platform/scene/transform.h"
@@ -107,13 +108,19 @@ TEST_F(Particles, EmitOverridesTakePrecedenceOverStartValues) {
          EXPECT_NEAR(p.velocity.Magnitude(), 4, 1e-4f);
          EXPECT_LE(Vec3::Distance(p.position, {10, 2, -4}), 0.1f + 1e-4f);
        }},
-      {"position", [](EmitParams& e) { e.position = Vec3{1, 2, 3}; },
+      {"position",
+       [](EmitParams& e) {
+         e.position = Vec3{1, 2, 3};
+       },
        [&](const Particle& p) {
          ExpectNear(p.position, {1, 2, 3}, 1e-6f, "position");
          EXPECT_NEAR(p.velocity.Magnitude(), 4, 1e-4f);
          EXPECT_NEAR(p.startSize, 0.7f, 1e-6f);
        }},
-      {"velocity", [](EmitParams& e) { e.velocity = Vec3{0, 5, 0}; },
+      {"velocity",
+       [](EmitParams& e) {
+         e.velocity = Vec3{0, 5, 0};
+       },
        [&](const Particle& p) {
          ExpectNear(p.velocity, {0, 5, 0}, 1e-6f, "velocity");
          EXPECT_LE(Vec3::Distance(p.position, {10, 2, -4}), 0.1f + 1e-4f);
@@ -179,7 +186,12 @@ TEST_F(Particles, StartVelocityLeavesAlongTheObjectsForwardWithinTheCone) {
 }
 
 TEST_F(Particles, GravityAndDragDoNotDependOnTheStepSize) {
-  struct Case { const char* name; float gravity, drag; Vec3 v0; Vec3 expectedV; };
+  struct Case {
+    const char* name;
+    float gravity, drag;
+    Vec3 v0;
+    Vec3 expectedV;
+  };
   const float e = std::exp(-1.0f);
   const Case cases[] = {
       {"gravity alone", 1, 0, {}, {0, -9.81f, 0}},
@@ -222,7 +234,11 @@ TEST_F(Particles, ColourAndSizeChangeOverLife) {
   e.startSize = 2;
   e.startLifetime = 2;
   ps->Emit(e, 1);
-  struct Case { float age; Color color; float size; };
+  struct Case {
+    float age;
+    Color color;
+    float size;
+  };
   const Case cases[] = {
       {0.0f, {0.5f, 1, 1, 1}, 2},
       {0.5f, {0.5f, 0.75f, 0.875f, 0.75f}, 3},
@@ -252,7 +268,10 @@ TEST_F(Particles, LifetimeExpiryRemovesEachParticleAtItsOwnAge) {
     e.startLifetime = life;
     ps->Emit(e, 1);
   }
-  struct Case { float at; int alive; };
+  struct Case {
+    float at;
+    int alive;
+  };
   const Case cases[] = {{0.2f, 3}, {0.4f, 2}, {0.9f, 2}, {1.1f, 1}, {2.1f, 0}};
   float t = 0;
   for (const Case& c : cases) {
@@ -264,14 +283,16 @@ TEST_F(Particles, LifetimeExpiryRemovesEachParticleAtItsOwnAge) {
 }
 
 TEST_F(Particles, RateOverTimeEmitsThatManyPerSecondWhilePlaying) {
-  struct Case { float rate; float seconds; int steps; int expected; };
+  struct Case {
+    float rate;
+    float seconds;
+    int steps;
+    int expected;
+  };
   const Case cases[] = {
-      {10, 1.0f, 10, 10},
-      {10, 1.0f, 100, 10},
-      {50, 0.5f, 25, 25},
-      {2.5f, 2.05f, 41, 5},   // fractions carry over from frame to frame
-      {0.5f, 1.0f, 60, 0},
-      {0, 3.0f, 30, 0},
+      {10, 1.0f, 10, 10},  {10, 1.0f, 100, 10},
+      {50, 0.5f, 25, 25},  {2.5f, 2.05f, 41, 5},  // fractions carry over from frame to frame
+      {0.5f, 1.0f, 60, 0}, {0, 3.0f, 30, 0},
   };
   for (const Case& c : cases) {
     ParticleSystem* ps = MakeSystem();
@@ -322,7 +343,13 @@ TEST_F(Particles, TheQualityLevelThinsEveryEmissionAndTheBudget) {
 }
 
 TEST_F(Particles, RateOverDistanceFollowsHowFarTheObjectMoved) {
-  struct Case { const char* name; float rate; Vec3 stepMove; int steps; int expected; };
+  struct Case {
+    const char* name;
+    float rate;
+    Vec3 stepMove;
+    int steps;
+    int expected;
+  };
   const Case cases[] = {
       {"2 per metre over 5 m", 2, {0.5f, 0, 0}, 10, 10},
       {"4 per metre over 3 m diagonally", 4, {0.3f, 0, 0.4f}, 6, 12},
@@ -359,9 +386,13 @@ TEST_F(Particles, BurstsFireAtTheirTimesAndCycles) {
   ps->looping = false;
   ps->bursts = {{0.0f, 4, 1, 0.1f}, {0.5f, 7, 3, 0.25f}};
   ps->Play();
-  struct Case { float at; int count; };
+  struct Case {
+    float at;
+    int count;
+  };
   // The burst at 0 fires on the first step; the other at 0.5, 0.75 and 1.0.
-  const Case cases[] = {{0.02f, 4}, {0.48f, 4}, {0.52f, 11}, {0.74f, 11}, {0.76f, 18}, {1.02f, 25}, {3.0f, 25}};
+  const Case cases[] = {{0.02f, 4},  {0.48f, 4},  {0.52f, 11}, {0.74f, 11},
+                        {0.76f, 18}, {1.02f, 25}, {3.0f, 25}};
   float t = 0;
   for (const Case& c : cases) {
     const int steps = std::max(1, static_cast<int>(std::round((c.at - t) / 0.02f)));
@@ -400,7 +431,11 @@ TEST_F(Particles, LoopingRepeatsBurstsAndOneShotSystemsEnd) {
 }
 
 TEST_F(Particles, LocalSpaceFollowsTheEmitterAndWorldSpaceStaysBehind) {
-  struct Case { const char* name; SimulationSpace space; bool follows; };
+  struct Case {
+    const char* name;
+    SimulationSpace space;
+    bool follows;
+  };
   const Case cases[] = {{"world", SimulationSpace::World, false}, {"local", SimulationSpace::Local, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 // Quality levels and the target frame rate: clamping, switching, replacing the list, and
 // per-engine state (one test's choice never leaks into the next engine).
 #include "platform/render/quality_settings.h"
+
 #include "support/test_engine.h"
 
 namespace wf::test {
@@ -12,7 +13,9 @@ TEST_F(Quality, LevelsSwitchAndClampIntoTheList) {
   ASSERT_EQ(QualitySettings::LevelCount(), 4);
   EXPECT_EQ(QualitySettings::Names(), (std::vector<std::string>{"Low", "Medium", "High", "Ultra"}));
   EXPECT_EQ(QualitySettings::Current().name, QualitySettings::Names()[QualitySettings::GetQualityLevel()]);
-  struct Case { int asked, got; };
+  struct Case {
+    int asked, got;
+  };
   const Case cases[] = {{0, 0}, {3, 3}, {1, 1}, {-1, 0}, {4, 3}, {1000, 3}, {-1000, 0}};
   for (const Case& c : cases) {
     QualitySettings::SetQualityLevel(c.asked);
@@ -30,7 +33,9 @@ TEST_F(Quality, LevelsSwitchAndClampIntoTheList) {
 }
 
 TEST_F(Quality, ReplacingTheListKeepsAValidIndex) {
-  struct Case { int levels, current, expected; };
+  struct Case {
+    int levels, current, expected;
+  };
   const Case cases[] = {{2, 1, 1}, {2, 5, 1}, {3, -2, 0}, {1, 0, 0}};
   for (const Case& c : cases) {
     std::vector<QualityLevel> list;
@@ -51,7 +56,9 @@ TEST_F(Quality, ReplacingTheListKeepsAValidIndex) {
 }
 
 TEST_F(Quality, TargetFrameRateTreatsZeroAndBelowAsUnlimited) {
-  struct Case { int asked, got; };
+  struct Case {
+    int asked, got;
+  };
   const Case cases[] = {{60, 60}, {30, 30}, {0, -1}, {-5, -1}, {144, 144}};
   for (const Case& c : cases) {
     Application::SetTargetFrameRate(c.asked);

@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/geometry/mesh_generators.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/material.h"
-#include "platform/geometry/mesh_generators.h"
 #include "platform/render/render_system.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/object.h"
@@ -39,7 +39,8 @@ class RenderScene : public EngineTest {
     return o->AddComponent<Camera>();
   }
 
-  MeshRenderer* AddMesh(std::shared_ptr<Mesh> mesh, const Vec3& pos, const Color& color, const char* name = "Mesh") {
+  MeshRenderer* AddMesh(std::shared_ptr<Mesh> mesh, const Vec3& pos, const Color& color,
+                        const char* name = "Mesh") {
     Object* o = CreateObject(name);
     o->transform().SetPosition(pos);
     o->AddComponent<MeshFilter>()->SetSharedMesh(std::move(mesh));
@@ -66,7 +67,10 @@ class RenderScene : public EngineTest {
     int w = 0, h = 0;
     /// Pixel at (x, y) with y from the bottom, as screen coordinates are.
     const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(h - 1 - y) * w + x) * 4]; }
-    int Lum(int x, int y) const { const uint8_t* p = At(x, y); return p[0] + p[1] + p[2]; }
+    int Lum(int x, int y) const {
+      const uint8_t* p = At(x, y);
+      return p[0] + p[1] + p[2];
+    }
   };
 
   Pixels Frame(RenderSystem& rs) {

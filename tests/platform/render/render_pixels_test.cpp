@@ -123,7 +123,8 @@ TEST_P(RenderPixels, ShadowsStayAttachedToWhatCastsThem) {
     float height;
     float z;
   } const casters[] = {{1.0f, 1.2f}, {0.3f, -0.8f}};
-  for (const Caster& c : casters) AddMesh(meshgen::Box({1, c.height, 1}), {0, c.height * 0.5f, c.z}, Color::White());
+  for (const Caster& c : casters)
+    AddMesh(meshgen::Box({1, c.height, 1}), {0, c.height * 0.5f, c.z}, Color::White());
   const Pixels px = Frame(*rs);
   for (const Caster& c : casters) {
     // Its shadow reaches height / tan(30°) beyond its right face (its tip softened by the
@@ -208,8 +209,10 @@ TEST_P(RenderPixels, CopiesOfAMeshDrawTogetherInTheirOwnColours) {
     const uint8_t* p = px.At(int(s.x), int(s.y));
     const int want[3] = {c.color.r > 0.5f, c.color.g > 0.5f, c.color.b > 0.5f};
     for (int ch = 0; ch < 3; ++ch) {
-      if (want[ch]) EXPECT_GT(p[ch], 90) << "copy at x " << c.at.x << " y " << c.at.y << " channel " << ch;
-      else EXPECT_LT(p[ch], 70) << "copy at x " << c.at.x << " y " << c.at.y << " channel " << ch;
+      if (want[ch])
+        EXPECT_GT(p[ch], 90) << "copy at x " << c.at.x << " y " << c.at.y << " channel " << ch;
+      else
+        EXPECT_LT(p[ch], 70) << "copy at x " << c.at.x << " y " << c.at.y << " channel " << ch;
     }
   }
 }
@@ -250,8 +253,9 @@ TEST_P(RenderPixels, ScreenshotWritesAPng) {
   EXPECT_EQ(std::string(sig + 1, 3), "PNG");
 }
 
-INSTANTIATE_TEST_SUITE_P(Contexts, RenderPixels, ::testing::Values(false, true),
-                         [](const auto& i) { return i.param ? std::string("Gles3") : std::string("Core33"); });
+INSTANTIATE_TEST_SUITE_P(Contexts, RenderPixels, ::testing::Values(false, true), [](const auto& i) {
+  return i.param ? std::string("Gles3") : std::string("Core33");
+});
 
 }  // namespace
 }  // namespace wf::test

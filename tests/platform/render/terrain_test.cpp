@@ -1,10 +1,11 @@
 // Terrain height fields and alpha maps, as ground surfaces and physics read them: heights and
 // normals against known height maps, and the mapping between world points and alpha-map cells.
+#include "platform/render/terrain.h"
+
 #include <cmath>
 #include <functional>
 
 #include "platform/geometry/mesh.h"
-#include "platform/render/terrain.h"
 #include "platform/scene/object.h"
 #include "platform/scene/transform.h"
 #include "support/test_engine.h"
@@ -51,20 +52,24 @@ TEST_F(TerrainTest, HeightsAndNormalsMatchKnownSurfaces) {
   };
   const float sx = 10.0f / 40.0f, sz = 10.0f / 20.0f;  // rise per metre of the slopes
   const Case cases[] = {
-      {"flat at half height", [](float, float) { return 0.5f; }, [](float, float) { return 5.0f; }, {0, 1, 0}},
+      {"flat at half height",
+       [](float, float) { return 0.5f; },
+       [](float, float) { return 5.0f; },
+       {0, 1, 0}},
       {"slope up along x", [](float u, float) { return u; }, [&](float x, float) { return x * sx; },
        Vec3{-sx, 1, 0}.Normalized()},
       {"slope up along z", [](float, float v) { return v; }, [&](float, float z) { return z * sz; },
        Vec3{0, 1, -sz}.Normalized()},
-      {"slope down along x", [](float u, float) { return 1 - u; }, [&](float x, float) { return 10 - x * sx; },
-       Vec3{sx, 1, 0}.Normalized()},
+      {"slope down along x", [](float u, float) { return 1 - u; },
+       [&](float x, float) { return 10 - x * sx; }, Vec3{sx, 1, 0}.Normalized()},
   };
   // Inside, on grid lines and between them, and on the edges and corners.
   const Vec2 points[] = {{20, 10}, {13.3f, 7.7f}, {0.2f, 19.9f}, {5, 5}, {0, 0}, {40, 20}, {0, 20}, {40, 7}};
   for (const Case& c : cases) {
     Terrain* t = Make(origin, size, 9, c.h);
     for (const Vec2& p : points) {
-      const std::string where = std::string(c.name) + " at " + std::to_string(p.x) + ", " + std::to_string(p.y);
+      const std::string where =
+          std::string(c.name) + " at " + std::to_string(p.x) + ", " + std::to_string(p.y);
       const Vec3 w = origin + Vec3{p.x, 0, p.y};
       EXPECT_NEAR(t->SampleHeight(w), c.height(p.x, p.y), 1e-3f) << where;
       ExpectNear(t->NormalAt(w), c.normal, 1e-3f, where);
@@ -75,20 +80,21 @@ TEST_F(TerrainTest, HeightsAndNormalsMatchKnownSurfaces) {
 
 TEST_F(TerrainTest, HeightsBetweenGridPointsAreBilinearAndOutsideClampToTheEdge) {
   // A single raised grid point in the middle of a 3 x 3 map.
-  Terrain* t = Make({}, {10, 4, 10}, 3, [](float u, float v) { return u == 0.5f && v == 0.5f ? 1.0f : 0.0f; });
-  struct Case { Vec3 at; float height; };
-  const Case cases[] = {
-      {{5, 0, 5}, 4},       // on the peak
-      {{2.5f, 0, 5}, 2},    // half way down along x
-      {{5, 0, 7.5f}, 2},    // half way down along z
-      {{2.5f, 0, 2.5f}, 1}, // bilinear: a quarter of the peak
-      {{0, 0, 0}, 0},
-      {{-20, 0, 5}, 0},     // beyond the left edge: the edge height
-      {{5, 0, 30}, 0},
-      {{5, 50, 5}, 4},      // the query's own height does not matter
+  Terrain* t =
+      Make({}, {10, 4, 10}, 3, [](float u, float v) { return u == 0.5f && v == 0.5f ? 1.0f : 0.0f; });
+  struct Case {
+    Vec3 at;
+    float height;
   };
-  for (const Case& c : cases)
-    EXPECT_NEAR(t->SampleHeight(c.at), c.height, 1e-4f) << c.at.x << ", " << c.at.z;
+  const Case cases[] = {
+      {{5, 0, 5}, 4},                          // on the peak
+      {{2.5f, 0, 5}, 2},                       // half way down along x
+      {{5, 0, 7.5f}, 2},                       // half way down along z
+      {{2.5f, 0, 2.5f}, 1},                    // bilinear: a quarter of the peak
+      {{0, 0, 0}, 0},       {{-20, 0, 5}, 0},  // beyond the left edge: the edge height
+      {{5, 0, 30}, 0},      {{5, 50, 5}, 4},   // the query's own height does not matter
+  };
+  for (const Case& c : cases) EXPECT_NEAR(t->SampleHeight(c.at), c.height, 1e-4f) << c.at.x << ", " << c.at.z;
   // The draw mesh follows the same heights.
   const Mesh* m = t->DrawMesh();
   ASSERT_NE(m, nullptr);
@@ -107,11 +113,14 @@ TEST_F(TerrainTest, HeightsOfTheWrongSizeAreRefusedAndTheSurfaceStaysSound) {
 
 TEST_F(TerrainTest, AlphamapCellsRoundTripThroughWorldPoints) {
   const Vec3 origin{-10, 2, 30};
-  Terrain* t = Make(origin, {64, 8, 32}, 5, [](float u, float) { return u; }, 2, 16);
+  Terrain* t = Make(
+      origin, {64, 8, 32}, 5, [](float u, float) { return u; }, 2, 16);
   const Vec2 cell = t->AlphamapCellSize();
   EXPECT_NEAR(cell.x, 4, 1e-5f);
   EXPECT_NEAR(cell.y, 2, 1e-5f);
-  struct Cell { int x, z; };
+  struct Cell {
+    int x, z;
+  };
   const Cell cells[] = {{0, 0}, {15, 15}, {0, 15}, {15, 0}, {7, 3}};
   for (const Cell& c : cells) {
     const Vec3 w = t->AlphamapToWorld(c.x, c.z);
@@ -126,7 +135,10 @@ TEST_F(TerrainTest, AlphamapCellsRoundTripThroughWorldPoints) {
     EXPECT_EQ(static_cast<int>(std::floor(back.y)), c.z);
   }
   // Corners of the terrain and points outside it.
-  struct Corner { Vec3 world; Vec2 expected; };
+  struct Corner {
+    Vec3 world;
+    Vec2 expected;
+  };
   const Corner corners[] = {
       {origin, {0, 0}},
       {origin + Vec3{64, 0, 32}, {16, 16}},
@@ -141,7 +153,8 @@ TEST_F(TerrainTest, AlphamapCellsRoundTripThroughWorldPoints) {
 }
 
 TEST_F(TerrainTest, AlphamapWeightsAreReadAndWrittenPerCell) {
-  Terrain* t = Make({}, {16, 4, 16}, 5, [](float, float) { return 0.0f; }, 3, 4);
+  Terrain* t = Make(
+      {}, {16, 4, 16}, 5, [](float, float) { return 0.0f; }, 3, 4);
   ASSERT_EQ(t->AlphamapLayers(), 3);
   // Painted from the surface: flat and low ground is all layer 0.
   for (int z = 0; z < 4; ++z)
@@ -159,7 +172,10 @@ TEST_F(TerrainTest, AlphamapWeightsAreReadAndWrittenPerCell) {
   EXPECT_EQ(t->GetAlphamap(0, 0), (std::vector<float>{0.5f, 0, 0}));
   // Cells outside: reads clamp into the map, writes are ignored.
   t->SetAlphamap(3, 3, {0, 0, 1});
-  struct Case { int x, z; std::vector<float> expected; };
+  struct Case {
+    int x, z;
+    std::vector<float> expected;
+  };
   const Case reads[] = {{-1, -1, {0.5f, 0, 0}}, {4, 4, {0, 0, 1}}, {99, 1, {1, 0, 0}}, {2, -5, {1, 0, 0}}};
   for (const Case& c : reads) EXPECT_EQ(t->GetAlphamap(c.x, c.z), c.expected) << c.x << ", " << c.z;
   const std::vector<float> before = t->alphamaps;
@@ -170,7 +186,8 @@ TEST_F(TerrainTest, AlphamapWeightsAreReadAndWrittenPerCell) {
 
 TEST_F(TerrainTest, PaintedWeightsFollowSlopeAndHeight) {
   // Left half flat and low, right half a steep climb to the top.
-  Terrain* t = Make({}, {20, 20, 20}, 21, [](float u, float) { return u < 0.5f ? 0.0f : (u - 0.5f) * 2; }, 3, 10);
+  Terrain* t = Make(
+      {}, {20, 20, 20}, 21, [](float u, float) { return u < 0.5f ? 0.0f : (u - 0.5f) * 2; }, 3, 10);
   const std::vector<float> flat = t->GetAlphamap(1, 5), steepHigh = t->GetAlphamap(9, 5);
   EXPECT_NEAR(flat[0], 1, 1e-5f);
   EXPECT_NEAR(steepHigh[0], 0, 1e-5f);

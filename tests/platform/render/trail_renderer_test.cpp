@@ -1,11 +1,12 @@
 // Trails record where their object went (skid marks, light streaks): spacing of the points,
 // their expiry, emitting on and off, and the ribbon laid flat on the ground or turned to the
 // viewer.
+#include "platform/render/trail_renderer.h"
+
 #include <cmath>
 
 #include "platform/render/effects_draw.h"
 #include "platform/render/render_backend.h"
-#include "platform/render/trail_renderer.h"
 #include "platform/scene/object.h"
 #include "platform/scene/transform.h"
 #include "support/test_engine.h"
@@ -43,12 +44,17 @@ class Trails : public EngineTest {
 };
 
 TEST_F(Trails, PointsAreAddedOnceTheObjectMovedTheMinimumDistance) {
-  struct Case { float minDistance; Vec3 step; int frames; int expected; };
+  struct Case {
+    float minDistance;
+    Vec3 step;
+    int frames;
+    int expected;
+  };
   const Case cases[] = {
-      {0.5f, {0.2f, 0, 0}, 6, 3},    // 0, 0.6, 1.2
-      {0.1f, {0.2f, 0, 0}, 5, 6},    // every frame
-      {0.5f, {0, 0, 0}, 20, 1},      // standing still: only the first point
-      {1.0f, {0.3f, 0, 0.4f}, 8, 5}, // 0.5 m a frame diagonally: every second frame
+      {0.5f, {0.2f, 0, 0}, 6, 3},     // 0, 0.6, 1.2
+      {0.1f, {0.2f, 0, 0}, 5, 6},     // every frame
+      {0.5f, {0, 0, 0}, 20, 1},       // standing still: only the first point
+      {1.0f, {0.3f, 0, 0.4f}, 8, 5},  // 0.5 m a frame diagonally: every second frame
   };
   for (const Case& c : cases) {
     TrailRenderer* t = MakeTrail({0, 0, 0});
@@ -125,7 +131,11 @@ TEST_F(Trails, GroundTrailsLieFlatAndViewTrailsFaceTheViewer) {
   Drive(*t, {1, 0, 0}, 4);
   ASSERT_EQ(t->PositionCount(), 5);
   const Vec3 eye{2, 0, -10};
-  struct Case { TrailAlignment alignment; Vec3 across; float liftY; };
+  struct Case {
+    TrailAlignment alignment;
+    Vec3 across;
+    float liftY;
+  };
   const Case cases[] = {
       {TrailAlignment::Ground, {0, 0, 1}, 0.01f},  // sideways along the ground, a hair above it
       {TrailAlignment::View, {0, 1, 0}, 0.0f},     // turned up to face the viewer

@@ -1,4 +1,6 @@
 // What a view leaves out: tiny far parts, and shadow casters whose shadow cannot reach it.
+#include "platform/render/view_culling.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -6,7 +8,6 @@
 #include "platform/geometry/mesh.h"
 #include "platform/geometry/mesh_lod.h"
 #include "platform/math/quat.h"
-#include "platform/render/view_culling.h"
 
 namespace wf {
 namespace {

@@ -12,7 +12,11 @@ TEST_F(Visibility, FollowsTheFrustumOfEveryActiveCamera) {
   RenderSystem& rs = AddRenderer(false);
   ASSERT_FALSE(rs.HasWindow());
   Camera* cam = AddCamera({0, 0, 0});
-  struct Case { const char* name; Vec3 pos; bool visible; };
+  struct Case {
+    const char* name;
+    Vec3 pos;
+    bool visible;
+  };
   const Case cases[] = {
       {"in front", {0, 0, 10}, true},
       {"behind", {0, 0, -10}, false},
@@ -23,7 +27,8 @@ TEST_F(Visibility, FollowsTheFrustumOfEveryActiveCamera) {
   std::vector<MeshRenderer*> rs_;
   for (const Case& c : cases) rs_.push_back(AddMesh(meshgen::Box({1, 1, 1}), c.pos, Color::White(), c.name));
   Frames(1);
-  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(rs_[i]->IsVisible(), cases[i].visible) << cases[i].name;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(rs_[i]->IsVisible(), cases[i].visible) << cases[i].name;
 
   // A disabled renderer, an inactive object and a camera culling the layer hide it.
   rs_[0]->SetEnabled(false);
@@ -73,7 +78,10 @@ TEST_F(Visibility, CameraProjectionRoundTrips) {
   EXPECT_NEAR(centre.y, 300, 1e-2);
   EXPECT_NEAR(centre.z, 7, 1e-4);
   // A point to the camera's right lands right of the centre (left-handed world).
-  EXPECT_GT(cam->WorldToScreenPoint(cam->transform().Position() + cam->transform().Forward() * 7 + cam->transform().Right()).x, 400);
+  EXPECT_GT(cam->WorldToScreenPoint(cam->transform().Position() + cam->transform().Forward() * 7 +
+                                    cam->transform().Right())
+                .x,
+            400);
   const Vec3 world{4, -1, 12};
   const Vec3 sp = cam->WorldToScreenPoint(world);
   const Vec3 back = cam->ScreenToWorldPoint(sp);
@@ -95,12 +103,15 @@ TEST_F(Visibility, AnUprightScreenKeepsTheHorizontalFieldOfView) {
   cam->minHorizontalFieldOfView = 58;
   // A point 29 degrees right of the view axis: at the right edge upright, inside when wide.
   const float a = 29.0f * 3.14159265f / 180.0f;
-  const Vec3 edge = cam->transform().Forward() * std::cos(a) * 10 + cam->transform().Right() * std::sin(a) * 10;
+  const Vec3 edge =
+      cam->transform().Forward() * std::cos(a) * 10 + cam->transform().Right() * std::sin(a) * 10;
   struct Case {
     int w, h;
     float vertical;  // degrees drawn
   };
-  const Case cases[] = {{1920, 1080, 50}, {915, 412, 50}, {412, 915, 2 * std::atan(std::tan(a) * 915 / 412) * 180 / 3.14159265f}};
+  const Case cases[] = {{1920, 1080, 50},
+                        {915, 412, 50},
+                        {412, 915, 2 * std::atan(std::tan(a) * 915 / 412) * 180 / 3.14159265f}};
   for (const Case& c : cases) {
     s.width = c.w;
     s.height = c.h;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/scene/component.h"
-#include "platform/scene/fields.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/fields.h"
 #include "platform/scene/object.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_manager.h"

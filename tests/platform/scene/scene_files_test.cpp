@@ -71,7 +71,8 @@ class Part : public Component {
 class SceneFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    content.Write("build.json", R"({"scenes": ["scenes/menu.json", "scenes/loader.json", "scenes/level.json"]})");
+    content.Write("build.json",
+                  R"({"scenes": ["scenes/menu.json", "scenes/loader.json", "scenes/level.json"]})");
     content.Write("scenes/menu.json", R"({"objects": [{"name": "Menu", "components": [{"type": "Part"}]}]})");
     content.Write("scenes/loader.json", R"({"objects": [{"name": "Loader"}]})");
     content.Write("templates/car.json", R"({"type": "Template", "root": {
@@ -201,15 +202,20 @@ TEST_F(SceneFilesTest, BadDataGivesOneErrorNamingFileAndObject) {
   };
   const Case cases[] = {
       {"bad1.json", R"({"objects": [ {"name": "A",)", "malformed JSON"},
-      {"bad2.json", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", "unknown component type 'Nope'"},
-      {"bad3.json", R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Part", "masss": 1}]}]}]})",
+      {"bad2.json", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+       "unknown component type 'Nope'"},
+      {"bad3.json",
+       R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Part", "masss": 1}]}]}]})",
        "object 'A/B' component 'Part': unknown field 'masss'"},
       {"bad4.json", R"({"objects": [{"name": "A", "components": [{"type": "Part", "mass": "heavy"}]}]})",
        "Part'.mass: expected a number, found a string"},
-      {"bad5.json", R"({"objects": [{"name": "A", "components": [{"type": "Part", "target": "A/Missing"}]}]})",
+      {"bad5.json",
+       R"({"objects": [{"name": "A", "components": [{"type": "Part", "target": "A/Missing"}]}]})",
        "dangling reference 'A/Missing'"},
-      {"bad6.json", R"({"objects": [{"template": "templates/none.json"}]})", "templates/none.json: file not found"},
-      {"bad7.json", R"({"objects": [{"name": "A", "components": [{"type": "Part", "axles": [{"width": true}]}]}]})",
+      {"bad6.json", R"({"objects": [{"template": "templates/none.json"}]})",
+       "templates/none.json: file not found"},
+      {"bad7.json",
+       R"({"objects": [{"name": "A", "components": [{"type": "Part", "axles": [{"width": true}]}]}]})",
        "axles[0].width: expected a number"},
   };
   for (const Case& c : cases) {
@@ -230,7 +236,9 @@ TEST_F(SceneFilesTest, BadDataGivesOneErrorNamingFileAndObject) {
 // infinity): one row per kind of value the loader reads.
 TEST_F(SceneFilesTest, WrongTypesAndOutOfRangeValuesGiveTheSameOneLineError) {
   // Each row: one scene object, and part of the error it must give.
-  const auto part = [](const char* fields) { return std::string(R"({"name": "A", "components": [{"type": "Part", )") + fields + "}]}"; };
+  const auto part = [](const char* fields) {
+    return std::string(R"({"name": "A", "components": [{"type": "Part", )") + fields + "}]}";
+  };
   const std::string rows[][2] = {
       // Overrides of a template instance.
       {R"({"template": "templates/car.json", "overrides": [{"path": "Body", "type": 5}]})",
@@ -241,32 +249,39 @@ TEST_F(SceneFilesTest, WrongTypesAndOutOfRangeValuesGiveTheSameOneLineError) {
        "overrides[0]: 'index' expected a whole number, found a string"},
       {R"({"template": "templates/car.json", "overrides": [{"path": "Body", "type": "Part", "index": -1}]})",
        "'index' expected a whole number from 0 to 2147483647, found -1"},
-      {R"({"template": "templates/car.json", "overrides": [3]})", "overrides[0]: expected an object, found a number"},
+      {R"({"template": "templates/car.json", "overrides": [3]})",
+       "overrides[0]: expected an object, found a number"},
       {R"({"template": "templates/car.json", "overrides": [{"path": "Body", "type": "Part", "fields": []}]})",
        "'fields' expected an object, found a list"},
-      {R"({"template": "templates/car.json", "name": 7})", "object 'Car': 'name' expected a string, found a number"},
+      {R"({"template": "templates/car.json", "name": 7})",
+       "object 'Car': 'name' expected a string, found a number"},
       {R"({"template": 7})", "'template' expected a string, found a number"},
       // The object header.
-      {R"({"name": "A", "rotation": {"w": "1"}})", "object 'A': 'rotation' expects w: expected a number, found a string"},
+      {R"({"name": "A", "rotation": {"w": "1"}})",
+       "object 'A': 'rotation' expects w: expected a number, found a string"},
       {R"({"name": "A", "rotation": {"x": 0, "w": 0}})", "quaternion needs a length"},
       {R"({"name": "A", "rotation": {"w": 1, "q": 0}})", "unknown quaternion part 'q'"},
       {R"({"name": "A", "rotation": [0, 1e300, 0]})", "[1]: expected a finite number, found 1e+300"},
-      {R"({"name": "A", "position": [1e300, 0, 0]})", "'position' expects [x, y, z]: [0]: expected a finite number, found 1e+300"},
-      {R"({"name": "A", "scale": [1, 1, 3.5e38]})", "'scale' expects [x, y, z]: [2]: expected a finite number"},
+      {R"({"name": "A", "position": [1e300, 0, 0]})",
+       "'position' expects [x, y, z]: [0]: expected a finite number, found 1e+300"},
+      {R"({"name": "A", "scale": [1, 1, 3.5e38]})",
+       "'scale' expects [x, y, z]: [2]: expected a finite number"},
       {R"({"name": "A", "layer": 40})", "'layer' expected a whole number from 0 to 31, found 40"},
       {R"({"name": "A", "layer": 1e300})", "'layer' expected a whole number from 0 to 31, found 1e+300"},
       {R"({"name": "A", "active": 1})", "'active' expected true or false, found a number"},
       {R"({"name": "A", "tag": 3})", "'tag' expected a string, found a number"},
       // Component fields.
       {part(R"("mass": 1e39)"), "Part'.mass: expected a finite number, found 1e+39"},
-      {part(R"("count": 4294967297)"), "Part'.count: expected a whole number from -2147483648 to 2147483647, found 4294967297"},
+      {part(R"("count": 4294967297)"),
+       "Part'.count: expected a whole number from -2147483648 to 2147483647, found 4294967297"},
       {part(R"("count": 1e300)"), "Part'.count: expected a whole number"},
       {part(R"("count": 1.5)"), "Part'.count: expected a whole number"},
       {part(R"("shade": 5)"), "Part'.shade: expected a whole number from 0 to 1, found 5"},
       {part(R"("shade": -1)"), "Part'.shade: expected a whole number from 0 to 1, found -1"},
       {part(R"("mask": 8589934592)"), "Part'.mask: expected a whole number from -2147483648 to 4294967295"},
       {part(R"("mask": [32])"), "Part'.mask: layers: expected a whole number from 0 to 31, found 32"},
-      {part(R"("curve": [{"time": "0", "value": 1}])"), "Part'.curve[0].time: expected a number, found a string"},
+      {part(R"("curve": [{"time": "0", "value": 1}])"),
+       "Part'.curve[0].time: expected a number, found a string"},
       {part(R"("curve": [{"time": 0, "velue": 1}])"), "Part'.curve[0]: unknown field 'velue'"},
       {part(R"("curve": [[0, 1e300]])"), "Part'.curve[0]: [1]: expected a finite number"},
       {part(R"("turn": {"w": "1"})"), "Part'.turn: w: expected a number, found a string"},
@@ -290,7 +305,9 @@ TEST_F(SceneFilesTest, WrongTypesAndOutOfRangeValuesGiveTheSameOneLineError) {
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
   }
   // Values at the edges of their ranges are still taken.
-  content.Write("edges.json", "{\"objects\": [" + part(R"("count": -2147483648, "shade": 1, "mask": -1, "mass": 3.4e38)") + "]}");
+  content.Write(
+      "edges.json",
+      "{\"objects\": [" + part(R"("count": -2147483648, "shade": 1, "mask": -1, "mass": 3.4e38)") + "]}");
   Scene* s = engine->Scenes().LoadSceneFile("edges.json");
   ASSERT_NE(s, nullptr);
   const Part* p = s->Roots()[0]->GetComponent<Part>();
@@ -304,7 +321,8 @@ TEST_F(SceneFilesTest, WrongTypesAndOutOfRangeValuesGiveTheSameOneLineError) {
 // "..", no link that leads out; and what is read must be text.
 TEST_F(SceneFilesTest, PathsNamedByContentStayInsideTheContentFolder) {
   test::TempDir outside;
-  const std::string secret = outside.Write("secret.json", R"({"type": "Template", "root": {"name": "Secret"}})");
+  const std::string secret =
+      outside.Write("secret.json", R"({"type": "Template", "root": {"name": "Secret"}})");
   std::error_code ec;
   std::filesystem::create_symlink(outside.Path(), content.Path() + "/templates/linked", ec);
   ASSERT_FALSE(ec) << ec.message();

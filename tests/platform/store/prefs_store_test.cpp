@@ -1,17 +1,17 @@
 // Preferences: defaults, persistence, corrupt files and writes killed half-way.
+#include "platform/store/prefs_store.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fstream>
 #include <iterator>
 #include <random>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/log/log.h"
-#include "platform/store/prefs_store.h"
 #include "support/test_engine.h"
 
 namespace wf {
@@ -60,8 +60,12 @@ TEST(PrefsStoreTest, ValuesThatDoNotFitAreAbsentAndTheRestIsKept) {
     int read;
   };
   const Case cases[] = {
-      {"4294967297", false, -7}, {"-2147483649", false, -7},          {"18446744073709551615", false, -7},
-      {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1}, {"0", true, 0},
+      {"4294967297", false, -7},
+      {"-2147483649", false, -7},
+      {"18446744073709551615", false, -7},
+      {"2147483647", true, 2147483647},
+      {"-2147483648", true, -2147483647 - 1},
+      {"0", true, 0},
   };
   for (const Case& c : cases) {
     test::TempDir dir;
@@ -108,7 +112,8 @@ TEST(PrefsStoreTest, FailedWriteIsReportedAndKeepsValues) {
   p.SetInt("car", 4);
   EXPECT_FALSE(p.Flush());
   EXPECT_FALSE(p.FlushIfDirty());
-  EXPECT_EQ(logs.Count(LogLevel::Error, "Could not write preferences"), 1) << "reported once, not every frame";
+  EXPECT_EQ(logs.Count(LogLevel::Error, "Could not write preferences"), 1)
+      << "reported once, not every frame";
   EXPECT_EQ(p.GetInt("car"), 4);
 }
 
@@ -144,7 +149,8 @@ TEST(PrefsStoreTest, KilledWriterLeavesTheFileIntact) {
     EXPECT_FALSE(leftover.good()) << "round " << round;
     const int gen = check.GetInt("key0", -1);
     EXPECT_GE(gen, 0);
-    for (int k = 1; k < 20; ++k) EXPECT_EQ(check.GetInt("key" + std::to_string(k), -1), gen) << "round " << round;
+    for (int k = 1; k < 20; ++k)
+      EXPECT_EQ(check.GetInt("key" + std::to_string(k), -1), gen) << "round " << round;
   }
 }
 

@@ -11,7 +11,9 @@ namespace wf::test {
 namespace {
 
 /// Records the pointer events it receives as "down:Name", "up:Name", "click:Name".
-class Recorder : public Component, public IPointerDownHandler, public IPointerUpHandler,
+class Recorder : public Component,
+                 public IPointerDownHandler,
+                 public IPointerUpHandler,
                  public IPointerClickHandler {
  public:
   std::vector<std::string>* log = nullptr;
@@ -137,7 +139,10 @@ TEST_F(EventSystemTest, ButtonRaisesClicksAndTintsWhilePressed) {
   button->PressedColor = {0.5f, 0.5f, 0.5f, 1};
   int clicks = 0;
   std::vector<int> order;
-  button->OnClick().AddListener([&] { ++clicks; order.push_back(1); });
+  button->OnClick().AddListener([&] {
+    ++clicks;
+    order.push_back(1);
+  });
   const int second = button->OnClick().AddListener([&] { order.push_back(2); });
 
   events->Feed({kMousePointerId, PointerInput::Kind::Down, {400, 300}});

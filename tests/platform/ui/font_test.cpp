@@ -83,8 +83,8 @@ TEST_F(FontTest, AlignmentPlacesTheBlockInsideTheBox) {
     float expectX;  // 0 left edge, 0.5 centre, 1 right edge
     float expectY;  // 1 top, 0.5 middle, 0 bottom
   } cases[] = {
-      {TextAnchor::UpperLeft, 0, 1},   {TextAnchor::MiddleCenter, 0.5f, 0.5f},
-      {TextAnchor::LowerRight, 1, 0},  {TextAnchor::UpperCenter, 0.5f, 1},
+      {TextAnchor::UpperLeft, 0, 1},      {TextAnchor::MiddleCenter, 0.5f, 0.5f},
+      {TextAnchor::LowerRight, 1, 0},     {TextAnchor::UpperCenter, 0.5f, 1},
       {TextAnchor::MiddleRight, 1, 0.5f},
   };
   for (const Case& c : cases) {
@@ -171,9 +171,11 @@ TEST(Utf8, DecodesAndReplacesMalformedBytes) {
       {"\xC3\xA9t\xC3\xA9", U"\u00E9t\u00E9"},
       {"\xE2\x82\xAC", U"\u20AC"},
       {"\xF0\x9F\x9A\x97", U"\U0001F697"},
-      {"a\xFF" "b", U"a\uFFFDb"},
-      {"a\xC3", U"a\uFFFD"},          // cut short at the end
-      {"\xC3(x", U"\uFFFD(x"},        // bad continuation byte
+      {"a\xFF"
+       "b",
+       U"a\uFFFDb"},
+      {"a\xC3", U"a\uFFFD"},    // cut short at the end
+      {"\xC3(x", U"\uFFFD(x"},  // bad continuation byte
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeUtf8(c.in), c.out) << c.in;
 }
