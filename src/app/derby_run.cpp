@@ -32,9 +32,9 @@ int RunHeadlessDerby(Engine& engine, const DerbyRunOptions& options) {
     return 1;
   }
   const DerbyEntrant* winner = match->Winner();
-  std::printf("derby: %d cars, %s wins after %.1f s%s\n", static_cast<int>(match->Entrants().size()),
-              winner ? winner->name.c_str() : "nobody", match->Elapsed(),
-              match->DecidedOnTime() ? " (decided on damage at the time limit)" : "");
+  std::printf("derby: %d cars, %s %s after %.1f s%s\n", static_cast<int>(match->Entrants().size()),
+              winner ? winner->name.c_str() : "nobody", winner && winner->player ? "win" : "wins",
+              match->Elapsed(), match->DecidedOnTime() ? " (decided on damage at the time limit)" : "");
   for (const DerbyEntrant& e : match->Entrants())
     std::printf("  %2d. %-8s damage %3.0f%%, dealt %4.2f in %d hits, %s%s\n", e.place, e.name.c_str(),
                 e.damage * 100.0f, e.damageDealt, e.hitsDealt, DerbyOutReasonName(e.out),

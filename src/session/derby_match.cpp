@@ -240,7 +240,7 @@ void DerbyMatch::Finish(bool onTime) {
                    [](const DerbyEntrant* a, const DerbyEntrant* b) { return a->damage < b->damage; });
   for (size_t i = 0; i < left.size(); ++i) left[i]->place = static_cast<int>(i) + 1;
   if (const DerbyEntrant* w = Winner())
-    log::Info("[DerbyMatch] {0} wins after {1:.1f} s", w->name, Elapsed());
+    log::Info("[DerbyMatch] {0} {1} after {2:.1f} s", w->name, w->player ? "win" : "wins", Elapsed());
   OnMatchOver.Invoke();
 }
 
