@@ -62,8 +62,8 @@ const json* FindInTree(const json& object, const std::string& name) {
 
 class Builder {
  public:
-  Builder(AssetStore& store, const std::string& name, const UserCarSpec& spec)
-      : store_(store), name_(name), spec_(spec), prefix_("usercars/" + name + "/") {}
+  Builder(AssetStore& store, const std::string& name, const UserCarConfig& config)
+      : store_(store), name_(name), config_(config), prefix_("usercars/" + name + "/") {}
 
   bool Build(std::vector<GltfNode>& nodes, const json& rig, UserCarBuild& out, std::string& why) {
     if (!Collect(nodes, why)) return false;
@@ -79,7 +79,7 @@ class Builder {
                         size.y, size.z);
       return false;
     }
-    mass_ = spec_.mass ? *spec_.mass : std::clamp(kDensity * size.x * size.y * size.z, 300.0f, 30000.0f);
+    mass_ = config_.mass ? *config_.mass : std::clamp(kDensity * size.x * size.y * size.z, 300.0f, 30000.0f);
     massRatio_ = mass_ / kRigMass;
 
     json root = rig;
@@ -260,16 +260,16 @@ class Builder {
     auto named = [&](const std::vector<std::string>& list, const std::string& axle) {
       return std::find(list.begin(), list.end(), axle) != list.end();
     };
-    for (const std::vector<std::string>* list : {&spec_.driveAxles, &spec_.steerAxles})
+    for (const std::vector<std::string>* list : {&config_.driveAxles, &config_.steerAxles})
       for (const std::string& a : *list)
         if (!axleZ.count(a)) {
           why = "car.json names axle \"" + a + "\", which has no wheels";
           return false;
         }
     const std::vector<std::string> drive =
-        spec_.driveAxles.empty() ? std::vector<std::string>{axles.back()} : spec_.driveAxles;
+        config_.driveAxles.empty() ? std::vector<std::string>{axles.back()} : config_.driveAxles;
     const std::vector<std::string> steer =
-        spec_.steerAxles.empty() ? std::vector<std::string>{axles.front()} : spec_.steerAxles;
+        config_.steerAxles.empty() ? std::vector<std::string>{axles.front()} : config_.steerAxles;
 
     const json* rigWheel = FindInTree(root, "WheelFL");
     json names = json::array();
@@ -301,7 +301,7 @@ class Builder {
       json& spring = physics["suspensionSpring"];
       spring["spring"] = spring.value("spring", 42000.0f) * massRatio_;
       spring["damper"] = spring.value("damper", 3600.0f) * massRatio_;
-      const float grip = spec_.tyreGrip.value_or(1.0f);
+      const float grip = config_.tyreGrip.value_or(1.0f);
       for (const char* friction : {"forwardFriction", "sidewaysFriction"})
         if (physics.contains(friction))
           physics[friction]["stiffness"] = physics[friction].value("stiffness", 1.0f) * grip;
@@ -339,23 +339,23 @@ class Builder {
     car.erase("SteerWheel");
     json& engine = car["Engine"];
     engine["MaxMotorTorque"] =
-        spec_.maxTorque ? *spec_.maxTorque : engine.value("MaxMotorTorque", 290.0f) * massRatio_;
-    if (spec_.maxRpm) {
+        config_.maxTorque ? *config_.maxTorque : engine.value("MaxMotorTorque", 290.0f) * massRatio_;
+    if (config_.maxRpm) {
       // The rig's limiter and shift points, kept in proportion to its top revs.
-      const float r = *spec_.maxRpm / engine.value("MaxRPM", 7000.0f);
+      const float r = *config_.maxRpm / engine.value("MaxRPM", 7000.0f);
       for (const char* key : {"MaxRPM", "CutOffRPM", "TargetCutOffRPM", "RPMToNextGear", "RPMToPrevGear"})
         engine[key] = engine.value(key, 7000.0f) * r;
     }
-    if (!spec_.torqueCurve.empty()) {
+    if (!config_.torqueCurve.empty()) {
       json curve = json::array();
-      for (const auto& [rpm, share] : spec_.torqueCurve) curve.push_back({rpm / 1000.0f, share});
+      for (const auto& [rpm, share] : config_.torqueCurve) curve.push_back({rpm / 1000.0f, share});
       engine["MotorTorqueFromRpmCurve"] = curve;
     }
     engine["BackFireParticles"] = json::array({"Exhaust/Backfire"});
     json& gearbox = car["Gearbox"];
-    if (!spec_.gearRatios.empty()) gearbox["GearsRatio"] = spec_.gearRatios;
-    if (spec_.finalRatio) gearbox["MainRatio"] = *spec_.finalRatio;
-    if (spec_.automatic) gearbox["AutomaticGearBox"] = *spec_.automatic;
+    if (!config_.gearRatios.empty()) gearbox["GearsRatio"] = config_.gearRatios;
+    if (config_.finalRatio) gearbox["MainRatio"] = *config_.finalRatio;
+    if (config_.automatic) gearbox["AutomaticGearBox"] = *config_.automatic;
     if (json* damage = ComponentOf(root, "VehicleDamageController")) {
       (*damage)["IgnoreDeformMeshes"] = json::array();
       json skip = wheelNames_;
@@ -369,7 +369,7 @@ class Builder {
   }
 
   bool Paint(UserCarBuild& out, std::string& why) {
-    std::vector<std::string> slots = spec_.paintSlots;
+    std::vector<std::string> slots = config_.paintSlots;
     if (slots.empty() && !body_->mesh->Materials().empty())
       slots.push_back(body_->mesh->Materials().front()->Name());
     for (const std::string& slot : slots) {
@@ -384,7 +384,7 @@ class Builder {
   }
 
   std::array<float, 3> LampColour(const std::string& kind, std::array<float, 3> fallback) const {
-    for (const auto& [k, rgb] : spec_.lampColours)
+    for (const auto& [k, rgb] : config_.lampColours)
       if (k == kind) return rgb;
     if (kind == "brake") return LampColour("tail", fallback);
     return fallback;
@@ -547,7 +547,7 @@ class Builder {
 
   AssetStore& store_;
   std::string name_;
-  const UserCarSpec& spec_;
+  const UserCarConfig& config_;
   std::string prefix_;
   GltfNode* body_ = nullptr;
   const GltfNode* seat_ = nullptr;
@@ -564,8 +564,8 @@ class Builder {
 }  // namespace
 
 bool BuildUserCar(AssetStore& store, const std::string& name, std::vector<GltfNode> nodes,
-                  const UserCarSpec& spec, const json& rig, UserCarBuild& out, std::string& why) {
-  Builder builder(store, name, spec);
+                  const UserCarConfig& config, const json& rig, UserCarBuild& out, std::string& why) {
+  Builder builder(store, name, config);
   return builder.Build(nodes, rig, out, why);
 }
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/render/gltf_nodes.h"
-#include "session/user_car_spec.h"
+#include "session/user_car_config.h"
 
 namespace wf {
 
@@ -36,6 +36,7 @@ struct UserCarBuild {
 /// "usercars/<name>/...". false with `why` when a required node is missing or a mesh is out
 /// of size.
 bool BuildUserCar(AssetStore& store, const std::string& name, std::vector<GltfNode> nodes,
-                  const UserCarSpec& spec, const nlohmann::json& rig, UserCarBuild& out, std::string& why);
+                  const UserCarConfig& config, const nlohmann::json& rig, UserCarBuild& out,
+                  std::string& why);
 
 }  // namespace wf

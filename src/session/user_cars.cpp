@@ -13,7 +13,7 @@
 #include "platform/scene/asset_store.h"
 #include "platform/scene/scene_json.h"
 #include "session/user_car_builder.h"
-#include "session/user_car_spec.h"
+#include "session/user_car_config.h"
 
 namespace wf {
 namespace {
@@ -47,7 +47,7 @@ bool LoadOne(Engine& engine, const fs::path& folder, const std::string& name, co
     error = model.string() + ": not a file inside the car's folder";
     return false;
   }
-  UserCarSpec spec;
+  UserCarConfig config;
   const fs::path specPath = folder / "car.json";
   if (fs::exists(fs::symlink_status(specPath, ec))) {
     if (!InsideFolder(folder, specPath)) {
@@ -66,7 +66,7 @@ bool LoadOne(Engine& engine, const fs::path& folder, const std::string& name, co
     if (j.is_discarded())
       why = "malformed JSON";
     else
-      ParseUserCarSpec(j, spec, why);
+      ParseUserCarConfig(j, config, why);
     if (!why.empty()) {
       error = specPath.string() + ": " + why;
       return false;
@@ -79,7 +79,7 @@ bool LoadOne(Engine& engine, const fs::path& folder, const std::string& name, co
   }
   UserCarBuild build;
   std::string why;
-  if (!BuildUserCar(engine.Assets(), name, std::move(nodes), spec, rig, build, why)) {
+  if (!BuildUserCar(engine.Assets(), name, std::move(nodes), config, rig, build, why)) {
     error = model.string() + ": " + why;
     return false;
   }

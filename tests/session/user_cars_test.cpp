@@ -202,7 +202,7 @@ TEST_F(UserCarTest, SidePoleHitsBreakTheWindowAndSwingTheDoorOnItsHinge) {
 // of the list, and a good car beside it still loads.
 struct BadFolder {
   const char* name;
-  std::function<void(const std::string& folder, json& gltf, json& spec)> spoil;
+  std::function<void(const std::string& folder, json& gltf, json& config)> spoil;
   const char* file;  ///< the file the line must name
   const char* why;   ///< and a part of what it says
 };
@@ -275,14 +275,14 @@ TEST(UserCarFolders, EachBadFolderIsReportedInOneLineAndLeftOut) {
     const std::string folder = cars.Path() + "/" + c.name;
     fs::copy(sample.Path(), cars.Path() + "/good");
     fs::copy(sample.Path(), folder);
-    json gltf = ReadJson(folder + "/car.gltf"), spec = ReadJson(folder + "/car.json");
-    c.spoil(folder, gltf, spec);
+    json gltf = ReadJson(folder + "/car.gltf"), config = ReadJson(folder + "/car.json");
+    c.spoil(folder, gltf, config);
     if (fs::exists(folder + "/car.gltf") && !fs::is_symlink(folder + "/car.gltf"))
       WriteJson(folder + "/car.gltf", gltf);
     if (fs::exists(folder + "/car.json.bad"))
       fs::rename(folder + "/car.json.bad", folder + "/car.json");
     else
-      WriteJson(folder + "/car.json", spec);
+      WriteJson(folder + "/car.json", config);
     // The buffer the model must not reach exists, so only the folder rule keeps it out.
     if (std::string(c.name) == "buffer_outside")
       std::ofstream(cars.Path() + "/sample/car.bin") << std::string(200000, 'x');

@@ -18,6 +18,10 @@ LogState& State() {
   return state;
 }
 
+}  // namespace
+
+namespace log {
+
 const char* LevelName(LogLevel level) {
   switch (level) {
     case LogLevel::Debug:
@@ -33,10 +37,6 @@ const char* LevelName(LogLevel level) {
   }
   return "off";
 }
-
-}  // namespace
-
-namespace log {
 
 void SetMinLevel(LogLevel level) { State().minLevel = level; }
 LogLevel MinLevel() { return State().minLevel; }

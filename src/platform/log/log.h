@@ -24,6 +24,8 @@ namespace log {
 /// Messages below this level are dropped (default Info).
 void SetMinLevel(LogLevel level);
 LogLevel MinLevel();
+/// "debug", "info", "warning", "error" or "off".
+const char* LevelName(LogLevel level);
 /// Parses "debug", "info", "warning", "error", "off"; false when unknown.
 bool ParseLevel(std::string_view name, LogLevel& out);
 

@@ -19,22 +19,6 @@ namespace wf {
 namespace {
 
 #ifndef __EMSCRIPTEN__
-const char* LevelTag(LogLevel level) {
-  switch (level) {
-    case LogLevel::Debug:
-      return "debug";
-    case LogLevel::Info:
-      return "info";
-    case LogLevel::Warning:
-      return "warning";
-    case LogLevel::Error:
-      return "error";
-    case LogLevel::Off:
-      break;
-  }
-  return "off";
-}
-
 std::string TimeStamp() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
@@ -93,7 +77,7 @@ bool LogFile::Open(const std::string& folder, std::string& error) {
     return false;
   }
   sink_ = log::AddSink([this](const LogLine& line) {
-    Append(fmt::format("{0} [{1}] {2}\n", TimeStamp(), LevelTag(line.level), line.text));
+    Append(fmt::format("{0} [{1}] {2}\n", TimeStamp(), log::LevelName(line.level), line.text));
   });
   return true;
 #endif

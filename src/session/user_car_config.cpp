@@ -1,4 +1,4 @@
-#include "session/user_car_spec.h"
+#include "session/user_car_config.h"
 
 #include <fmt/format.h>
 
@@ -50,7 +50,7 @@ bool Object(const json& j, const char* key, std::string& why) {
   return false;
 }
 
-bool Engine(const json& e, UserCarSpec& out, std::string& why) {
+bool Engine(const json& e, UserCarConfig& out, std::string& why) {
   if (!Number(e, "maxTorque", 1, 100000, out.maxTorque, why, "engine.") ||
       !Number(e, "maxRpm", 1000, 30000, out.maxRpm, why, "engine."))
     return false;
@@ -77,7 +77,7 @@ bool Engine(const json& e, UserCarSpec& out, std::string& why) {
   return true;
 }
 
-bool Gearbox(const json& g, UserCarSpec& out, std::string& why) {
+bool Gearbox(const json& g, UserCarConfig& out, std::string& why) {
   if (!Number(g, "final", 0.5f, 20, out.finalRatio, why, "gearbox.")) return false;
   if (g.contains("automatic")) {
     if (!g["automatic"].is_boolean()) {
@@ -103,7 +103,7 @@ bool Gearbox(const json& g, UserCarSpec& out, std::string& why) {
   return true;
 }
 
-bool Lamps(const json& l, UserCarSpec& out, std::string& why) {
+bool Lamps(const json& l, UserCarConfig& out, std::string& why) {
   for (const auto& [kind, v] : l.items()) {
     if (kind != "head" && kind != "tail" && kind != "brake" && kind != "indicator" && kind != "reverse") {
       why = "\"lampColours\" has no lamp kind \"" + kind + "\" (head, tail, brake, indicator, reverse)";
@@ -126,8 +126,8 @@ bool Lamps(const json& l, UserCarSpec& out, std::string& why) {
 
 }  // namespace
 
-bool ParseUserCarSpec(const json& j, UserCarSpec& out, std::string& why) {
-  out = UserCarSpec{};
+bool ParseUserCarConfig(const json& j, UserCarConfig& out, std::string& why) {
+  out = UserCarConfig{};
   if (!j.is_object()) {
     why = "must hold one JSON object";
     return false;

@@ -14,7 +14,7 @@
 
 namespace wf {
 
-struct UserCarSpec {
+struct UserCarConfig {
   std::optional<float> mass;       ///< kg
   std::optional<float> maxTorque;  ///< N·m
   std::optional<float> maxRpm;
@@ -31,6 +31,6 @@ struct UserCarSpec {
 
 /// Reads a parsed car.json; false with `why` ("\"mass\" must be a positive number") when a
 /// field has the wrong type or an impossible value.
-bool ParseUserCarSpec(const nlohmann::json& j, UserCarSpec& out, std::string& why);
+bool ParseUserCarConfig(const nlohmann::json& j, UserCarConfig& out, std::string& why);
 
 }  // namespace wf
