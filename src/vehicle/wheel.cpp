@@ -35,6 +35,7 @@ void Wheel::VisitFields(FieldVisitor& f) {
   f("WheelView", WheelView);
   f("BrakeSupport", BrakeSupport);
   f("MaxVisualDamageAngle", MaxVisualDamageAngle);
+  f("Track", Track);
 }
 
 void Wheel::Awake() {
