@@ -17,15 +17,14 @@ TEST(SkidSteerTest, TurnTightensWithTheSteeringAndIsCappedByTheSlewRate) {
   };
   // Turn rate 0.8 rad/s, tightest turn on the move 1 m.
   const Case cases[] = {
-      {1, 0, false, 0.8f, 0.8f},       // from rest: full rate, on the spot
-      {1, 3, false, 0.8f, 0.8f},       // at speed: full rate, and the machine must slow to 0.8 m/s
-      {-1, 3, false, -0.8f, 0.8f},     // to the left
-      {0.5f, 1, false, 0.5f, 1.6f},    // half lock at 1 m/s: a 2 m circle
-      {0.1f, 3, false, 0.3f, 8.0f},    // a touch of steering at speed: a 10 m circle
-      {0.1f, 0, false, 0.08f, 8.0f},   // the same from rest turns slowly
-      {1, -1, true, -0.8f, 0.8f},      // backing: steering right swings the nose left
-      {-0.5f, -1, true, 0.5f, 1.6f},
-      {2, 0, false, 0.8f, 0.8f},       // steering beyond full lock
+      {1, 0, false, 0.8f, 0.8f},      // from rest: full rate, on the spot
+      {1, 3, false, 0.8f, 0.8f},      // at speed: full rate, and the machine must slow to 0.8 m/s
+      {-1, 3, false, -0.8f, 0.8f},    // to the left
+      {0.5f, 1, false, 0.5f, 1.6f},   // half lock at 1 m/s: a 2 m circle
+      {0.1f, 3, false, 0.3f, 8.0f},   // a touch of steering at speed: a 10 m circle
+      {0.1f, 0, false, 0.08f, 8.0f},  // the same from rest turns slowly
+      {1, -1, true, -0.8f, 0.8f},     // backing: steering right swings the nose left
+      {-0.5f, -1, true, 0.5f, 1.6f}, {2, 0, false, 0.8f, 0.8f},  // steering beyond full lock
   };
   for (const Case& c : cases) {
     const SkidTurn t = SkidTurnFor(c.steer, c.along, 0.8f, 1.0f, c.backing);

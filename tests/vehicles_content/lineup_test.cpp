@@ -41,8 +41,9 @@ const VehicleCase kVehicles[] = {
     {"templates/vehicles/sport.json", 65, 30, 14, 0.2f},
     {"templates/vehicles/drift_coupe.json", 50, 30, 12, 0.2f},
     {"templates/vehicles/tractor.json", 25, 20, 9, 0.2f},
-    // The steel blade takes the hit and is not dented; the body behind it barely moves.
-    {"templates/vehicles/bulldozer.json", 9, 8, 4, 0.0f},
+    // Full lock slows a tracked machine to a crawl as it pivots about its inner track. The
+    // steel blade takes the hit and is not dented; the body behind it barely moves.
+    {"templates/vehicles/bulldozer.json", 9, 2.5f, 2, 0.0f},
 };
 
 class VehicleLineupTest : public TrackTest {

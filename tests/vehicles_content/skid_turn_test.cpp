@@ -67,8 +67,8 @@ class SkidTurnTest : public TrackTest {
 struct TurnCase {
   const char* what;
   float accel, brake, steer, runUp;
-  float maxRadius;   ///< widest circle allowed, metres
-  float yawSign;     ///< which way the nose must swing (+1 right, -1 left)
+  float maxRadius;           ///< widest circle allowed, metres
+  float yawSign;             ///< which way the nose must swing (+1 right, -1 left)
   float minAlong, maxAlong;  ///< speed along the nose, m/s
 };
 
@@ -89,8 +89,9 @@ TEST_F(SkidTurnTest, FullLockTurnsTightOnTheSpotOnTheMoveAndBacking) {
     CarController* car = SpawnCar(kDozer, {0, 0.1f, -175});
     ASSERT_NE(car, nullptr);
     const TurnSample s = Turn(*car, c.accel, c.brake, c.steer, c.runUp, 5.0f);
-    std::printf("bulldozer %s: %.2f m/s (%.2f along the nose), yaw %.2f rad/s, radius %.2f m, treads at %.1f m/s\n",
-                c.what, s.speed, s.alongNose, s.yawRate, s.radius, s.fastestTread);
+    std::printf(
+        "bulldozer %s: %.2f m/s (%.2f along the nose), yaw %.2f rad/s, radius %.2f m, treads at %.1f m/s\n",
+        c.what, s.speed, s.alongNose, s.yawRate, s.radius, s.fastestTread);
     EXPECT_LE(s.radius, c.maxRadius) << c.what;
     EXPECT_GT(s.yawRate * c.yawSign, 0.4f) << c.what << ": turns the wrong way or hardly at all";
     EXPECT_LT(std::fabs(s.yawRate), 1.0f) << c.what << ": faster than a tracked machine slews";
@@ -113,8 +114,8 @@ TEST_F(SkidTurnTest, HalfLockTurnsWiderAndCentredSteeringRunsStraight) {
     CarController* car = SpawnCar(kDozer, {0, 0.1f, -175});
     ASSERT_NE(car, nullptr);
     const TurnSample s = Turn(*car, 1, 0, steer[i], 3.0f, 5.0f);
-    std::printf("bulldozer steer %.1f on the move: %.2f m/s, yaw %.2f rad/s, radius %.1f m\n", steer[i], s.speed,
-                s.yawRate, s.radius);
+    std::printf("bulldozer steer %.1f on the move: %.2f m/s, yaw %.2f rad/s, radius %.1f m\n", steer[i],
+                s.speed, s.yawRate, s.radius);
     radius[i] = s.radius;
     if (steer[i] == 0.0f) {
       EXPECT_GT(s.speed, 2.5f) << "full speed straight on";
@@ -152,8 +153,8 @@ TEST_F(SkidTurnTest, TracksLeaveNoSkidMarksAndNoTyreSmoke) {
         if (ground && ground->SlipParticles) smoke = std::max(smoke, ground->SlipParticles->ParticleCount());
       }
     }
-    std::printf("accel %.0f: %d wheel-steps slipping, %d with a trail, %d smoke particles\n", accel, slippingSteps,
-                trailSteps, smoke);
+    std::printf("accel %.0f: %d wheel-steps slipping, %d with a trail, %d smoke particles\n", accel,
+                slippingSteps, trailSteps, smoke);
     EXPECT_GT(slippingSteps, 0) << "the tracks slew (else this shows nothing)";
     EXPECT_EQ(trailSteps, 0) << "accel " << accel << ": the tracks draw skid marks";
     EXPECT_EQ(smoke, 0) << "accel " << accel << ": tyre smoke from the tracks";
