@@ -244,6 +244,8 @@ class CarController : public VehicleController {
   std::vector<float> driveWheelSide_;
   /// Skid steering: the share of the steering torque applied, built up over time.
   float skidShare_ = 0.0f;
+  /// Skid steering: brake torque per drive wheel that slows the machine to its turn, N·m.
+  float skidSlowingBrake_ = 0.0f;
   /// One anti-lock per entry of Wheels.
   std::vector<AntiLock> antiLock_;
 };

@@ -97,7 +97,9 @@ void CarController::StepTransmission() {
   // may take at its speed fades the engine's drive out and holds the machine back until it is
   // slow enough.
   const float alongSpeed = CurrentSpeed() * std::cos(VelocityAngle() * kDeg2Rad);
-  float skidTorque = 0.0f, slowingTorque = 0.0f, holdTorque = 0.0f, driveShare = 1.0f;
+  float skidTorque = 0.0f, holdTorque = 0.0f, driveShare = 1.0f;
+  skidSlowingBrake_ = 0.0f;
+  float travelSpeed = std::fabs(alongSpeed);  // the speed the turn lets the machine keep
   if (Steer.Mode == SteerMode::Skid && Steer.MaxSteerAngle > 0.0f) {
     const RigidBody* rb = RB();
     const float yawRate = rb ? rb->AngularVelocity().y : 0.0f;
@@ -131,16 +133,28 @@ void CarController::StepTransmission() {
       skidShare_ = mathf::MoveTowards(skidShare_, wanted, kSkidShareRate * dt);
       skidTorque = skidShare_ * Steer.SkidSteerTorque;
       driveShare = SkidDriveShare(alongSpeed, turn.maxSpeed);
-      slowingTorque = SkidSlowingShare(alongSpeed, turn.maxSpeed) * Steer.SkidSteerTorque * 0.5f;
+      travelSpeed = std::fmin(travelSpeed, turn.maxSpeed);
+      // Held back by the brakes (StepBrakes adds it): a brake only ever slows a wheel, where
+      // a torque against the travel would drive a side that has come to a stand backwards.
+      skidSlowingBrake_ = SkidSlowingShare(alongSpeed, turn.maxSpeed) * Steer.SkidSteerTorque * 0.5f;
       if (pivot && turn.yawRate != 0.0f)
         holdTorque = SkidHoldShare(alongSpeed) * Steer.SkidSteerTorque * 0.25f;
     }
   }
   const auto skidShare = [&](size_t i, const Wheel& w) {
     if (i >= driveWheelSide_.size()) return 0.0f;
-    // Left side forwards for a turn to the right; every wheel against the travel when slowing.
+    // Left side forwards for a turn to the right.
     float torque = (driveWheelSide_[i] >= 0.0f ? -1.0f : 1.0f) * skidTorque + holdTorque;
-    if (w.RPM() != 0.0f) torque -= w.RPM() > 0.0f ? slowingTorque : -slowingTorque;
+    // Governed like the engine's drive, without its braking: full torque while the wheel's
+    // tread turns no faster than twice what the travel the turn allows and the quickest turn
+    // need, none from twice that on, so a wheel that the ground barely holds (one unloaded as
+    // the machine pitches into the turn) does not spin up.
+    const float radius = w.Radius();
+    if (radius > 0.0f && torque != 0.0f) {
+      const float need =
+          (travelSpeed + Steer.SkidTurnRate * std::fabs(driveWheelSide_[i])) / (kTwoPi * radius) * 60.0f;
+      torque *= std::fmax(Governor(torque > 0.0f ? 2.0f * need : -2.0f * need, w.RPM()), 0.0f);
+    }
     return w.IsGrounded() ? torque : torque * kAirborneTorqueShare;
   };
 

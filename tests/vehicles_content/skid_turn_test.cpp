@@ -40,8 +40,14 @@ class SkidTurnTest : public TrackTest {
     control.brake = brake;
     Seconds(runUp);
     control.steer = steer;
-    Seconds(hold - 2.0f);
     TurnSample s;
+    // Treads are watched from the moment the steering goes over: a wheel breaking loose as
+    // the turn starts counts as much as one in the settled turn.
+    for (int i = 0; i < static_cast<int>((hold - 2.0f) / kDt); ++i) {
+      Steps(1);
+      for (const Ref<Wheel>& w : car.Wheels)
+        s.fastestTread = std::fmax(s.fastestTread, std::fabs(w->RPM()) / 60.0f * 6.2831853f * w->Radius());
+    }
     constexpr int kSteps = 100;
     for (int i = 0; i < kSteps; ++i) {
       Steps(1);
