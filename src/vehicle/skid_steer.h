@@ -36,8 +36,8 @@ float SkidDifferenceShare(const SkidTurn& wanted, float yawRate, float sideSpeed
 /// allowing `maxSpeed`: full up to a margin below it, none from it on.
 float SkidDriveShare(float speed, float maxSpeed);
 
-/// Share (0..1) of the steering torque spent holding the machine back, on every wheel against
-/// its travel, when it goes faster than the turn allows: full half a metre per second over.
+/// Share (0..1) of the steering torque put on every drive wheel's brake to hold the machine
+/// back when it goes faster than the turn allows: full half a metre per second over.
 float SkidSlowingShare(float speed, float maxSpeed);
 
 /// Share (-1..1) of the steering torque, on every wheel alike, that holds a machine pivoting
