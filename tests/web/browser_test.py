@@ -455,6 +455,10 @@ def main():
         run(cdp, base, out, summary, a.level)
         if cdp.exceptions:
             raise Failure("uncaught exceptions on the page: " + " | ".join(cdp.exceptions[:3]))
+        # The browser drops a draw its GL refuses: what it refused is missing from the picture.
+        refused = [t for _, t in cdp.console if "GL_INVALID" in t]
+        if refused:
+            raise Failure("the browser's GL refused calls: " + " | ".join(refused[:3]))
         status = 0
     except Failure as e:
         log(f"FAIL: {e}")
