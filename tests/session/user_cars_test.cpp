@@ -56,17 +56,19 @@ class UserCarTest : public TrackTest {
       if (d->Health <= 0.0f) out.push_back(d);
     return out;
   }
-  /// Holds the car at `kmh` along +z until it touches something, then lets it crash for 3 s,
-  /// calling `each` after every step.
+  /// Drives the car along +z at `kmh` (reached at `runUp` m/s², at once by default) until it
+  /// touches something, then lets it crash for 3 s, calling `each` after every step.
   void CrashAlongZ(
-      CarController& car, float kmh, const std::function<void()>& each = [] {}) {
+      CarController& car, float kmh, const std::function<void()>& each = [] {}, float runUp = 1e9f) {
     const float speed = kmh / 3.6f;
     RigidBody* rb = car.RB();
     bool hit = false;
-    for (int i = 0; i < 400 && !hit; ++i) {
-      hit = i > 5 && rb->Velocity().z < speed * 0.9f;
+    float target = std::fmin(speed, rb->Velocity().z);
+    for (int i = 0; i < 1000 && !hit; ++i) {
+      hit = i > 5 && target >= speed && rb->Velocity().z < speed * 0.9f;
       if (!hit) {
-        rb->SetVelocity({0, rb->Velocity().y, speed});
+        target = std::fmin(speed, target + runUp * kDt);
+        rb->SetVelocity({0, rb->Velocity().y, target});
         rb->SetAngularVelocity({0, 0, 0});
       }
       Steps(1);
@@ -153,49 +155,74 @@ TEST_F(UserCarTest, WallAtSixtyFourDentsTheBodyAndBreaksTheFrontLamps) {
   EXPECT_GT(car->transform().Up().y, 0.8f);
 }
 
-// Side on into a pole at the left door, rammed again and again as in a derby: the window
-// above it breaks, and the door, hinged at its front edge, wears loose and hangs on its
-// hinge while the far door stays shut.
-TEST_F(UserCarTest, SidePoleHitsBreakTheWindowAndSwingTheDoorOnItsHinge) {
-  const Vec3 start{60, 0.1f, 100};
-  CarController* car = SpawnCar("usercars/sample.json", start, 90);  // facing +x: its left faces +z
-  ASSERT_NE(car, nullptr);
-  Object* pole = CreateObject("Pole");
-  pole->transform().SetPosition({start.x, 2.0f, start.z + 3.0f});
-  auto* collider = pole->AddComponent<CapsuleCollider>();
-  collider->SetRadius(0.15f);
-  collider->SetHeight(4.0f);
-  Seconds(1.0f);
-  DetachableObject* door = nullptr;
-  for (DetachableObject* d : car->object().GetComponentsInChildren<DetachableObject>())
-    if (d->object().Name() == "part.door_left") door = d;
-  ASSERT_NE(door, nullptr);
-  ASSERT_FALSE(door->IsLoose());
-
-  bool hinged = false;
-  int rams = 0;
-  for (; rams < 40 && !hinged; ++rams) {
-    CrashAlongZ(*car, 64, [&] { hinged = hinged || (door->IsLoose() && door->Hinge() != nullptr); });
-    // Back to the start for the next run-up, so every hit lands on the door.
+// Side on into a pole at the left door, at 64 km/h: the window above it breaks, and the door,
+// crushed through its lock, hangs on its front hinge once the car backs off, while the far door
+// stays shut; rammed again it comes off. The built-in sedan's door does the same.
+TEST_F(UserCarTest, SidePoleHitTearsTheDoorOntoItsHingeAndMoreTearItOff) {
+  struct Case {
+    const char* car;
+    const char* door;
+    const char* farDoor;
+    const char* window;  ///< "" when the window is not a part of its own
+    float doorMiddle;    ///< along the car, m
+  };
+  const Case cases[] = {
+      {"usercars/sample.json", "part.door_left", "part.door_right", "glass.left", 0.0f},
+      {"templates/vehicles/sedan.json", "DoorFrontLeft", "DoorFrontRight", "", 0.42f},
+  };
+  float x = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.car);
+    const Vec3 start{x += 40, 0.1f, 100};
+    CarController* car = SpawnCar(c.car, start, 90);  // facing +x: its left faces +z
+    ASSERT_NE(car, nullptr);
+    Object* pole = CreateObject("Pole");
+    pole->transform().SetPosition({start.x + c.doorMiddle, 2.0f, start.z + 3.0f});
+    auto* collider = pole->AddComponent<CapsuleCollider>();
+    collider->SetRadius(0.15f);
+    collider->SetHeight(4.0f);
+    Seconds(1.0f);
+    DetachableObject *door = nullptr, *farDoor = nullptr;
+    for (DetachableObject* d : car->object().GetComponentsInChildren<DetachableObject>()) {
+      if (d->object().Name() == c.door) door = d;
+      if (d->object().Name() == c.farDoor) farDoor = d;
+    }
+    ASSERT_NE(door, nullptr);
+    ASSERT_NE(farDoor, nullptr);
     RigidBody* rb = car->RB();
-    rb->SetPosition(start);
-    rb->SetRotation(Quat::Euler(0, 90, 0));
-    rb->SetVelocity(Vec3::Zero());
-    rb->SetAngularVelocity(Vec3::Zero());
-    Seconds(0.5f);
+    auto backOff = [&](float metres) {
+      rb->SetPosition(start - Vec3(0, 0, metres));
+      rb->SetRotation(Quat::Euler(0, 90, 0));
+      rb->SetVelocity(Vec3::Zero());
+      rb->SetAngularVelocity(Vec3::Zero());
+      Seconds(1.0f);
+    };
+
+    CrashAlongZ(*car, 64);
+    EXPECT_FALSE(door->IsLoose()) << "pinned by the pole while the car presses on it";
+    backOff(0);
+    ASSERT_TRUE(door->IsLoose()) << "one hit tears the door loose";
+    EXPECT_FALSE(door->IsDetached()) << "and it hangs on";
+    EXPECT_NE(door->Hinge(), nullptr) << "its hinge";
+    EXPECT_LT((door->transform().Position() - car->transform().Position()).Magnitude(), 2.0f);
+    EXPECT_FALSE(farDoor->IsLoose()) << "the far door stays shut";
+    if (*c.window) {
+      bool broken = false;
+      for (GlassDO* g : Broken<GlassDO>(*car)) broken |= g->object().Name() == c.window;
+      EXPECT_TRUE(broken) << "the window above the door breaks";
+    }
+
+    // A run-up a driver could make, so only the pole's hits take the hanging door off.
+    int rams = 0;
+    for (; rams < 3 && !door->IsDetached(); ++rams) {
+      backOff(30);
+      CrashAlongZ(
+          *car, 64, [] {}, 7.0f);
+    }
+    std::printf("%s: door hanging after 1 pole hit at 64 km/h, off after %d more\n", c.car, rams);
+    EXPECT_TRUE(door->IsDetached()) << "torn off by more hits";
+    EXPECT_FALSE(farDoor->IsLoose());
   }
-  std::printf("sample user car: door loose on its hinge after %d pole hits at 64 km/h\n", rams);
-  std::vector<std::string> glass;
-  for (GlassDO* g : Broken<GlassDO>(*car))
-    if (!dynamic_cast<LightObject*>(g)) glass.push_back(g->object().Name());
-  EXPECT_NE(std::find(glass.begin(), glass.end(), "glass.left"), glass.end())
-      << glass.size() << " windows broken";
-  EXPECT_TRUE(hinged) << "the door came loose on its hinge";
-  const DetachableObject* rightDoor = nullptr;
-  for (DetachableObject* d : car->object().GetComponentsInChildren<DetachableObject>())
-    if (d->object().Name() == "part.door_right") rightDoor = d;
-  ASSERT_NE(rightDoor, nullptr);
-  EXPECT_FALSE(rightDoor->IsLoose()) << "the far door stays shut";
 }
 
 // A car folder with one thing wrong: the line names the file and the fault, the car stays out
