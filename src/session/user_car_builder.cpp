@@ -372,13 +372,20 @@ class Builder {
     std::vector<std::string> slots = config_.paintSlots;
     if (slots.empty() && !body_->mesh->Materials().empty())
       slots.push_back(body_->mesh->Materials().front()->Name());
+    return Slots("paintSlots", slots, out.paint, why) &&
+           Slots("rimPaintSlots", config_.rimPaintSlots, out.rims, why);
+  }
+
+  bool Slots(const char* key, const std::vector<std::string>& slots,
+             std::vector<std::shared_ptr<Material>>& out, std::string& why) {
     for (const std::string& slot : slots) {
       auto it = materials_.find(slot);
       if (it == materials_.end()) {
-        why = "car.json's \"paintSlots\" names material \"" + slot + "\", which the model does not have";
+        why =
+            fmt::format("car.json's \"{}\" names material \"{}\", which the model does not have", key, slot);
         return false;
       }
-      out.paint.push_back(it->second);
+      out.push_back(it->second);
     }
     return true;
   }

@@ -89,7 +89,7 @@ bool LoadOne(Engine& engine, const fs::path& folder, const std::string& name, co
   car->MutableData().file = path;
   engine.Assets().Add(path, car);
   if (GameSettings* settings = B::GameSettings()) settings->AvailableVehicles.push_back(car);
-  UserCarList(engine).push_back({name, car, std::move(build.paint)});
+  UserCarList(engine).push_back({name, car, std::move(build.paint), std::move(build.rims)});
   return true;
 }
 

@@ -93,6 +93,7 @@ TEST_F(UserCarTest, JoinsTheVehicleListAfterTheBuiltInCars) {
   EXPECT_EQ(list[static_cast<size_t>(index)]->RootName(), "sample");
   ASSERT_EQ(UserCarList(*engine).size(), 1u);
   EXPECT_EQ(UserCarList(*engine)[0].paint.size(), 1u) << "car.json's one paint slot";
+  EXPECT_EQ(UserCarList(*engine)[0].rims.size(), 1u) << "and its rim slot";
   EXPECT_EQ(UserCarIndex(*engine, "nosuch"), -1);
 }
 
@@ -274,6 +275,10 @@ const BadFolder kBadFolders[] = {
      "car.gltf", "axle \"M\""},
     {"paint_not_in_model", [](auto&, json&, json& s) { s["paintSlots"] = json::parse(R"(["Chrome"])"); },
      "car.gltf", "\"Chrome\""},
+    {"rim_not_in_model", [](auto&, json&, json& s) { s["rimPaintSlots"] = json::parse(R"(["Alloy"])"); },
+     "car.gltf", "\"rimPaintSlots\" names material \"Alloy\""},
+    {"rims_as_text", [](auto&, json&, json& s) { s["rimPaintSlots"] = "Rim"; }, "car.json",
+     "\"rimPaintSlots\""},
     {"hinge_unknown",
      [](auto&, json& g, json&) { Node(g, "part.door_left")["extras"]["hinge"] = "sideways"; }, "car.gltf",
      "hinge \"sideways\""},
