@@ -140,4 +140,19 @@ int UserCarIndex(Engine& engine, const std::string& name) {
   return -1;
 }
 
+std::string UserCarNameAt(Engine& engine, int index) {
+  GameSettings* settings = B::GameSettings();
+  if (!settings || index < 0 || index >= static_cast<int>(settings->AvailableVehicles.size())) return "";
+  const auto& car = settings->AvailableVehicles[static_cast<size_t>(index)];
+  for (const UserCarEntry& e : UserCarList(engine))
+    if (e.car == car) return e.name;
+  return "";
+}
+
+int BuiltInCarCount(Engine& engine) {
+  GameSettings* settings = B::GameSettings();
+  if (!settings) return 0;
+  return static_cast<int>(settings->AvailableVehicles.size() - UserCarList(engine).size());
+}
+
 }  // namespace wf
