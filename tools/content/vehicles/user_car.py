@@ -159,7 +159,7 @@ def build():
     paint = w.material("Paint", [0.05, 0.25, 0.8, 1], metallic=0.3, roughness=0.35)
     trim = w.material("Trim", [0.03, 0.03, 0.03, 1])
     tyre = w.material("Tyre", [0.02, 0.02, 0.02, 1], roughness=0.9)
-    rim = w.material("Rim", [0.75, 0.75, 0.78, 1], metallic=0.9, roughness=0.3)
+    rim = w.material("Rim", [0.75, 0.75, 0.78, 1], metallic=0.5, roughness=0.35)
     glass = w.material("Glass", [0.2, 0.28, 0.32, 0.45], blend=True, roughness=0.1)
     head = w.material("Headlamp", [0.95, 0.95, 0.9, 1], roughness=0.2)
     tail = w.material("Taillamp", [0.6, 0.02, 0.02, 1], roughness=0.2)
