@@ -10,6 +10,7 @@
 #include "platform/math/bounds.h"
 #include "platform/render/material.h"
 #include "platform/scene/asset_store.h"
+#include "vehicle/driver_seat.h"
 
 namespace wf {
 namespace {
@@ -245,7 +246,7 @@ class Builder {
     Vec3 p = bodyBounds_.center +
              Vec3(-bodyBounds_.extents.x * 0.4f, bodyBounds_.extents.y * 0.3f, -bodyBounds_.extents.z * 0.1f);
     if (seat_) p = seat_->origin;
-    return {{"name", "Seat"}, {"position", Vec(p)}};
+    return {{"name", kDriverSeatName}, {"position", Vec(p)}};
   }
 
   bool Wheels(json& root, std::string& why) {

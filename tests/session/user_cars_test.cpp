@@ -97,6 +97,22 @@ TEST_F(UserCarTest, JoinsTheVehicleListAfterTheBuiltInCars) {
   EXPECT_EQ(UserCarIndex(*engine, "nosuch"), -1);
 }
 
+// seat.driver is where the seat camera rides: on the driver's side (the side of the left
+// window), at the node's height and place along the car.
+TEST_F(UserCarTest, TheDriversSeatIsTheModelsSeatNode) {
+  CarController* car = SpawnCar("usercars/sample.json", {0, 0.1f, -175});
+  ASSERT_NE(car, nullptr);
+  const Transform* seat = car->transform().Find("DriverSeat");
+  const Transform* leftWindow = car->transform().Find("Glass/glass.left");
+  ASSERT_NE(seat, nullptr);
+  ASSERT_NE(leftWindow, nullptr);
+  const Vec3 p = seat->LocalPosition();
+  EXPECT_NEAR(std::fabs(p.x), 0.38f, 1e-4f);
+  EXPECT_GT(p.x * leftWindow->LocalPosition().x, 0.0f) << "on the left";
+  EXPECT_NEAR(p.y, 1.05f, 1e-4f);
+  EXPECT_NEAR(p.z, -0.2f, 1e-4f);
+}
+
 TEST_F(UserCarTest, PullsAwayToHundredAndStops) {
   CarController* car = SpawnCar("usercars/sample.json", {0, 0.1f, -175});
   ASSERT_NE(car, nullptr);
