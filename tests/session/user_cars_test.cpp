@@ -19,8 +19,11 @@
 #include "core/user_car_list.h"
 #include "damage/detachable_object.h"
 #include "damage/glass_do.h"
+#include "damage/part_joint.h"
 #include "lights/light_object.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/joints.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/render/renderer.h"
 #include "support/sample_user_car.h"
 #include "vehicle/car_track_fixture.h"
@@ -173,8 +176,9 @@ TEST_F(UserCarTest, WallAtSixtyFourDentsTheBodyAndBreaksTheFrontLamps) {
 }
 
 // Side on into a pole at the left door, at 64 km/h: the window above it breaks, and the door,
-// crushed through its lock, hangs on its front hinge once the car backs off, while the far door
-// stays shut; rammed again it comes off. The built-in sedan's door does the same.
+// crushed through its lock, hangs on its front hinge once the car backs off (swinging outwards,
+// not into the cabin), while the far door stays shut; rammed again it comes off. The built-in
+// sedan's door does the same.
 TEST_F(UserCarTest, SidePoleHitTearsTheDoorOntoItsHingeAndMoreTearItOff) {
   struct Case {
     const char* car;
@@ -223,6 +227,28 @@ TEST_F(UserCarTest, SidePoleHitTearsTheDoorOntoItsHingeAndMoreTearItOff) {
     EXPECT_NE(door->Hinge(), nullptr) << "its hinge";
     EXPECT_LT((door->transform().Position() - car->transform().Position()).Magnitude(), 2.0f);
     EXPECT_FALSE(farDoor->IsLoose()) << "the far door stays shut";
+    // It swings outwards on its front hinge, never into the cabin: kicked either way, its rear
+    // edge stays out of the side's line and goes well out of it.
+    {
+      const Transform& body = car->transform();
+      const float hingeZ = door->Hinge()->Anchor().z;
+      // The hinge stays on the side's line; the rear edge's distance out of it, car-local.
+      const float closedLine =
+          std::fabs(body.InverseTransformPoint(door->transform().TransformPoint(door->Hinge()->Anchor())).x);
+      float least = 1e9f, most = -1e9f;
+      for (float kick : {3.0f, -3.0f}) {
+        door->RB()->SetAngularVelocity(body.TransformDirection(door->Hinge()->Axis()) * kick);
+        for (int i = 0; i < 30; ++i) {
+          Steps(1);
+          const Vec3 p = body.InverseTransformPoint(door->transform().TransformPoint({0, 0, -hingeZ}));
+          least = std::fmin(least, std::fabs(p.x) - closedLine);
+          most = std::fmax(most, std::fabs(p.x) - closedLine);
+        }
+      }
+      EXPECT_GT(least, -0.05f) << "the door swung into the car";
+      EXPECT_GT(most, 0.3f) << "the door swings out";
+      EXPECT_FALSE(door->IsDetached());
+    }
     if (*c.window) {
       bool broken = false;
       for (GlassDO* g : Broken<GlassDO>(*car)) broken |= g->object().Name() == c.window;
@@ -239,6 +265,37 @@ TEST_F(UserCarTest, SidePoleHitTearsTheDoorOntoItsHingeAndMoreTearItOff) {
     std::printf("%s: door hanging after 1 pole hit at 64 km/h, off after %d more\n", c.car, rams);
     EXPECT_TRUE(door->IsDetached()) << "torn off by more hits";
     EXPECT_FALSE(farDoor->IsLoose());
+  }
+}
+
+// Each hinged part opens the way the built-in sedan's part on the same edge does: the doors
+// outwards, the bonnet up off its rear hinge.
+TEST_F(UserCarTest, HingedPartsOpenAsTheSedansDo) {
+  CarController* user = SpawnCar("usercars/sample.json", {0, 0.1f, -175});
+  CarController* sedan = SpawnCar("templates/vehicles/sedan.json", {10, 0.1f, -175});
+  ASSERT_NE(user, nullptr);
+  ASSERT_NE(sedan, nullptr);
+  auto joint = [](CarController& car, const std::string& name, float anchorZSign) -> const PartJoint* {
+    for (DetachableObject* d : car.object().GetComponentsInChildren<DetachableObject>())
+      if (d->object().Name() == name)
+        for (const PartJoint& j : d->Joints)
+          if (j.hingeAnchor.z * anchorZSign > 0) return &j;
+    return nullptr;
+  };
+  struct Case {
+    const char *part, *sedanPart;
+    float anchorZSign;  ///< the hinge's end: +1 front, -1 rear
+  };
+  for (const Case& c : {Case{"part.door_left", "DoorFrontLeft", 1},
+                        Case{"part.door_right", "DoorFrontRight", 1}, Case{"part.bonnet", "Bonnet", -1}}) {
+    SCOPED_TRACE(c.part);
+    const PartJoint* mine = joint(*user, c.part, c.anchorZSign);
+    const PartJoint* theirs = joint(*sedan, c.sedanPart, c.anchorZSign);
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_EQ(mine->hingeAxis, theirs->hingeAxis);
+    EXPECT_EQ(mine->maxLimit > 0, theirs->maxLimit > 0) << "opens the same way";
+    EXPECT_EQ(mine->minLimit < 0, theirs->minLimit < 0) << "opens the same way";
   }
 }
 
