@@ -161,14 +161,20 @@ void PhysicsWorld::GatherContacts() {
       found.push_back(pp);
     }
   }
-  std::sort(found.begin(), found.end(), [](const PairPoint& x, const PairPoint& y) {
-    return x.key != y.key ? x.key < y.key : x.order < y.order;
-  });
+  // The points are sorted through a list of their keys and places: a point is large, and
+  // moving each of them once into its sorted place costs less than the sort's swaps.
+  std::vector<std::pair<uint64_t, uint32_t>>& keys = gatheredOrder_;
+  keys.clear();
+  for (const PairPoint& pp : found) keys.emplace_back(pp.key, pp.order);
+  std::sort(keys.begin(), keys.end());
+  std::vector<PairPoint>& sorted = gatheredSorted_;
+  sorted.clear();
+  for (const auto& k : keys) sorted.push_back(found[k.second]);
 
   const uint64_t step = stepCount_;
-  for (size_t first = 0, last = 0; first < found.size(); first = last) {
-    const uint64_t key = found[first].key;
-    while (last < found.size() && found[last].key == key) ++last;
+  for (size_t first = 0, last = 0; first < sorted.size(); first = last) {
+    const uint64_t key = sorted[first].key;
+    while (last < sorted.size() && sorted[last].key == key) ++last;
     // A stable insertion sort: a pair has a handful of points, and std::stable_sort would take
     // a scratch buffer from the heap for each pair and step (same order either way).
     auto before = [](const PairPoint& x, const PairPoint& y) {
@@ -178,12 +184,12 @@ void PhysicsWorld::GatherContacts() {
       return x.cp.point.z < y.cp.point.z;
     };
     for (size_t i = first + 1; i < last; ++i) {
-      PairPoint p = found[i];
+      PairPoint p = sorted[i];
       size_t j = i;
-      for (; j > first && before(p, found[j - 1]); --j) found[j] = found[j - 1];
-      found[j] = p;
+      for (; j > first && before(p, sorted[j - 1]); --j) sorted[j] = sorted[j - 1];
+      sorted[j] = p;
     }
-    const PairPoint* points = found.data() + first;
+    const PairPoint* points = sorted.data() + first;
     const size_t pointCount = last - first;
     const PairPoint& g = points[0];
     auto pit = pairs_.find(key);

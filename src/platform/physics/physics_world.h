@@ -292,7 +292,8 @@ class PhysicsWorld {
     btVector3 lateral;  ///< friction impulse on A
     btVector3 posA, posB;
   };
-  std::vector<PairPoint> gathered_;
+  std::vector<PairPoint> gathered_, gatheredSorted_;
+  std::vector<std::pair<uint64_t, uint32_t>> gatheredOrder_;  ///< (pair, place) of each point
   std::vector<PendingTrigger> pendingTriggers_;
   std::vector<PendingBreak> pendingBreaks_;
   std::vector<Ref<RigidBody>> pendingLeft_;
