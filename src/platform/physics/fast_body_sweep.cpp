@@ -14,6 +14,7 @@
 #include "platform/physics/fast_body_sweep.h"
 
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <BulletCollision/CollisionShapes/btConvexShape.h>
 
@@ -279,6 +280,16 @@ void PhysicsWorld::SweepFastBodies() {
       const bool field = o->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE;
       btVector3 omn, omx;
       o->getCollisionShape()->getAabb(target, omn, omx);
+      // A fixed box turned on the level (a wall panel round the arena, a banked ramp) is tested
+      // as the box it is, in its own frame: its bounds along the world's axes hold much space
+      // beside it, where every car near it would be swept for nothing.
+      const bool box = !orb && o->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE;
+      btTransform intoBox;
+      btVector3 boxHalf(0, 0, 0);
+      if (box) {
+        intoBox = target.inverse();
+        boxHalf = static_cast<const btBoxShape*>(o->getCollisionShape())->getHalfExtentsWithMargin();
+      }
       for (const Part& part : parts) {
         const btTransform partFrom = bodyFrom * *part.local;
         const btTransform partTo = bodyTo * *part.local;
@@ -298,6 +309,7 @@ void PhysicsWorld::SweepFastBodies() {
         pmx.setMax(qmx);
         if (!TestAabbAgainstAabb2(pmn, pmx, omn, omx)) continue;
         if (field ? AboveField(*o, *part.shape, partFrom, partTo, turnReach, pmn, pmx)
+            : box ? SweptBoxMisses(part, intoBox * partFrom, intoBox * partTo, turnReach, -boxHalf, boxHalf)
                   : SweptBoxMisses(part, partFrom, partTo, turnReach, omn, omx))
           continue;
         hit.m_closestHitFraction = earliest;

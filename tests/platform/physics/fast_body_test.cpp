@@ -78,6 +78,30 @@ TEST_F(FastBodyTest, StopsAtWallsPolesAndOtherBodies) {
       }
 }
 
+TEST_F(FastBodyTest, StopsAtThinWallsTurnedOnTheLevel) {
+  // A wall turned about the vertical (as round an arena) is met at an angle: the car may glance
+  // off it, but never crosses it.
+  for (float degrees : {20.0f, 45.0f, 70.0f})
+    for (float kmh : {250.0f, 400.0f}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(degrees)) + " degrees at " +
+                   std::to_string(static_cast<int>(kmh)) + " km/h");
+      SetUp();
+      Floor();
+      const Quat turn = Quat::Euler(0, degrees, 0);
+      const Vec3 centre(0, 1, 1.5f), across = turn * Vec3(0, 0, 1);
+      StaticBox("Wall", centre, {40, 2, 0.1f}, turn);
+      RigidBody* car = TwoPartBody(0.37f);
+      Steps(1);
+      car->SetVelocity({0, 0, kmh / 3.6f});
+      float farthest = -1e9f;
+      for (int i = 0; i < 12; ++i) {
+        Steps(1);
+        farthest = std::max(farthest, Vec3::Dot(car->Position() - centre, across));
+      }
+      EXPECT_LT(farthest, 0.0f) << "the car crossed the wall";
+    }
+}
+
 TEST_F(FastBodyTest, SlidesOnAlongTheFloorAtSpeed) {
   // Lying on the floor and skimming it is no hit: a fast body keeps going.
   Floor();
