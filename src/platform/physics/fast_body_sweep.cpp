@@ -198,6 +198,33 @@ bool SweptBoxMisses(const Part& part, const btTransform& from, const btTransform
   return false;
 }
 
+/// The one face of the box [-half, half] that the part's swept box (as in SweptBoxMisses, with
+/// the poses in the box's frame) reaches, as its outward normal; false when it reaches none
+/// or more than one. Then every point where the part can meet the box lies inside that face,
+/// and the surface met there faces along it.
+bool OnlyFaceInReach(const Part& part, const btTransform& from, const btTransform& to, btScalar turnReach,
+                     const btVector3& half, btVector3& face) {
+  const btVector3 c0 = from * part.boxCentre, c1 = to * part.boxCentre;
+  const btMatrix3x3& r = from.getBasis();
+  btVector3 h;
+  for (int i = 0; i < 3; ++i)
+    h[i] = part.boxHalf[i] + 0.5f * std::fabs((c1 - c0).dot(r.getColumn(i))) + turnReach;
+  const btVector3 t = (c0 + c1) * 0.5f;
+  int faces = 0;
+  for (int j = 0; j < 3; ++j) {
+    // A little slack, so that rounding never hides a face the part reaches.
+    const btScalar e =
+        std::fabs(r[j][0]) * h[0] + std::fabs(r[j][1]) * h[1] + std::fabs(r[j][2]) * h[2] + 1e-4f;
+    for (const btScalar side : {btScalar(1), btScalar(-1)})
+      if (side * t[j] + e >= half[j]) {
+        ++faces;
+        face.setZero();
+        face[j] = side;
+      }
+  }
+  return faces == 1;
+}
+
 }  // namespace
 
 float FastBodyMotionThreshold(const btCompoundShape& shape) {
@@ -311,6 +338,15 @@ void PhysicsWorld::SweepFastBodies() {
         if (field ? AboveField(*o, *part.shape, partFrom, partTo, turnReach, pmn, pmx)
             : box ? SweptBoxMisses(part, intoBox * partFrom, intoBox * partTo, turnReach, -boxHalf, boxHalf)
                   : SweptBoxMisses(part, partFrom, partTo, turnReach, omn, omx))
+          continue;
+        // Against one face of a box (a part sliding over the floor), the hit's normal is the
+        // face's, and IntoSurface takes no hit whose motion into the surface is less than the
+        // clean depth: a part that does not move into the face by that much need not be swept.
+        // The margin covers the sweep's rounding of the normal.
+        btVector3 face;
+        const btVector3 motion = partTo.getOrigin() - partFrom.getOrigin();
+        if (box && OnlyFaceInReach(part, intoBox * partFrom, intoBox * partTo, turnReach, boxHalf, face) &&
+            -(intoBox.getBasis() * motion).dot(face) + 0.02f * motion.length() + 0.005f <= kCleanDepth)
           continue;
         hit.m_closestHitFraction = earliest;
         hit.motion = partTo.getOrigin() - partFrom.getOrigin();
