@@ -28,9 +28,9 @@ class FastBodyTest : public PhysicsTest {
 };
 
 TEST_F(FastBodyTest, StopsAtWallsPolesAndOtherBodies) {
-  enum class Target { Wall, ThinWall, Pole, Body };
-  const char* names[] = {"wall", "thin wall", "pole", "resting body"};
-  for (Target target : {Target::Wall, Target::ThinWall, Target::Pole, Target::Body})
+  enum class Target { Wall, ThinWall, Ledge, Pole, Body };
+  const char* names[] = {"wall", "thin wall", "thin ledge's edge", "pole", "resting body"};
+  for (Target target : {Target::Wall, Target::ThinWall, Target::Ledge, Target::Pole, Target::Body})
     for (float kmh : {100.0f, 250.0f, 400.0f})
       // A hair's breadth away when the step begins (a compound has no contact there yet), and
       // part of a step away.
@@ -46,6 +46,9 @@ TEST_F(FastBodyTest, StopsAtWallsPolesAndOtherBodies) {
             break;
           case Target::ThinWall:
             StaticBox("Wall", {0, 1, 0.05f}, {6, 2, 0.1f});
+            break;
+          case Target::Ledge:  // a slab at the height of the car's hull, met edge on
+            StaticBox("Ledge", {0, 0.3f, 3}, {6, 0.1f, 6});
             break;
           case Target::Pole: {
             Object* pole = CreateObject("Pole");
