@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/geometry/dent_transfer.h"
 #include "platform/geometry/mesh_lod.h"
 #include "platform/log/log.h"
 #include "platform/render/render_world.h"
@@ -23,6 +24,8 @@ namespace {
 /// (and uploaded) once.
 struct GeneratedMeshes {
   std::unordered_map<std::string, std::weak_ptr<Mesh>> byKey;
+  /// How the coarse shape of a description follows its full one's dents.
+  std::unordered_map<std::string, std::weak_ptr<const DentTransfer>> transfers;
   size_t pruneAt = 64;
 
   void Put(const std::string& key, const std::shared_ptr<Mesh>& mesh) {
@@ -88,6 +91,7 @@ bool Renderer::IsVisible() const {
 
 AssetRef<Mesh> MeshFilter::GetMesh() {
   if (mesh_ && !own_) {
+    if (generatedShape_) rest_ = mesh_;
     mesh_ = mesh_->Clone();
     own_ = true;
     copyVersion_ = mesh_->Version();
@@ -129,10 +133,25 @@ void MeshFilter::Awake() {
   cache.Put(key, mesh_);
 }
 
+void MeshFilter::ForgetGeneratedShape() {
+  generatedShape_ = false;
+  rest_.reset();
+  dentedFar_.reset();
+  dentedFarVersion_ = 0;
+  transfer_.reset();
+}
+
 const Mesh* MeshFilter::FarMesh() const {
-  // A dented copy keeps its own shape at every distance: a crumpled car must not look whole
-  // from afar.
-  if (!generatedShape_ || !mesh_ || (own_ && mesh_->Version() != copyVersion_)) return nullptr;
+  if (!generatedShape_ || !mesh_) return nullptr;
+  const Mesh* coarse = CoarseShape();
+  if (!coarse) return nullptr;
+  if (!own_ || mesh_->Version() == copyVersion_) return coarse;
+  // A dented copy keeps its dents at every distance: a crumpled car must not look whole
+  // from afar, nor cast a whole car's shadow.
+  return DentedCoarseShape(*coarse);
+}
+
+const Mesh* MeshFilter::CoarseShape() const {
   if (farTried_) return far_.get();
   farTried_ = true;
   meshgen::MeshDesc coarse;
@@ -150,6 +169,25 @@ const Mesh* MeshFilter::FarMesh() const {
   // A far mesh must fill the same material slots as the full one.
   if (far_ && mesh_ && far_->SubMeshCount() != mesh_->SubMeshCount()) far_.reset();
   return far_.get();
+}
+
+const Mesh* MeshFilter::DentedCoarseShape(const Mesh& coarse) const {
+  if (!rest_ || rest_->VertexCount() != mesh_->VertexCount()) return nullptr;
+  if (!transfer_) {
+    GeneratedMeshes& cache = engine().Statics<GeneratedMeshes>();
+    std::weak_ptr<const DentTransfer>& slot = cache.transfers["dent:" + meshgen::DescKey(generate)];
+    transfer_ = slot.lock();
+    if (!transfer_ || !transfer_->Fits(coarse, *rest_)) {
+      transfer_ = std::make_shared<const DentTransfer>(coarse, *rest_);
+      slot = transfer_;
+    }
+  }
+  if (!dentedFar_) dentedFar_ = coarse.Clone();
+  if (dentedFarVersion_ != mesh_->Version()) {
+    if (!transfer_->Apply(coarse, *rest_, *mesh_, *dentedFar_)) return nullptr;
+    dentedFarVersion_ = mesh_->Version();
+  }
+  return dentedFar_.get();
 }
 
 Mesh* MeshRenderer::DrawnMesh() const {

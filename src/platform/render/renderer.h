@@ -14,6 +14,8 @@
 
 namespace wf {
 
+class DentTransfer;
+
 class Renderer : public Component {
  public:
   /// Shared material assets, one per submesh slot. Changing one changes every user.
@@ -66,7 +68,7 @@ class MeshFilter : public Component, public MeshSource {
   void SetSharedMesh(AssetRef<Mesh> m) {
     mesh_ = std::move(m);
     own_ = false;
-    generatedShape_ = false;
+    ForgetGeneratedShape();
   }
   /// This object's own copy of the mesh, made on first call; changing it leaves the shared
   /// asset untouched. The copy lives as long as the filter.
@@ -74,12 +76,13 @@ class MeshFilter : public Component, public MeshSource {
   void SetMesh(AssetRef<Mesh> m) {
     mesh_ = std::move(m);
     own_ = true;
-    generatedShape_ = false;
+    ForgetGeneratedShape();
   }
   bool HasOwnCopy() const { return own_; }
-  /// A cheaper mesh of the same shape for far views (fewer segments on its curves), shared
-  /// like the full one; nullptr when the mesh is not generated from `generate`, has been
-  /// changed (dented) since, or nothing in it gets cheaper.
+  /// A cheaper mesh of the same shape for far views and shadows (fewer segments on its
+  /// curves), shared like the full one while undented; a dented copy gets a coarse shape of
+  /// its own that carries its dents. nullptr when the mesh is not generated from `generate`
+  /// or nothing in it gets cheaper.
   const Mesh* FarMesh() const;
   std::shared_ptr<Mesh> CurrentMesh() const override { return mesh_; }
 
@@ -93,12 +96,22 @@ class MeshFilter : public Component, public MeshSource {
   void Awake() override;
 
  private:
+  void ForgetGeneratedShape();
+  const Mesh* CoarseShape() const;
+  const Mesh* DentedCoarseShape(const Mesh& coarse) const;
+
   AssetRef<Mesh> mesh_;
   bool own_ = false;
   bool generatedShape_ = false;  ///< mesh_ is `generate`'s mesh or a copy of it
   uint64_t copyVersion_ = 0;     ///< the copy's version when made (later ones are dented)
+  AssetRef<Mesh> rest_;          ///< the generated mesh an own copy was made from
   mutable AssetRef<Mesh> far_;
   mutable bool farTried_ = false;
+  // The coarse shape with this copy's dents, the dented version it shows, and how its
+  // vertices follow the full mesh's (shared by every filter of the description).
+  mutable AssetRef<Mesh> dentedFar_;
+  mutable uint64_t dentedFarVersion_ = 0;
+  mutable std::shared_ptr<const DentTransfer> transfer_;
 };
 
 class MeshRenderer : public Renderer {

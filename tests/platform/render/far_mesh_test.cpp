@@ -1,4 +1,6 @@
 // Which mesh filters offer a coarser shape for far views, and when they stop offering it.
+#include <cstdlib>
+
 #include "platform/scene/asset_store.h"
 #include "platform/scene/template.h"
 #include "render_fixture.h"
@@ -26,19 +28,79 @@ TEST_F(FarMesh, GeneratedPartsShareOneFarShapeUntilTheyAreDented) {
   EXPECT_EQ(far(second), shape);
   EXPECT_EQ(far(copy), shape);
 
-  // An own copy still has the shape until it changes; a dented one keeps its dents far away.
+  // An own copy still has the shared shape until it changes; a dented one gets a coarse
+  // shape of its own that carries the dent, and follows later dents.
   MeshFilter* dented = second->GetComponent<MeshFilter>();
   auto mesh = dented->GetMesh();
   EXPECT_EQ(far(second), shape);
+  // A corner pushed down: every vertex at that spot (one per face) goes, as a crash moves them.
   auto v = mesh->Vertices();
-  v[0] += Vec3{0, -0.2f, 0};
-  mesh->SetVertices(v);
-  EXPECT_EQ(far(second), nullptr);
+  Vec3 corner = v[0];
+  auto push = [&](float dy) {
+    for (Vec3& p : v)
+      if ((p - corner).Magnitude() < 1e-6f) p.y += dy;
+    corner.y += dy;
+    mesh->SetVertices(v);
+  };
+  push(-0.2f);
+  const Mesh* own = far(second);
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, shape);
+  EXPECT_EQ(own->TriangleCount(), shape->TriangleCount());
+  EXPECT_LT((own->Vertices()[0] - (shape->Vertices()[0] + Vec3{0, -0.2f, 0})).Magnitude(), 1e-5f);
+  EXPECT_EQ(own->Vertices()[5], shape->Vertices()[5]);
+  push(-0.1f);
+  EXPECT_EQ(far(second), own);
+  EXPECT_NEAR(own->Vertices()[0].y, shape->Vertices()[0].y - 0.3f, 1e-5f);
   EXPECT_EQ(far(first), shape);
+  // A mesh of another vertex count set into the copy is no longer the described shape.
+  mesh->SetVertices(std::vector<Vec3>(v.begin(), v.end() - 1));
+  EXPECT_EQ(far(second), nullptr);
 
   // A mesh set by code is no longer the described one.
   first->GetComponent<MeshFilter>()->SetSharedMesh(meshgen::RoundedBox({1, 1, 1}, 0.1f, 9));
   EXPECT_EQ(far(first), nullptr);
+}
+
+// The shadow map takes a caster's coarse shape: its rounded edges are far under a texel, so
+// the picture is the one the full shape casts, for a fraction of the triangles.
+TEST_F(FarMesh, ShadowsAreCastWithTheCoarseShapeAndLookTheSame) {
+  RenderSystem& rs = AddRenderer(true, false, 200, 150);
+  if (!rs.HasWindow()) GTEST_SKIP() << "no GL context here";
+  content.Write("templates/block.json", R"({ "type": "Template", "root": { "name": "Block", "components": [
+      { "type": "MeshFilter", "Generate": { "generator": "roundedBox", "size": [1, 1, 1],
+        "radius": 0.08, "segments": 9 } },
+      { "type": "MeshRenderer" } ] } })");
+  auto tmpl = engine->Assets().Load<Template>("templates/block.json");
+  ASSERT_TRUE(tmpl);
+  Camera* cam = AddCamera({0.3f, 3.5f, -5}, {35, 0, 0});
+  cam->clearFlags = CameraClear::SolidColor;
+  AddLight(LightType::Directional, {}, {30, 60, 0}, Color::White(), 1.5f);
+  AddMesh(meshgen::Plane({200, 200}, 1, 1), {}, Color(0.8f, 0.8f, 0.8f));
+  Object* block = Instantiate(*tmpl, Vec3{0, 0.5f, 1.2f}, Quat::Identity());
+  ASSERT_TRUE(block);
+  MeshFilter* filter = block->GetComponent<MeshFilter>();
+  const Mesh* coarse = filter->FarMesh();
+  ASSERT_NE(coarse, nullptr);
+  Frame(rs);
+  const Pixels withCoarse = Frame(rs);
+  EXPECT_EQ(rs.Stats().shadowTriangles, 2 + coarse->TriangleCount());
+
+  // The same shape set by code has no coarse version: its shadow comes from every triangle.
+  const auto full = filter->SharedMesh();
+  filter->SetSharedMesh(meshgen::RoundedBox({1, 1, 1}, 0.08f, 9));
+  Frame(rs);
+  const Pixels withFull = Frame(rs);
+  EXPECT_EQ(rs.Stats().shadowTriangles, 2 + full->TriangleCount());
+  ASSERT_EQ(withCoarse.rgba.size(), withFull.rgba.size());
+  int differing = 0, shadowed = 0;
+  for (int y = 0; y < withFull.h; ++y)
+    for (int x = 0; x < withFull.w; ++x) {
+      differing += std::abs(withFull.Lum(x, y) - withCoarse.Lum(x, y)) > 24 ? 1 : 0;
+      shadowed += withFull.Lum(x, y) < withFull.Lum(5, 5) * 3 / 4 ? 1 : 0;
+    }
+  EXPECT_GT(shadowed, 100) << "the block casts a shadow on the ground";
+  EXPECT_LT(differing, withFull.w * withFull.h / 500) << "pixels that differ much";
 }
 
 }  // namespace
