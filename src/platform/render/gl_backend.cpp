@@ -617,7 +617,7 @@ class GlBackend final : public RenderBackend {
     UploadInstances(shadowInstanceVbo_, shadowData_);
     for (const DrawBatch& b : plan.batches) {
       const DrawItem& d = f.items[plan.order[b.first]];
-      GpuMesh* g = Upload(*d.mesh);
+      GpuMesh* g = Upload(*ShadowMeshOf(d));
       if (!g || d.submesh < 0 || d.submesh >= static_cast<int>(g->ranges.size())) continue;
       if (d.material && d.material->doubleSided)
         glDisable(GL_CULL_FACE);
@@ -629,6 +629,7 @@ class GlBackend final : public RenderBackend {
       glDrawElementsInstanced(GL_TRIANGLES, r.second, GL_UNSIGNED_INT, (void*)(uintptr_t)(r.first * 4),
                               b.count);
       ++stats.shadowDrawCalls;
+      stats.shadowTriangles += static_cast<int>(r.second / 3 * b.count);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     BindVertexArray(0);
