@@ -188,6 +188,9 @@ class GlBackend final : public RenderBackend {
       return false;
     const uint8_t white[4] = {255, 255, 255, 255};
     white_ = gl::UploadTexture(0, 1, 1, gl::PixelFormat::RGBA8, white);
+    // The lit shaders' shadow sampler needs a depth texture bound even before (or without)
+    // a shadow map: WebGL refuses a draw whose shadow sampler sees a colour texture or none.
+    EnsureShadowTarget(1);
     glGenVertexArrays(1, &emptyVao_);
     glGenVertexArrays(1, &spriteVao_);
     glGenBuffers(1, &spriteVbo_);
@@ -544,6 +547,7 @@ class GlBackend final : public RenderBackend {
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
       log::Error("[Render] shadow framebuffer incomplete");
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ForgetBindings();  // the texture was bound on whichever unit was active
   }
 
   void RenderShadowMap(const FrameData& f, const ViewData& v) {
