@@ -622,7 +622,10 @@ class GlBackend final : public RenderBackend {
     for (const DrawBatch& b : plan.batches) {
       const DrawItem& d = f.items[plan.order[b.first]];
       GpuMesh* g = Upload(*ShadowMeshOf(d));
-      if (!g || d.submesh < 0 || d.submesh >= static_cast<int>(g->ranges.size())) continue;
+      // A slot the shadow shape leaves empty casts nothing of its own.
+      if (!g || d.submesh < 0 || d.submesh >= static_cast<int>(g->ranges.size()) ||
+          g->ranges[d.submesh].second == 0)
+        continue;
       if (d.material && d.material->doubleSided)
         glDisable(GL_CULL_FACE);
       else

@@ -45,6 +45,11 @@ TEST_F(FarMesh, GeneratedPartsShareOneFarShapeUntilTheyAreDented) {
   push(-0.2f);
   const Mesh* own = far(second);
   ASSERT_NE(own, nullptr);
+  const Mesh* ownShadow = dented->ShadowMesh();
+  ASSERT_NE(ownShadow, nullptr);
+  EXPECT_NE(ownShadow, first->GetComponent<MeshFilter>()->ShadowMesh());
+  EXPECT_LT(ownShadow->GetBounds().Min().y,
+            first->GetComponent<MeshFilter>()->ShadowMesh()->GetBounds().Min().y - 0.1f);
   EXPECT_NE(own, shape);
   EXPECT_EQ(own->TriangleCount(), shape->TriangleCount());
   EXPECT_LT((own->Vertices()[0] - (shape->Vertices()[0] + Vec3{0, -0.2f, 0})).Magnitude(), 1e-5f);
@@ -62,9 +67,10 @@ TEST_F(FarMesh, GeneratedPartsShareOneFarShapeUntilTheyAreDented) {
   EXPECT_EQ(far(first), nullptr);
 }
 
-// The shadow map takes a caster's coarse shape: its rounded edges are far under a texel, so
-// the picture is the one the full shape casts, for a fraction of the triangles.
-TEST_F(FarMesh, ShadowsAreCastWithTheCoarseShapeAndLookTheSame) {
+// The shadow map takes a caster's shadow shape (a plain box for a rounded one): its rounded
+// edges are far under a texel, so the picture is the one the full shape casts, for a
+// fraction of the triangles.
+TEST_F(FarMesh, ShadowsAreCastWithTheCheapShapeAndLookTheSame) {
   RenderSystem& rs = AddRenderer(true, false, 200, 150);
   if (!rs.HasWindow()) GTEST_SKIP() << "no GL context here";
   content.Write("templates/block.json", R"({ "type": "Template", "root": { "name": "Block", "components": [
@@ -80,11 +86,12 @@ TEST_F(FarMesh, ShadowsAreCastWithTheCoarseShapeAndLookTheSame) {
   Object* block = Instantiate(*tmpl, Vec3{0, 0.5f, 1.2f}, Quat::Identity());
   ASSERT_TRUE(block);
   MeshFilter* filter = block->GetComponent<MeshFilter>();
-  const Mesh* coarse = filter->FarMesh();
-  ASSERT_NE(coarse, nullptr);
+  const Mesh* cast = filter->ShadowMesh();
+  ASSERT_NE(cast, nullptr);
+  EXPECT_EQ(cast->TriangleCount(), 12);
   Frame(rs);
   const Pixels withCoarse = Frame(rs);
-  EXPECT_EQ(rs.Stats().shadowTriangles, 2 + coarse->TriangleCount());
+  EXPECT_EQ(rs.Stats().shadowTriangles, 2 + cast->TriangleCount());
 
   // The same shape set by code has no coarse version: its shadow comes from every triangle.
   const auto full = filter->SharedMesh();
@@ -93,14 +100,22 @@ TEST_F(FarMesh, ShadowsAreCastWithTheCoarseShapeAndLookTheSame) {
   const Pixels withFull = Frame(rs);
   EXPECT_EQ(rs.Stats().shadowTriangles, 2 + full->TriangleCount());
   ASSERT_EQ(withCoarse.rgba.size(), withFull.rgba.size());
-  int differing = 0, shadowed = 0;
+  // Ground darker than the lit ground by the camera: the shadow (and the block's dark sides).
+  auto shadowed = [](const Pixels& p) {
+    int n = 0;
+    for (int y = 0; y < p.h; ++y)
+      for (int x = 0; x < p.w; ++x) n += p.Lum(x, y) < p.Lum(5, 5) * 3 / 4 ? 1 : 0;
+    return n;
+  };
+  int differing = 0;
   for (int y = 0; y < withFull.h; ++y)
-    for (int x = 0; x < withFull.w; ++x) {
+    for (int x = 0; x < withFull.w; ++x)
       differing += std::abs(withFull.Lum(x, y) - withCoarse.Lum(x, y)) > 24 ? 1 : 0;
-      shadowed += withFull.Lum(x, y) < withFull.Lum(5, 5) * 3 / 4 ? 1 : 0;
-    }
-  EXPECT_GT(shadowed, 100) << "the block casts a shadow on the ground";
-  EXPECT_LT(differing, withFull.w * withFull.h / 500) << "pixels that differ much";
+  const int dark = shadowed(withFull);
+  EXPECT_GT(dark, 100) << "the block casts a shadow on the ground";
+  EXPECT_NEAR(shadowed(withCoarse), dark, dark / 10);
+  // Only the shadow's outline may move, by less than a shadow-map texel.
+  EXPECT_LT(differing, dark / 2);
 }
 
 }  // namespace
