@@ -79,10 +79,10 @@ class MeshFilter : public Component, public MeshSource {
     ForgetGeneratedShape();
   }
   bool HasOwnCopy() const { return own_; }
-  /// A cheaper mesh of the same shape for far views and shadows (fewer segments on its
-  /// curves), shared like the full one while undented; a dented copy gets a coarse shape of
-  /// its own that carries its dents. nullptr when the mesh is not generated from `generate`
-  /// or nothing in it gets cheaper.
+  /// A cheaper mesh of the same shape for far views (fewer segments on its curves), shared
+  /// like the full one while undented; a dented copy gets a coarse shape of its own that
+  /// carries its dents. nullptr when the mesh is not generated from `generate` or nothing in
+  /// it gets cheaper.
   const Mesh* FarMesh() const;
   /// What the shape casts its shadow with: cheaper still (plain boxes for rounded ones),
   /// dents carried the same way; nullptr as for FarMesh. It may fill fewer material slots
