@@ -9,6 +9,7 @@ namespace wf::test {
 namespace {
 
 using FarMesh = WithTempContent<RenderScene>;
+using FarMeshPixels = WithTempContent<RenderScene>;  // draws through GL
 
 TEST_F(FarMesh, GeneratedPartsShareOneFarShapeUntilTheyAreDented) {
   content.Write("templates/panel.json", R"({ "type": "Template", "root": { "name": "Panel", "components": [
@@ -70,7 +71,7 @@ TEST_F(FarMesh, GeneratedPartsShareOneFarShapeUntilTheyAreDented) {
 // The shadow map takes a caster's shadow shape (a plain box for a rounded one): its rounded
 // edges are far under a texel, so the picture is the one the full shape casts, for a
 // fraction of the triangles.
-TEST_F(FarMesh, ShadowsAreCastWithTheCheapShapeAndLookTheSame) {
+TEST_F(FarMeshPixels, ShadowsAreCastWithTheCheapShapeAndLookTheSame) {
   RenderSystem& rs = AddRenderer(true, false, 200, 150);
   if (!rs.HasWindow()) GTEST_SKIP() << "no GL context here";
   content.Write("templates/block.json", R"({ "type": "Template", "root": { "name": "Block", "components": [
