@@ -3,7 +3,9 @@ import json
 import math
 import os
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "content")
+# The content folder read and written; WF_CONTENT_ROOT points it at a copy (the in-step test does).
+ROOT = os.environ.get("WF_CONTENT_ROOT") or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                                                         "content")
 
 
 def r(v, nd=4):
@@ -79,12 +81,13 @@ def dirt(caption="Dirt", stiffness=0.7):
 
 def header_objects(default_ground=None):
     """GameController, GroundDetection and the surface particle systems every level has."""
-    # The game controller (with the in-level repaint), the event system and the level menu
-    # (back button, Escape, F1 help) are the test track's own, so every level behaves alike.
+    # The game controller (with the in-level repaint), the event system, the game menus (pause
+    # menu, impact rumble) and the level menu (back button, Escape, F1 help) are the test
+    # track's own, so every level behaves alike.
     with open(os.path.join(ROOT, "scenes/test_track.json")) as f:
         track = {o["name"]: o for o in json.load(f)["objects"]}
     return [
-        track["GameController"], track["EventSystem"], track["LevelMenu"],
+        track["GameController"], track["EventSystem"], track["GameMenus"], track["LevelMenu"],
         {"name": "GroundDetection", "components": [{"type": "GroundDetection", "DefaultGroundConfig": default_ground or {
             "Caption": "Default", "Event": "event:/Tyres/Asphalt", "WheelStiffness": 0.9,
             "SlipParticles": "SurfaceEffects/TyreSmoke"}}]},
@@ -266,6 +269,8 @@ def tree_group(name, trees, material="materials/track/painted.json"):
              "offset": [x + 0.7 * s, y + 6.2 * s, z + 0.3 * s], "color": crown, "submesh": 1}]})
         cols.append({"name": f"Trunk_{i}", "position": [x, y + 1.7 * s, z], "components": [
             {"type": "CapsuleCollider", "radius": 0.3 * s, "height": 3.4 * s}]})
+    # The crowns (submesh 1) pull the follow camera in like a wall, so it never looks through foliage.
     return {"name": name, "components": [
+        {"type": "CameraObstacle", "Submesh": 1},
         {"type": "MeshFilter", "Generate": {"parts": parts}},
         {"type": "MeshRenderer", "Materials": [material, material]}], "children": cols}

@@ -8,7 +8,9 @@ import os
 import struct
 import zlib
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "content")
+# The content folder read and written; WF_CONTENT_ROOT points it at a copy (the in-step test does).
+ROOT = os.environ.get("WF_CONTENT_ROOT") or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                                                         "content")
 
 
 def png(width, height, pixel):

@@ -4,8 +4,10 @@ import json
 import math
 import os
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..')
-SEDAN = json.load(open(os.path.join(ROOT, 'content/templates/vehicles/sedan.json')))['root']
+# The content folder read and written; WF_CONTENT_ROOT points it at a copy (the in-step test does).
+ROOT = os.environ.get('WF_CONTENT_ROOT') or os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..',
+                                                         'content')
+SEDAN = json.load(open(os.path.join(ROOT, 'templates/vehicles/sedan.json')))['root']
 
 
 def dumps(o, ind=0):

@@ -166,7 +166,7 @@ def build():
                      body, cab, tracks(), blade(), glasses(), lamps(), bonnet] + sides +
                     [bumper_r, grille, steering, exhaust] + wheels(),
     }
-    write('content/templates/vehicles/bulldozer.json', root)
+    write('templates/vehicles/bulldozer.json', root)
 
 
 if __name__ == '__main__':

@@ -141,7 +141,7 @@ def build():
                      body, cabin, glasses(), lamps(), bonnet, boot] + doors +
                     [bumper_f, bumper_r, grille] + mirrors + [steering, exhaust] + wheels(),
     }
-    write('content/templates/vehicles/drift_coupe.json', root)
+    write('templates/vehicles/drift_coupe.json', root)
 
 
 if __name__ == '__main__':

@@ -134,7 +134,7 @@ def build():
                      body, cabin, glasses(), lamps(), bonnet, boot] + doors() +
                     [bumper_f, bumper_r] + mirrors + [steering, exhaust] + wheels(),
     }
-    write('content/templates/vehicles/sport.json', root)
+    write('templates/vehicles/sport.json', root)
 
 
 if __name__ == '__main__':

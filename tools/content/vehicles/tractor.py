@@ -136,7 +136,7 @@ def build():
                      body, cab, glasses(), lamps(), bonnet] + sides +
                     [weights, grille, axle, steering, exhaust, hitch] + wheels(),
     }
-    write('content/templates/vehicles/tractor.json', root)
+    write('templates/vehicles/tractor.json', root)
 
 
 if __name__ == '__main__':
