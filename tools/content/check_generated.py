@@ -51,16 +51,25 @@ def main():
     with tempfile.TemporaryDirectory(prefix="wf-generated-") as tmp:
         copy = os.path.join(tmp, "content")
         shutil.copytree(content, copy)
-        before = snapshot(copy)
         env = dict(os.environ, WF_CONTENT_ROOT=copy)
+        written = set()
         for rel in GENERATORS:
+            before = snapshot(copy)
             script = os.path.join(HERE, rel)
+            # Run as the README says: from the script's folder, so its own imports resolve.
             run = subprocess.run([sys.executable, os.path.basename(script)], cwd=os.path.dirname(script), env=env,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            touched = {k for k, v in snapshot(copy).items() if before.get(k) != v}
             if run.returncode != 0:
-                print(f"{rel}: exited with {run.returncode}: {run.stderr.strip().splitlines()[-1:]}")
+                last = run.stderr.strip().splitlines()[-1:] or ["no message"]
+                print(f"tools/content/{rel}: exited with {run.returncode}: {last[0]}")
                 faults += 1
-        written = sorted(k for k, v in snapshot(copy).items() if before.get(k) != v)
+            elif not touched:
+                # A generator that ignores WF_CONTENT_ROOT writes into the repository instead.
+                print(f"tools/content/{rel}: wrote nothing under the copy of content/")
+                faults += 1
+            written |= touched
+        written = sorted(written)
         for name in written:
             committed = os.path.join(content, name)
             if not os.path.exists(committed):
@@ -71,9 +80,6 @@ def main():
                 print(f"content/{name}:{line}: generator writes {got.strip()[:120]!r}, "
                       f"committed {want.strip()[:120]!r}")
                 faults += 1
-        if not written and not faults:
-            print("no generator wrote a file")
-            return 1
     if faults:
         print(f"{faults} generated file(s) out of step: put the change into the generator and run it again")
         return 1

@@ -10,8 +10,14 @@ ROOT = os.environ.get('WF_CONTENT_ROOT') or os.path.join(os.path.dirname(os.path
 SEDAN = json.load(open(os.path.join(ROOT, 'templates/vehicles/sedan.json')))['root']
 
 
+class OneLine(dict):
+    """A small record written on a single line, as hand-authored tables of numbers are."""
+
+
 def dumps(o, ind=0):
     sp = '  ' * ind
+    if isinstance(o, OneLine):
+        return '{' + ', '.join(json.dumps(k) + ': ' + dumps(v) for k, v in o.items()) + '}'
     if isinstance(o, dict):
         if not o:
             return '{}'
@@ -142,9 +148,16 @@ LAMP = {
 
 def lamp(path, name, kind, position, gen, rotation=None, beam=None, health=30, shadows=None):
     t, off, on, shards = LAMP[kind]
-    lo = {'type': 'LightObject', 'SoundEvent': 'event:/Collisions/LampBreak', 'CarLightType': t,
-          'OnLightMaterial': on, 'BrokenGlassMaterial': 'materials/lamps/broken.json', 'Health': health}
+    lo = {'type': 'LightObject', 'SoundEvent': 'event:/Collisions/LampBreak', 'CarLightType': t}
     children = []
+    if kind == 'tail':
+        # A red glow behind each tail lamp, a fifth lit with the side lights and all of it when
+        # braking, as on the sedan.
+        lo['TailShare'] = 0.2
+        lo['LightGO'] = path + '/' + name + '/Glow'
+        children.append(node('Glow', [0, 0, -0.12], None, [
+            {'type': 'Light', 'Type': 2, 'Color': [1, 0.06, 0.02, 1], 'Intensity': 2, 'Range': 5, 'Shadows': False}]))
+    lo.update({'OnLightMaterial': on, 'BrokenGlassMaterial': 'materials/lamps/broken.json', 'Health': health})
     if beam is not None:
         lo['LightGO'] = path + '/' + name + '/Beam'
         lo['IsSoftSwitch'] = True
@@ -187,8 +200,9 @@ def friction(ext_slip, ext, asym_slip, asym, stiff=1.0):
 
 
 def wheel(name, x, y, z, radius, mass, susp, spring, damper, fwd, side, steer, drive, brake, handbrake,
-          view=None, health=40, damping=0.25, app=None, visual_angle=None):
-    """`view`: dict(width, rim, spokes, segments, tyre, rim_mat) or None for a wheel hidden under a cover."""
+          view=None, health=40, damping=0.25, app=None, visual_angle=None, track=False):
+    """`view`: dict(width, rim, spokes, segments, tyre, rim_mat) or None for a wheel hidden under a cover.
+    `track`: a road wheel under a crawler track, which scrubs without tyre smoke, skid marks or squeal."""
     pw = {'type': 'PhysicsWheel', 'radius': radius, 'mass': mass, 'wheelDampingRate': damping,
           'suspensionDistance': susp, 'forceAppPointDistance': app if app is not None else round(radius * 0.37, 3),
           'suspensionSpring': {'spring': spring, 'damper': damper, 'targetPosition': 0.5},
@@ -197,6 +211,8 @@ def wheel(name, x, y, z, radius, mass, susp, spring, damper, fwd, side, steer, d
     if view is not None:
         w['WheelView'] = name + '/View'
     w.update({'SteerPercent': steer, 'DriveWheel': drive, 'MaxBrakeTorque': brake, 'HandBrakeWheel': handbrake})
+    if track:
+        w['Track'] = True
     if visual_angle is not None:
         w['MaxVisualDamageAngle'] = visual_angle
     children = None
@@ -223,6 +239,18 @@ def damage_controller(ignore_deform, ignore_find, **kw):
     d['IgnoreFindInChildsMeshesAndColliders'] = ignore_find
     d.update(kw)
     return d
+
+
+def crumple_zones(front, rear, side):
+    """Each zone as (strength, stiffness, hardening, depth)."""
+    def zone(z):
+        return OneLine(zip(('Strength', 'Stiffness', 'Hardening', 'Depth'), z))
+    return {'type': 'CrumpleZones', 'FrontZone': zone(front), 'RearZone': zone(rear), 'SideZone': zone(side)}
+
+
+def driver_seat(position):
+    """Where the driver sits: the eye point of the cockpit camera."""
+    return node('DriverSeat', position)
 
 
 def loft(profile, stations, subdivisions, offset=None, rotation=None, smooth=True):

@@ -6,19 +6,18 @@ TRIM = 'materials/vehicles/trim_black.json'
 CHROME = 'materials/vehicles/chrome.json'
 
 ROAD_Z = [1.5, 0.5, -0.5, -1.5]
-# Front and rear road wheels steer opposite ways about the middle of the track, which turns the
-# machine almost on the spot; the shares follow the wheels' distance from the middle.
-STEER = [1, 0.36, -0.36, -1]
 WHEELS = ['Wheel%s%d' % (s, i + 1) for s in ('L', 'R') for i in range(4)]
 
 
 def wheels():
     out = []
     for s, x in (('L', -1.0), ('R', 1.0)):
-        for i, (z, steer) in enumerate(zip(ROAD_Z, STEER)):
+        for i, z in enumerate(ROAD_Z):
+            # No road wheel steers: the machine turns by driving its tracks at different speeds
+            # (skid steering), and little sideways grip lets the track ends slide round.
             out.append(wheel('Wheel%s%d' % (s, i + 1), x, 0.39, z, 0.35, 60, 0.1, 460000, 29000,
-                             friction(0.15, 1.2, 0.8, 1.0), friction(0.2, 1.0, 0.6, 0.85), steer, True, 6000, True,
-                             view=None, health=500, damping=0.5))
+                             friction(0.15, 1.2, 0.8, 1.0), friction(0.2, 0.6, 0.6, 0.5), 0, True, 6000, True,
+                             view=None, health=500, damping=0.5, track=True))
     return out
 
 
@@ -144,26 +143,29 @@ def build():
         'name': 'Bulldozer', 'tag': 'Untagged',
         'components': [
             {'type': 'RigidBody', 'mass': 15000, 'drag': 0.05, 'angularDrag': 0.3, 'interpolation': 1},
-            {'type': 'CarController', 'Wheels': WHEELS, 'COM': 'COM', 'BaseViews': ['Body'],
+            {'type': 'CarController', 'DisplayName': 'Bulldozer', 'Wheels': WHEELS, 'COM': 'COM', 'BaseViews': ['Body'],
              'SteerWheelMaxAngle': 300, 'SteerWheel': 'SteeringWheel',
-             'Engine': {'MaxMotorTorque': 700,
+             'Engine': {'MaxMotorTorque': 700, 'EngineBrakeTorque': 150,
                         'MotorTorqueFromRpmCurve': [[0.6, 0.8], [1.0, 0.95], [1.4, 1.0], [1.8, 0.9], [2.1, 0.8]],
                         'MaxRPM': 2100, 'MinRPM': 650, 'RPMEngineToRPMWheelsFast': 2, 'RPMEngineToRPMWheelsSlow': 2.5,
                         'CutOffRPM': 2000, 'TargetCutOffRPM': 1880, 'CutOffTime': 0.2,
                         'BackFireParticles': ['Exhaust/Backfire'], 'ProbabilityBackfire': 0.01,
                         'RPMToNextGear': 1800, 'RPMToPrevGear': 1000},
              # Full lock at every speed it can reach; both pedals at a standstill pivot it.
-             'Steer': steer_config(MaxSteerAngle=35, SteerLimitCurve=[[0, 1], [5, 1]], HelpDriftIntensity=0.2,
-                                   HandBrakeAngularHelp=0.4),
+             'Steer': steer_config(MaxSteerAngle=35, SteerLimitCurve=[[0, 1], [5, 1]], HelpDriftIntensity=0,
+                                   HandBrakeAngularHelp=0.4, Mode=1, SkidTurnRate=0.8, SkidMinRadius=1.0,
+                                   SkidSteerTorque=6000),
              'Gearbox': {'ChangeUpGearTime': 0.5, 'ChangeDownGearTime': 0.4, 'AutomaticGearBox': True,
-                         'MaxForwardSlipToBlockChangeGear': 0.6, 'GearsRatio': [1.6, 1.2, 1.0],
-                         'MainRatio': 41, 'ReversGearRatio': 1.4}},
+                         'MaxForwardSlipToBlockChangeGear': 0.6, 'GearsRatio': [2.4, 1.55, 1.0],
+                         'MainRatio': 22, 'ReversGearRatio': 2.4}},
             {'type': 'CarLighting', 'TurnsSwitchHalfRepeatTime': 0.4},
             damage_controller(['Cab/Interior', 'SteeringWheel'], WHEELS + ['Exhaust', 'Blade', 'Tracks'],
                               DamageFactor=1.2, DeformMultiplier=0.5, MaxDeformRadiusInMaxMag=1.4),
+            # Steel plate all round: barely dents.
+            crumple_zones((4000000, 8000000, 0, 0.2), (4000000, 8000000, 0, 0.2), (2500000, 6000000, 0, 0.15)),
         ],
-        'children': [node('COM', [0, 0.75, 0.2]), sfx([0, 1.6, 1.0]), vfx([0.35, 2.9, 1.3], [-90, 0, 0]),
-                     body, cab, tracks(), blade(), glasses(), lamps(), bonnet] + sides +
+        'children': [driver_seat([0, 2.35, -1.15]), node('COM', [0, 0.75, 0.2]), sfx([0, 1.6, 1.0]),
+                     vfx([0.35, 2.9, 1.3], [-90, 0, 0]), body, cab, tracks(), blade(), glasses(), lamps(), bonnet] + sides +
                     [bumper_r, grille, steering, exhaust] + wheels(),
     }
     write('templates/vehicles/bulldozer.json', root)

@@ -20,7 +20,7 @@ def wheels():
             spring, damper, width = 42000, 3600, 0.245
         view = dict(width=width, rim=0.215, spokes=6, segments=28, round=0.35, rim_mat=RIM)
         out.append(wheel(name, x, 0.39, z, 0.31, 18, 0.16, spring, damper, fwd, side,
-                         1 if front else 0, not front, 1800 if front else 1600, not front, view=view))
+                         1 if front else 0, not front, 1900 if front else 1600, not front, view=view))
     return out
 
 
@@ -52,18 +52,18 @@ def glasses():
 
 def build():
     body = node('Body', [0, 0, 0], None, [
-        mesh(parts(rbox([1.72, 0.5, 1.9], 0.06, 9, offset=[0, 0.53, 0.05]),
-                   rbox([1.72, 0.2, 1.2], 0.05, 9, offset=[0, 0.68, 1.6]),
-                   rbox([1.72, 0.3, 0.54], 0.08, 9, offset=[0, 0.45, 1.93]),
-                   rbox([1.72, 0.2, 1.25], 0.05, 9, offset=[0, 0.68, -1.52]),
-                   rbox([1.72, 0.3, 0.5], 0.08, 9, offset=[0, 0.45, -1.9]),
+        mesh(parts(rbox([1.72, 0.5, 1.9], 0.06, 3, offset=[0, 0.53, 0.05]),
+                   rbox([1.72, 0.2, 1.2], 0.05, 3, offset=[0, 0.68, 1.6]),
+                   rbox([1.72, 0.3, 0.54], 0.08, 3, offset=[0, 0.45, 1.93]),
+                   rbox([1.72, 0.2, 1.25], 0.05, 3, offset=[0, 0.68, -1.52]),
+                   rbox([1.72, 0.3, 0.5], 0.08, 3, offset=[0, 0.45, -1.9]),
                    # wide arches over the wheels
-                   rbox([0.1, 0.14, 0.82], 0.04, 4, offset=[-0.88, 0.6, 1.3]),
-                   rbox([0.1, 0.14, 0.82], 0.04, 4, offset=[0.88, 0.6, 1.3]),
-                   rbox([0.12, 0.16, 0.88], 0.05, 4, offset=[-0.88, 0.6, -1.2]),
-                   rbox([0.12, 0.16, 0.88], 0.05, 4, offset=[0.88, 0.6, -1.2]),
+                   rbox([0.1, 0.14, 0.82], 0.04, 3, offset=[-0.88, 0.6, 1.3]),
+                   rbox([0.1, 0.14, 0.82], 0.04, 3, offset=[0.88, 0.6, 1.3]),
+                   rbox([0.12, 0.16, 0.88], 0.05, 3, offset=[-0.88, 0.6, -1.2]),
+                   rbox([0.12, 0.16, 0.88], 0.05, 3, offset=[0.88, 0.6, -1.2]),
                    # rear wing on two stands
-                   rbox([1.62, 0.04, 0.3], 0.015, 5, offset=[0, 0.99, -1.98], rotation=[-6, 0, 0]),
+                   rbox([1.62, 0.04, 0.3], 0.015, 3, offset=[0, 0.99, -1.98], rotation=[-6, 0, 0]),
                    box([0.05, 0.2, 0.14], offset=[-0.6, 0.88, -1.96]),
                    box([0.05, 0.2, 0.14], offset=[0.6, 0.88, -1.96]))),
         renderer(BODY), boxcol([0, 0.54, 0.02], [1.76, 0.56, 4.56])])
@@ -76,18 +76,18 @@ def build():
                        box([0.46, 0.3, 0.1], offset=[-0.36, 0.17, -0.35], rotation=[-12, 0, 0]),
                        box([0.46, 0.3, 0.1], offset=[0.36, 0.17, -0.35], rotation=[-12, 0, 0]))),
             renderer('materials/vehicles/interior.json')])])
-    bonnet = detachable('Bonnet', [0, 0.8, 1.6], rbox([1.62, 0.04, 1.16], 0.015, 8), BONNET, 13, 260, 900,
+    bonnet = detachable('Bonnet', [0, 0.8, 1.6], rbox([1.62, 0.04, 1.16], 0.015, 3), BONNET, 13, 260, 900,
                         [hinge([0, 0, -0.57], [1, 0, 0], -70, 0), hinge([0, 0, 0.57], [1, 0, 0], 0, 70)],
                         [[0, 0, 0.45], [-0.6, 0, 0.45], [0.6, 0, 0.45], [0, 0, -0.3]])
-    boot = detachable('BootLid', [0, 0.8, -1.6], rbox([1.62, 0.04, 1.0], 0.015, 7), BOOT, 10, 260, 900,
+    boot = detachable('BootLid', [0, 0.8, -1.6], rbox([1.62, 0.04, 1.0], 0.015, 3), BOOT, 10, 260, 900,
                       [hinge([0, 0, 0.48], [1, 0, 0], 0, 70), hinge([0, 0, -0.48], [1, 0, 0], -70, 0)],
                       [[0, 0, -0.4], [-0.6, 0, -0.4], [0.6, 0, -0.4]])
     doors = []
     for s, sx in (('Left', -1), ('Right', 1)):
-        lo, hi = (-75, 0) if sx < 0 else (0, 75)
-        doors.append(detachable('Door' + s, [0.88 * sx, 0.55, 0.05], rbox([0.04, 0.46, 1.2], 0.015, 6), DOORS, 24, 320,
+        lo, hi = (0, 75) if sx < 0 else (-75, 0)
+        doors.append(detachable('Door' + s, [0.88 * sx, 0.55, 0.05], rbox([0.04, 0.46, 1.2], 0.015, 3), DOORS, 24, 320,
                                 2500, [hinge([0, 0, 0.59], [0, 1, 0], lo, hi)], [[0, 0, 0.4], [0, 0, -0.4]]))
-    bumper_f = detachable('BumperFront', [0, 0.37, 2.28], rbox([1.78, 0.22, 0.18], 0.06, 8), BUMPERS, 6, 140, 500,
+    bumper_f = detachable('BumperFront', [0, 0.37, 2.28], rbox([1.78, 0.22, 0.18], 0.06, 3), BUMPERS, 6, 140, 500,
                           [hinge([-0.85, 0, 0], [0, 1, 0], -60, 60), hinge([0.85, 0, 0], [0, 1, 0], -60, 60),
                            hinge([0, 0.1, -0.05], [1, 0, 0], -80, 10)],
                           [[0, 0, 0], [-0.7, 0, 0], [0.7, 0, 0]],
@@ -98,7 +98,7 @@ def build():
         refl.append(glass('BumperRear', 'Reflector' + s, [0.7 * sx, 0.02, -0.092], None, box([0.16, 0.04, 0.01]), 25,
                           material='materials/tail_lamp.json', shards='templates/effects/shards_lamp_red.json',
                           sound='event:/Collisions/LampBreak'))
-    bumper_r = detachable('BumperRear', [0, 0.37, -2.24], rbox([1.78, 0.22, 0.18], 0.06, 8), BUMPERS, 6, 140, 500,
+    bumper_r = detachable('BumperRear', [0, 0.37, -2.24], rbox([1.78, 0.22, 0.18], 0.06, 3), BUMPERS, 6, 140, 500,
                           [hinge([-0.85, 0, 0], [0, 1, 0], -60, 60), hinge([0.85, 0, 0], [0, 1, 0], -60, 60)],
                           [[0, 0, 0], [-0.7, 0, 0], [0.7, 0, 0]], children=refl)
     grille = node('Grille', [0, 0.6, 2.205], None, [mesh(box([0.6, 0.12, 0.02])), renderer(TRIM)])
@@ -114,9 +114,10 @@ def build():
         'name': 'DriftCoupe', 'tag': 'Untagged',
         'components': [
             {'type': 'RigidBody', 'mass': 1200, 'drag': 0.01, 'angularDrag': 0.1, 'interpolation': 1},
-            {'type': 'CarController', 'Wheels': WHEELS, 'COM': 'COM', 'BaseViews': ['Body'],
+            {'type': 'CarController', 'DisplayName': 'Drift Coupe', 'RollingResistance': 0.015,
+             'AntiLockBrakes': True, 'Wheels': WHEELS, 'COM': 'COM', 'BaseViews': ['Body'],
              'SteerWheelMaxAngle': 450, 'SteerWheel': 'SteeringWheel',
-             'Engine': {'MaxMotorTorque': 330,
+             'Engine': {'MaxMotorTorque': 330, 'EngineBrakeTorque': 60,
                         'MotorTorqueFromRpmCurve': [[0.8, 0.5], [2.0, 0.7], [3.0, 0.9], [4.0, 1.0], [5.5, 1.0],
                                                     [6.5, 0.9], [7.5, 0.8]],
                         'MaxRPM': 7500, 'MinRPM': 850, 'RPMEngineToRPMWheelsFast': 3.5, 'RPMEngineToRPMWheelsSlow': 4,
@@ -136,8 +137,10 @@ def build():
                          'MainRatio': 3.9, 'ReversGearRatio': 3.2}},
             {'type': 'CarLighting', 'TurnsSwitchHalfRepeatTime': 0.4},
             damage_controller(['Cabin/Interior', 'SteeringWheel'], WHEELS + ['Exhaust']),
+            crumple_zones((215000, 85000, 520000, 1.0), (195000, 85000, 520000, 0.85), (80000, 220000, 0, 0.55)),
         ],
-        'children': [node('COM', [0, 0.4, 0.05]), sfx([0, 0.6, 1.4]), vfx([0.55, 0.26, -2.42], [0, 180, 0]),
+        'children': [driver_seat([-0.36, 1.15, -0.08]), node('COM', [0, 0.4, 0.05]), sfx([0, 0.6, 1.4]),
+                     vfx([0.55, 0.26, -2.42], [0, 180, 0]),
                      body, cabin, glasses(), lamps(), bonnet, boot] + doors +
                     [bumper_f, bumper_r, grille] + mirrors + [steering, exhaust] + wheels(),
     }

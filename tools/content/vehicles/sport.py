@@ -25,7 +25,7 @@ def wheels():
             fwd, side = friction(0.12, 1.35, 0.6, 0.95), friction(0.17, 1.25, 0.5, 0.95)
             spring, damper, view = 60000, 4400, dict(width=0.285, rim=0.245, spokes=10, segments=30, round=0.3)
         out.append(wheel(name, x, 0.40, z, 0.33, 20, 0.14, spring, damper, fwd, side,
-                         1 if front else 0, not front, 2300 if front else 1300, not front, view=view))
+                         1 if front else 0, not front, 2000, not front, view=view))
     return out
 
 
@@ -59,8 +59,8 @@ def glasses():
 def doors():
     out = []
     for s, sx in (('Left', -1), ('Right', 1)):
-        lo, hi = (-75, 0) if sx < 0 else (0, 75)
-        out.append(detachable('Door' + s, [0.985 * sx, 0.6, 0.2], rbox([0.04, 0.34, 1.12], 0.015, 6), PAINT, 24, 320, 2500,
+        lo, hi = (0, 75) if sx < 0 else (-75, 0)
+        out.append(detachable('Door' + s, [0.985 * sx, 0.6, 0.2], rbox([0.04, 0.34, 1.12], 0.015, 3), PAINT, 24, 320, 2500,
                               [hinge([0, 0, 0.55], [0, 1, 0], lo, hi)], [[0, 0, 0.35], [0, 0, -0.35]]))
     return out
 
@@ -69,21 +69,21 @@ def build():
     p = mirror_profile(body_half)
     body = node('Body', [0, 0, 0], None, [
         mesh(parts(loft(p, body_stations, 5),
-                   rbox([0.12, 0.24, 1.76], 0.04, 5, offset=[-0.9, 0.29, 0.05]),
-                   rbox([0.12, 0.24, 1.76], 0.04, 5, offset=[0.9, 0.29, 0.05]),
+                   rbox([0.12, 0.24, 1.76], 0.04, 3, offset=[-0.9, 0.29, 0.05]),
+                   rbox([0.12, 0.24, 1.76], 0.04, 3, offset=[0.9, 0.29, 0.05]),
                    box([1.6, 0.08, 3.4], offset=[0, 0.22, 0.0]),
-                   rbox([1.5, 0.04, 0.22], 0.015, 4, offset=[0, 0.855, -2.05], rotation=[-8, 0, 0]))),
+                   rbox([1.5, 0.04, 0.22], 0.015, 3, offset=[0, 0.855, -2.05], rotation=[-8, 0, 0]))),
         renderer(PAINT), boxcol([0, 0.52, 0.02], [1.9, 0.6, 4.42])])
     cabin = node('Cabin', [0, 0, 0], None, [
         mesh(loft(mirror_profile(cabin_half), cabin_stations, 4)), renderer(PAINT),
         boxcol([0, 0.98, -0.3], [1.5, 0.4, 1.8])])
-    bonnet = detachable('Bonnet', [0, 0.748, 1.5], rbox([1.46, 0.035, 1.15], 0.015, 8), PAINT, 12, 260, 900,
+    bonnet = detachable('Bonnet', [0, 0.748, 1.5], rbox([1.46, 0.035, 1.15], 0.015, 3), PAINT, 12, 260, 900,
                         [hinge([0, 0, -0.56], [1, 0, 0], -70, 0), hinge([0, 0, 0.56], [1, 0, 0], 0, 70)],
                         [[0, 0, 0.45], [-0.55, 0, 0.45], [0.55, 0, 0.45], [0, 0, -0.3]], rotation=[4.9, 0, 0])
-    boot = detachable('BootLid', [0, 0.848, -1.8], rbox([1.4, 0.035, 0.6], 0.015, 6), PAINT, 8, 260, 900,
+    boot = detachable('BootLid', [0, 0.848, -1.8], rbox([1.4, 0.035, 0.6], 0.015, 3), PAINT, 8, 260, 900,
                       [hinge([0, 0, 0.29], [1, 0, 0], 0, 70), hinge([0, 0, -0.29], [1, 0, 0], -70, 0)],
                       [[0, 0, -0.25], [-0.55, 0, -0.25], [0.55, 0, -0.25]], rotation=[-2, 0, 0])
-    bumper_f = detachable('BumperFront', [0, 0.31, 2.06], rbox([1.8, 0.2, 0.28], 0.08, 8), PAINT, 6, 140, 500,
+    bumper_f = detachable('BumperFront', [0, 0.31, 2.06], rbox([1.8, 0.2, 0.28], 0.08, 3), PAINT, 6, 140, 500,
                           [hinge([-0.85, 0, 0], [0, 1, 0], -60, 60), hinge([0.85, 0, 0], [0, 1, 0], -60, 60),
                            hinge([0, 0.1, -0.05], [1, 0, 0], -80, 10)],
                           [[0, 0, 0], [-0.7, 0, 0], [0.7, 0, 0]],
@@ -94,7 +94,7 @@ def build():
         refl.append(glass('BumperRear', 'Reflector' + s, [0.72 * sx, 0.03, -0.143], None, box([0.16, 0.04, 0.01]), 25,
                           material='materials/tail_lamp.json', shards='templates/effects/shards_lamp_red.json',
                           sound='event:/Collisions/LampBreak'))
-    bumper_r = detachable('BumperRear', [0, 0.32, -2.02], rbox([1.82, 0.22, 0.28], 0.08, 8), PAINT, 6, 140, 500,
+    bumper_r = detachable('BumperRear', [0, 0.32, -2.02], rbox([1.82, 0.22, 0.28], 0.08, 3), PAINT, 6, 140, 500,
                           [hinge([-0.85, 0, 0], [0, 1, 0], -60, 60), hinge([0.85, 0, 0], [0, 1, 0], -60, 60)],
                           [[0, 0, 0], [-0.7, 0, 0], [0.7, 0, 0]],
                           children=refl + [node('Diffuser', [0, -0.1, -0.05], None, [mesh(box([1.3, 0.05, 0.24])), renderer(TRIM)])])
@@ -113,9 +113,10 @@ def build():
         'name': 'Sport', 'tag': 'Untagged',
         'components': [
             {'type': 'RigidBody', 'mass': 1250, 'drag': 0.01, 'angularDrag': 0.1, 'interpolation': 1},
-            {'type': 'CarController', 'Wheels': WHEELS, 'COM': 'COM', 'BaseViews': ['Body'],
+            {'type': 'CarController', 'DisplayName': 'Sports Car', 'RollingResistance': 0.015,
+             'AntiLockBrakes': True, 'Wheels': WHEELS, 'COM': 'COM', 'BaseViews': ['Body'],
              'SteerWheelMaxAngle': 360, 'SteerWheel': 'SteeringWheel',
-             'Engine': {'MaxMotorTorque': 400,
+             'Engine': {'MaxMotorTorque': 400, 'EngineBrakeTorque': 60,
                         'MotorTorqueFromRpmCurve': [[0.8, 0.55], [2.0, 0.76], [3.5, 0.93], [5.0, 1.0], [6.5, 0.97],
                                                     [7.5, 0.87], [8.0, 0.8]],
                         'MaxRPM': 8000, 'MinRPM': 900, 'RPMEngineToRPMWheelsFast': 3.5, 'RPMEngineToRPMWheelsSlow': 4,
@@ -129,8 +130,9 @@ def build():
                          'MainRatio': 3.6, 'ReversGearRatio': 3.0}},
             {'type': 'CarLighting', 'TurnsSwitchHalfRepeatTime': 0.4},
             damage_controller(['SteeringWheel'], WHEELS + ['Exhaust']),
+            crumple_zones((225000, 90000, 550000, 1.05), (200000, 90000, 550000, 0.85), (85000, 230000, 0, 0.55)),
         ],
-        'children': [node('COM', [0, 0.36, -0.08]), sfx([0, 0.6, 1.5]), vfx([-0.35, 0.24, -2.28], [0, 180, 0]),
+        'children': [driver_seat([-0.36, 1.1, -0.25]), node('COM', [0, 0.36, -0.08]), sfx([0, 0.6, 1.5]), vfx([-0.35, 0.24, -2.28], [0, 180, 0]),
                      body, cabin, glasses(), lamps(), bonnet, boot] + doors() +
                     [bumper_f, bumper_r] + mirrors + [steering, exhaust] + wheels(),
     }

@@ -112,11 +112,12 @@ def build():
         'name': 'Tractor', 'tag': 'Untagged',
         'components': [
             {'type': 'RigidBody', 'mass': 3500, 'drag': 0.03, 'angularDrag': 0.15, 'interpolation': 1},
-            {'type': 'CarController', 'Wheels': WHEELS, 'COM': 'COM', 'BaseViews': ['Body'],
+            {'type': 'CarController', 'DisplayName': 'Farm Tractor', 'RollingResistance': 0.015,
+             'Wheels': WHEELS, 'COM': 'COM', 'BaseViews': ['Body'],
              'TrailerConnectorMask': 512, 'TrailerConnectorPosition': 'Hitch/TrailerConnector',
              'SteerWheelMaxAngle': 540, 'SteerWheel': 'SteeringWheel',
              # A diesel that pulls hardest low down and runs out of breath at 2500 rpm.
-             'Engine': {'MaxMotorTorque': 450,
+             'Engine': {'MaxMotorTorque': 450, 'EngineBrakeTorque': 110,
                         'MotorTorqueFromRpmCurve': [[0.6, 0.78], [1.0, 0.95], [1.4, 1.0], [1.8, 0.94], [2.2, 0.8],
                                                     [2.5, 0.7]],
                         'MaxRPM': 2500, 'MinRPM': 650, 'RPMEngineToRPMWheelsFast': 2.5, 'RPMEngineToRPMWheelsSlow': 3,
@@ -126,14 +127,16 @@ def build():
              'Steer': steer_config(MaxSteerAngle=42, SteerLimitCurve=[[0, 1], [6, 0.8], [12, 0.55]],
                                    HelpDriftIntensity=0.5),
              'Gearbox': {'ChangeUpGearTime': 0.4, 'ChangeDownGearTime': 0.3, 'AutomaticGearBox': True,
-                         'MaxForwardSlipToBlockChangeGear': 0.5, 'GearsRatio': [1.7, 1.35, 1.1, 0.92, 0.8],
-                         'MainRatio': 39, 'ReversGearRatio': 1.6}},
+                         'MaxForwardSlipToBlockChangeGear': 0.5, 'GearsRatio': [2.9, 2.0, 1.45, 1.1, 0.82],
+                         'MainRatio': 21, 'ReversGearRatio': 2.9}},
             {'type': 'CarLighting', 'TurnsSwitchHalfRepeatTime': 0.4},
             damage_controller(['Cab/Interior', 'SteeringWheel'], WHEELS + ['Exhaust', 'Hitch', 'FrontAxle'],
                               DamageFactor=2.0, DeformMultiplier=0.4),
+            # A heavy frame: the body gives little before the zone is spent.
+            crumple_zones((900000, 2000000, 0, 0.35), (900000, 2000000, 0, 0.3), (400000, 1000000, 0, 0.25)),
         ],
-        'children': [node('COM', [0, 0.8, -0.35]), sfx([0, 1.2, 1.2]), vfx([0.28, 2.45, 1.45], [-90, 0, 0]),
-                     body, cab, glasses(), lamps(), bonnet] + sides +
+        'children': [driver_seat([0, 2.15, -0.9]), node('COM', [0, 0.8, -0.35]), sfx([0, 1.2, 1.2]),
+                     vfx([0.28, 2.45, 1.45], [-90, 0, 0]), body, cab, glasses(), lamps(), bonnet] + sides +
                     [weights, grille, axle, steering, exhaust, hitch] + wheels(),
     }
     write('templates/vehicles/tractor.json', root)
