@@ -51,7 +51,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="wf-generated-") as tmp:
         copy = os.path.join(tmp, "content")
         shutil.copytree(content, copy)
-        env = dict(os.environ, WF_CONTENT_ROOT=copy)
+        # No byte-code caches left in the source tree by a test run.
+        env = dict(os.environ, WF_CONTENT_ROOT=copy, PYTHONDONTWRITEBYTECODE="1")
         written = set()
         for rel in GENERATORS:
             before = snapshot(copy)
