@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "platform/math/mathf.h"
 #include "platform/physics/collider.h"
@@ -96,13 +95,6 @@ constexpr float kTreadFacing = 0.8f;
 constexpr float kSidewallFacing = 0.5f;
 /// Wheels spread less than this across the body make a single-track vehicle, m.
 constexpr float kSingleTrackWidth = 0.2f;
-/// Share of the slip at the curve's peak below which a tyre counts as rolling (see
-/// SubstepsFor).
-constexpr float kSteadyShare = 1.0f;
-/// Most of its slip angle a rolling tyre may close within one sub-step, and the fewest
-/// sub-steps such a body takes.
-constexpr float kSlipClosedPerSubstep = 0.25f;
-constexpr int kFewestSubsteps = 3;
 
 float SignOf(float v) { return v >= 0 ? 1.0f : -1.0f; }
 
@@ -153,12 +145,6 @@ struct CurveKernel {
     divide = !std::isfinite(rise);
     invSpan = 1.0f / (asymptoteSlip - extremumSlip);
   }
-  /// The steepest the curve gets, grip per unit of slip (infinite for a step at zero).
-  float Steepest() const {
-    const float fall = 1.5f * std::fabs(asymptoteValue - extremumValue) * std::fabs(invSpan);
-    if (divide || !(extremumSlip > 0)) return std::numeric_limits<float>::infinity();
-    return std::fmax(std::fabs(rise), fall);
-  }
   float Evaluate(float slip) const {
     const float s = std::fabs(slip);
     if (s <= extremumSlip) {
@@ -195,12 +181,12 @@ struct WheelWork {
   btRigidBody* ground;
   Collider* groundCollider;
   // Fixed over the sub-steps of one step.
-  float R, inertia, brakeTorque, loadStiffF, loadStiffS, denomF;
+  float R, inertia, brake, loadStiffF, loadStiffS, denomF;
   // Their reciprocals: the sub-steps multiply, keeping divisions out of the chain from one
   // wheel's impulse to the next's.
   float invKf, invKs, invDenomF;
   CurveKernel curveF, curveS;
-  btVector3 loadDv, loadDw;  // the suspension's change of velocity and spin per second
+  btVector3 loadDv, loadDw;  // the suspension impulse's change of velocity and spin per sub-step
   // Per unit of friction impulse along fwd / side: the body's change of velocity and spin, and
   // the lever arm's cross products that turn the body's spin into contact speed along them.
   btVector3 dvF, dvS, dwF, dwS, rf, rs;
@@ -252,146 +238,6 @@ void SprungMasses(const std::vector<WheelWork>& work, const btMatrix3x3& basis, 
     return;
   }
   for (float& m : out) m = static_cast<float>(m * mass / sum);
-}
-
-/// Sub-steps the body's tyres need this step, at most `most`. Along the tread a tyre inside
-/// the rising part of its curve rolls like a rigid contact (its wheel's small inertia closes a
-/// slip within a fraction of a sub-step) as long as the drive and brake torques of one
-/// sub-step do not kick the wheel's spin past the curve's peak before the tyre answers. Across
-/// the tread the tyre closes its slip angle at a rate set by the load, the curve's steepest
-/// rise and the speed, and the sub-steps need to be short against it. A tyre already past
-/// the peak along the tread (spinning or locked), or slow enough to hold the ground still,
-/// depends on how finely the step is cut, and the body takes all of them.
-int SubstepsFor(const std::vector<WheelWork>& work, const float* speeds, float dt, int most) {
-  const size_t n = work.size();
-  float needed = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const WheelWork& k = work[i];
-    if (!k.grounded) continue;
-    const float vf = speeds[i], vs = speeds[n + i];
-    if (vf * vf + vs * vs < 4.0f * kStaticSpeed * kStaticSpeed) return most;
-    const float along = std::fabs(vf);
-    const float floorF = Fmax(along, kSlipSpeedFloor);
-    const float steadySlip = kSteadyShare * k.curveF.extremumSlip;
-    if (!(std::fabs(k.omega * k.R - vf) < steadySlip * floorF)) return most;
-    const float torque = std::fabs(k.wheel->MotorTorque()) + k.brakeTorque;
-    const float kick = torque * dt * k.R / (k.inertia * floorF * steadySlip);
-    const float drift = k.ks * k.loadStiffS * k.curveS.Steepest() * dt /
-                        (Fmax(along, kSlipAngleFloor) * kSlipClosedPerSubstep);
-    needed = Fmax(needed, Fmax(kick, drift));
-  }
-  if (!(needed < static_cast<float>(most))) return most;
-  return std::min(most, std::max(kFewestSubsteps, static_cast<int>(std::ceil(needed))));
-}
-
-/// Runs the tyre model's sub-steps of one step of dt on the contact speeds in `speeds` (fwd,
-/// side, then their change per second from the suspension and gravity), with the impulse
-/// couplings between contacts in `coupling`.
-void RunTyreSubsteps(std::vector<WheelWork>& work, const float* coupling, float* speeds, int steps, float dt,
-                     bool passive) {
-  const size_t n = work.size();
-  float* const vfAt = speeds;
-  float* const vsAt = vfAt + n;
-  const float* const pushF = vsAt + n;
-  const float* const pushS = pushF + n;
-  const float h = dt / static_cast<float>(steps);
-  for (WheelWork& k : work) k.sumP = k.sumPs = 0;
-  for (int step = 0; step < steps; ++step) {
-    if (!passive)
-      for (size_t j = 0; j < n; ++j) {
-        vfAt[j] += pushF[j] * h;
-        vsAt[j] += pushS[j] * h;
-      }
-    for (size_t i = 0; i < n; ++i) {
-      WheelWork& k = work[i];
-      const PhysicsWheel& w = *k.wheel;
-      const float R = k.R;
-      const float inertia = k.inertia;
-      const float brake = k.brakeTorque * h;
-      const float omegaM = k.omega + (w.MotorTorque() - w.wheelDampingRate * k.omega) * h / inertia;
-      if (!k.grounded || passive) {
-        if (passive && k.grounded) {
-          k.omega = 0;
-          continue;
-        }
-        k.omega = std::fabs(inertia * omegaM) <= brake ? 0.0f : omegaM - SignOf(omegaM) * brake / inertia;
-        continue;
-      }
-      // The contact's speed over the ground along fwd and side.
-      const float vf = vfAt[i];
-      const float vs = vsAt[i];
-      const float floorF = Fmax(std::fabs(vf), kSlipSpeedFloor);
-      k.slipF = (omegaM * R - vf) / floorF;
-      k.slipS = SlipAngle(vs, Fmax(std::fabs(vf), kSlipAngleFloor));
-      const CurveKernel& cf = k.curveF;
-      const CurveKernel& cs = k.curveS;
-      // Static grip near standstill: while neither the body nor the tyre surface moves over
-      // the ground, the contact may hold with the curve's peak. At a ground speed of the
-      // static speed or more nothing holds whatever the tyre does, and no root is needed.
-      const float groundSpeed2 = vf * vf + vs * vs;
-      const bool sliding = groundSpeed2 >= kStaticSpeed * kStaticSpeed;
-      const float groundSpeed = sliding ? 0.0f : std::sqrt(groundSpeed2);
-      auto holdAt = [&](float slipSpeed) {
-        if (sliding) return 0.0f;
-        const float moving = Fmax(groundSpeed, std::fabs(slipSpeed));
-        return std::clamp(1.0f - moving / kStaticSpeed, 0.0f, 1.0f);
-      };
-      auto limitF = [&](float slip, float hold) {
-        return k.loadStiffF * Fmax(cf.Evaluate(slip), hold * cf.extremumValue) * h;
-      };
-      const float hold = holdAt(omegaM * R - vf);
-      const float limF = limitF(k.slipF, hold);
-      const float limS = k.loadStiffS * Fmax(cs.Evaluate(k.slipS), hold * cs.extremumValue) * h;
-
-      // Longitudinal: either the brake holds the wheel still (the tyre then works against a
-      // locked wheel, with the grip a locked wheel has) or the wheel turns, braked by at most
-      // the brake torque.
-      bool locked = false;
-      float lockP = 0;
-      if (brake > 0) {
-        const float lockLimit = limitF(-vf / floorF, holdAt(-vf));
-        lockP = std::clamp(-vf * k.invKf, -lockLimit, lockLimit);
-        locked = std::fabs(inertia * omegaM - lockP * R) <= brake;
-      }
-      float P;
-      float omegaB = omegaM;
-      const float turnSign = SignOf(inertia * omegaM - lockP * R);
-      auto spin = [&](float p) {
-        if (locked) {
-          const float q = std::clamp(inertia * omegaM - p * R, -brake, brake);
-          return omegaM - (p * R + q) / inertia;
-        }
-        const float w2 = omegaB - p * R / inertia;
-        // The brake slows the wheel; it never turns it the other way.
-        return brake > 0 && SignOf(w2) != turnSign ? 0.0f : w2;
-      };
-      if (locked) {
-        P = lockP;
-        if (limF < std::fabs(P)) P = std::clamp(P, -limF, limF);
-      } else {
-        if (brake > 0) omegaB = omegaM - turnSign * brake / inertia;
-        const float u = omegaB * R - vf;
-        P = std::clamp(u * k.invDenomF, -limF, limF);
-      }
-      float Ps = std::clamp(-vs * k.invKs, -limS, limS);
-      // Friction circle: both directions together get no more than the larger grip.
-      const float budget = Fmax(limF, limS);
-      const float total2 = P * P + Ps * Ps;
-      if (total2 > budget * budget && total2 > 0) {
-        const float sc = budget / std::sqrt(total2);
-        P *= sc;
-        Ps *= sc;
-      }
-      k.omega = spin(P);
-      const float* row = coupling + 4 * n * i;
-      for (size_t j = 0; j < n; ++j) {
-        vfAt[j] += P * row[j] + Ps * row[n + j];
-        vsAt[j] += P * row[2 * n + j] + Ps * row[3 * n + j];
-      }
-      k.sumP += P;
-      k.sumPs += Ps;
-    }
-  }
 }
 
 }  // namespace
@@ -530,8 +376,7 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
     k.load = std::fmax(force, 0.0f);
   }
 
-  // Sub-stepped tyre model on a local copy of the body's velocity. The wheels' settings give
-  // the most sub-steps the body takes; how fast its tyres close their slip may need fewer.
+  // Sub-stepped tyre model on a local copy of the body's velocity.
   int steps = 1;
   const float speed = v.length();
   for (const WheelWork& k : work) {
@@ -539,12 +384,14 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
     steps = std::max(steps, speed < w.SubstepThreshold() ? w.SubstepsBelow() : w.SubstepsAbove());
   }
   if (passive) steps = 1;
+  const float h = dt / static_cast<float>(steps);
   for (WheelWork& k : work) {
     k.impulse.setZero();
     const PhysicsWheel& w = *k.wheel;
     k.R = std::fmax(w.radius, 0.01f);
     k.inertia = std::fmax(0.5f * w.mass * k.R * k.R, 1e-3f);
-    k.brakeTorque = w.BrakeTorque();
+    k.brake = w.BrakeTorque() * h;
+    k.sumP = k.sumPs = 0;
     k.groundVf = k.groundVs = 0;
     if (k.grounded) {
       const btVector3 rf = k.arm.cross(k.fwd), rs = k.arm.cross(k.side);
@@ -571,7 +418,7 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
         k.groundVf = gv.dot(k.fwd);
         k.groundVs = gv.dot(k.side);
       }
-      const btVector3 jn = k.up * k.load;
+      const btVector3 jn = k.up * (k.load * h);
       k.loadDv = jn * linFactor * invMass;
       k.loadDw = invI * k.arm.cross(jn);
     }
@@ -586,15 +433,15 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
   // Rows of wheel i: its unit fwd impulse's effect on every contact's fwd speed, its unit side
   // impulse's on the fwd speeds, then the same two on the side speeds.
   coupling.assign(4 * n * n, 0.0f);
-  // Contact speeds along fwd (first n) and side (next n), then the change per second the
+  // Contact speeds along fwd (first n) and side (next n), then the per-sub-step change the
   // suspension and gravity make to them.
   speeds.assign(4 * n, 0.0f);
+  float* const vfAt = speeds.data();
+  float* const vsAt = vfAt + n;
+  float* const pushF = vsAt + n;
+  float* const pushS = pushF + n;
   {
-    float* const vfAt = speeds.data();
-    float* const vsAt = vfAt + n;
-    float* const pushF = vsAt + n;
-    float* const pushS = pushF + n;
-    btVector3 pushV = g * linFactor, pushW(0, 0, 0);
+    btVector3 pushV = g * h * linFactor, pushW(0, 0, 0);
     for (const WheelWork& k : work)
       if (k.grounded) {
         pushV += k.loadDv;
@@ -623,12 +470,102 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
     }
   }
 
-  // A body whose tyres all grip takes the coarse pass; the first tyre at its limit (or a brake
-  // on a wheel on the ground, where the wheel may lock) sends it back to the full count.
-  // A single-track vehicle balances on its tyres' side forces, which the cut of the step
-  // changes: it keeps every sub-step.
-  if (!passive && !singleTrack && steps > 1) steps = SubstepsFor(work, speeds.data(), dt, steps);
-  RunTyreSubsteps(work, coupling.data(), speeds.data(), steps, dt, passive);
+  for (int step = 0; step < steps; ++step) {
+    if (!passive)
+      for (size_t j = 0; j < n; ++j) {
+        vfAt[j] += pushF[j];
+        vsAt[j] += pushS[j];
+      }
+    for (size_t i = 0; i < n; ++i) {
+      WheelWork& k = work[i];
+      const PhysicsWheel& w = *k.wheel;
+      const float R = k.R;
+      const float inertia = k.inertia;
+      const float brake = k.brake;
+      const float omegaM = k.omega + (w.MotorTorque() - w.wheelDampingRate * k.omega) * h / inertia;
+      if (!k.grounded || passive) {
+        if (passive && k.grounded) {
+          k.omega = 0;
+          continue;
+        }
+        k.omega = std::fabs(inertia * omegaM) <= brake ? 0.0f : omegaM - SignOf(omegaM) * brake / inertia;
+        continue;
+      }
+      // The contact's speed over the ground along fwd and side.
+      const float vf = vfAt[i];
+      const float vs = vsAt[i];
+      const float floorF = Fmax(std::fabs(vf), kSlipSpeedFloor);
+      k.slipF = (omegaM * R - vf) / floorF;
+      k.slipS = SlipAngle(vs, Fmax(std::fabs(vf), kSlipAngleFloor));
+      const CurveKernel& cf = k.curveF;
+      const CurveKernel& cs = k.curveS;
+      // Static grip near standstill: while neither the body nor the tyre surface moves over
+      // the ground, the contact may hold with the curve's peak. At a ground speed of the
+      // static speed or more nothing holds whatever the tyre does, and no root is needed.
+      const float groundSpeed2 = vf * vf + vs * vs;
+      const bool sliding = groundSpeed2 >= kStaticSpeed * kStaticSpeed;
+      const float groundSpeed = sliding ? 0.0f : std::sqrt(groundSpeed2);
+      auto holdAt = [&](float slipSpeed) {
+        if (sliding) return 0.0f;
+        const float moving = Fmax(groundSpeed, std::fabs(slipSpeed));
+        return std::clamp(1.0f - moving / kStaticSpeed, 0.0f, 1.0f);
+      };
+      auto limitF = [&](float slip, float hold) {
+        return k.loadStiffF * Fmax(cf.Evaluate(slip), hold * cf.extremumValue) * h;
+      };
+      const float hold = holdAt(omegaM * R - vf);
+      const float limF = limitF(k.slipF, hold);
+      const float limS = k.loadStiffS * Fmax(cs.Evaluate(k.slipS), hold * cs.extremumValue) * h;
+
+      // Longitudinal: either the brake holds the wheel still (the tyre then works against a
+      // locked wheel, with the grip a locked wheel has) or the wheel turns, braked by at most
+      // the brake torque.
+      bool locked = false;
+      float lockP = 0;
+      if (brake > 0) {
+        const float lockLimit = limitF(-vf / floorF, holdAt(-vf));
+        lockP = std::clamp(-vf * k.invKf, -lockLimit, lockLimit);
+        locked = std::fabs(inertia * omegaM - lockP * R) <= brake;
+      }
+      float P;
+      float omegaB = omegaM;
+      const float turnSign = SignOf(inertia * omegaM - lockP * R);
+      auto spin = [&](float p) {
+        if (locked) {
+          const float q = std::clamp(inertia * omegaM - p * R, -brake, brake);
+          return omegaM - (p * R + q) / inertia;
+        }
+        const float w2 = omegaB - p * R / inertia;
+        // The brake slows the wheel; it never turns it the other way.
+        return brake > 0 && SignOf(w2) != turnSign ? 0.0f : w2;
+      };
+      if (locked) {
+        P = lockP;
+        if (limF < std::fabs(P)) P = std::clamp(P, -limF, limF);
+      } else {
+        if (brake > 0) omegaB = omegaM - turnSign * brake / inertia;
+        const float u = omegaB * R - vf;
+        P = std::clamp(u * k.invDenomF, -limF, limF);
+      }
+      float Ps = std::clamp(-vs * k.invKs, -limS, limS);
+      // Friction circle: both directions together get no more than the larger grip.
+      const float budget = Fmax(limF, limS);
+      const float total2 = P * P + Ps * Ps;
+      if (total2 > budget * budget && total2 > 0) {
+        const float sc = budget / std::sqrt(total2);
+        P *= sc;
+        Ps *= sc;
+      }
+      k.omega = spin(P);
+      const float* row = coupling.data() + 4 * n * i;
+      for (size_t j = 0; j < n; ++j) {
+        vfAt[j] += P * row[j] + Ps * row[n + j];
+        vsAt[j] += P * row[2 * n + j] + Ps * row[3 * n + j];
+      }
+      k.sumP += P;
+      k.sumPs += Ps;
+    }
+  }
   for (WheelWork& k : work)
     if (k.grounded) k.impulse = k.fwd * k.sumP + k.side * k.sumPs;
 
