@@ -155,7 +155,8 @@ void VehicleSFX::Update() {
     // what was gathered so far.
     if (!data) return;
     ++data->WheelsCount;
-    if (wheel->SlipNormalized() > data->Slip) data->Slip = wheel->SlipNormalized();
+    // Tracks do not squeal as tyres do when they slew.
+    if (!wheel->Track && wheel->SlipNormalized() > data->Slip) data->Slip = wheel->SlipNormalized();
   }
 
   const float speed = vehicle->CurrentSpeed();
