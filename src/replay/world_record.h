@@ -85,8 +85,8 @@ struct StepRecord {
   std::vector<LampChange> lamps;
   std::vector<DetachChange> detach;
   std::vector<ImpactEvent> impacts;
-  /// The step did something a rewind cannot undo (a wheel knocked off, a part fallen off,
-  /// a body removed from the world): rewinding stops at its end.
+  /// The step did something a rewind cannot undo (a body removed from the world, as a car
+  /// replaced by a reset): rewinding stops at its end.
   bool irreversible = false;
 
   void Clear() {

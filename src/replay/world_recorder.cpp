@@ -310,7 +310,6 @@ void WorldRecorder::Capture(StepRecord& rec) {
     const float health = part->LooseHealth();
     if (state == t.state && health == t.health) continue;
     rec.detach.push_back({i, t.state, state, t.health, health});
-    if (state == 2 && t.state != 2) rec.irreversible = true;
     if (state == 1 && t.state == 0) {
       if (RigidBody* rb = part->RB()) TrackBody(*rb);
       if (auto v = known_[kViews].find(&part->object()); v != known_[kViews].end())
@@ -324,11 +323,8 @@ void WorldRecorder::Capture(StepRecord& rec) {
     DamageableObject* part = t.part.Get();
     if (!part || part->Health == t.health) continue;
     rec.health.push_back({i, t.health, part->Health});
-    // A wheel knocked off leaves on a body of its own, out of the vehicle: not undone.
-    if (t.isWheel && part->IsDead() && t.health > 0.0f) {
-      rec.irreversible = true;
-      rescanSoon_ = true;
-    }
+    // A wheel knocked off leaves on a body of its own, to be tracked.
+    if (t.isWheel && part->IsDead() && t.health > 0.0f) rescanSoon_ = true;
     t.health = part->Health;
   }
   for (uint32_t i = 0; i < lamps_.size(); ++i) {
