@@ -367,6 +367,8 @@ void ReplayDirector::OnSceneUnloading(Scene&) {
   banner_ = {};
   watched_ = {};
   raised_.clear();
+  sounds_.clear();
+  HearWhilePaused(false);
   crashReplayAt_ = -1.0;
 }
 
@@ -413,6 +415,7 @@ void ReplayDirector::LeaveReplay() {
   if (mode_ != ReplayMode::Replaying) return;
   // Everything back as it was when the replay began.
   recorder_.ShowStep(liveStep_);
+  ShowLiveSound();
   mode_ = ReplayMode::Live;
   GiveCameraBack();
   HideInterface(false);
@@ -443,13 +446,17 @@ void ReplayDirector::ShowReplayStep(double cursor) {
     if (step > before && before >= fromStep_ && mode_ == ReplayMode::Replaying) RaiseImpacts(before, step);
     shownStep_ = step;
   }
-  recorder_.ShowBetween(step, static_cast<float>(cursor - static_cast<double>(step)));
+  const float between = static_cast<float>(cursor - static_cast<double>(step));
+  recorder_.ShowBetween(step, between);
+  ShowSoundAt(step, between);
 }
 
 void ReplayDirector::RaiseImpacts(uint64_t fromExclusive, uint64_t toInclusive) {
   for (uint64_t s = fromExclusive + 1; s <= toInclusive; ++s) {
     const StepRecord* rec = recorder_.At(s);
-    if (!rec) continue;
+    if (!rec || rec->impacts.empty()) continue;
+    // Heard at the moment they began (several steps may pass in one frame).
+    ShowSoundAt(s, 0.0f);
     for (const ImpactEvent& e : rec->impacts)
       if (VehicleController* v = recorder_.VehicleOf(e.vehicle))
         ActionExtentions::SafeInvoke(v->CollisionAction, v, e.contact);
@@ -650,6 +657,8 @@ void ReplayDirector::LateFrame() {
       return;
     }
     replayTime_ = static_cast<float>((cursor_ - static_cast<double>(fromStep_)) * fixedDt);
+    // A paused replay is as silent as a paused game; a playing one is heard.
+    HearWhilePaused(played > 0.0f);
     ShowReplayStep(cursor_);
     RunParticles(played);
     PlaceReplayCamera();

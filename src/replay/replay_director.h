@@ -6,7 +6,8 @@
 //   paused
 //              or a step at a time, through the cut cameras (replay_shots.h). Contacts that
 //              began on vehicles raise their sound and effects again as the replay passes them,
-//              and particles run on replay time. Leaving (or the end) puts the world back as it
+//              the engines and tyres sound as they did then, and particles run on replay
+//              time (sounds keep their pitch in slow motion). Leaving (or the end) puts the world back as it
 //              was when the replay began.
 //   rewinding  while the key is held time runs backwards through the record (never past
 //              what cannot be undone); on release play goes on from there, with the damage of
@@ -48,6 +49,7 @@ class Camera;
 class Canvas;
 class Text;
 class InputControl;
+class VehicleSFX;
 struct Collision;
 
 enum class ReplayMode { Live, Replaying, Rewinding, Photo };
@@ -143,6 +145,13 @@ class ReplayDirector : public Subsystem {
   void HideInterface(bool hide);
   void ShowReplayStep(double cursor);
   void RaiseImpacts(uint64_t fromExclusive, uint64_t toInclusive);
+  // replay_sound.cpp
+  /// The vehicles' sound follows the record `t` (0..1) of the way from `step` to the next.
+  void ShowSoundAt(uint64_t step, float t);
+  /// The vehicles' sound follows them live again; the paused game is silent.
+  void ShowLiveSound();
+  void HearWhilePaused(bool on);
+  VehicleSFX* SoundOf(uint32_t track);
   void RunParticles(float dt);
   void PlaceReplayCamera();
   /// Where the camera must be, coming from `target`, to have no wall between them.
@@ -167,6 +176,8 @@ class ReplayDirector : public Subsystem {
   Vec3 crashPoint_, crashDirection_{0, 0, 1};
   double crashReplayAt_ = -1.0;
   std::vector<Ref<VehicleController>> raised_;  ///< cars whose impact callbacks are ours
+  /// The sound of each recorded vehicle (by its track), found as a replay needs it.
+  std::vector<Ref<VehicleSFX>> sounds_;
 
   // Replay.
   uint64_t fromStep_ = 0, endStep_ = 0, impactStep_ = 0, liveStep_ = 0;

@@ -6,7 +6,8 @@
 // movable and detachable parts), and as changes with their before and after values: the
 // vertices each dent moved (never whole meshes), the health of damageable parts (glass,
 // lamps, wheels), lamps switched, detachable parts coming loose or falling off, and the
-// contacts that began on vehicles (what their sound and effects are raised with). The oldest
+// contacts that began on vehicles (what their sound and effects are raised with); and what
+// drives each vehicle's sound (speed, engine, wheel slip). The oldest
 // step is dropped as each new one comes, and storage is reused, so memory stops growing once
 // the window is full (BytesUsed reports it).
 //
@@ -34,6 +35,7 @@ namespace wf {
 class RigidBody;
 class Object;
 class VehicleController;
+class CarController;
 class VehicleDamageController;
 class DamageableObject;
 class DetachableObject;
@@ -139,6 +141,8 @@ class WorldRecorder : public Subsystem {
   };
   struct VehicleTrack {
     Ref<VehicleController> vehicle;
+    /// The same vehicle when it is a car (its engine drives the sound).
+    Ref<CarController> car;
   };
 
   StepRecord& PushStep();
@@ -151,6 +155,7 @@ class WorldRecorder : public Subsystem {
   void TrackDamage(VehicleDamageController& controller);
   void OnMeshRebuilding(VehicleDamageController& controller, const DamageMeshData& record);
   void Capture(StepRecord& rec);
+  void CaptureSounds(StepRecord& rec);
   void Clear();
 
   // world_playback.cpp

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
+#include "audio/vehicle_sfx.h"
+#include "platform/audio/audio_system.h"
 #include "platform/input/input_system.h"
 #include "platform/render/camera.h"
 #include "platform/ui/canvas.h"
 #include "replay_fixture.h"
+#include "vehicle/car_controller.h"
 #include "vehicle/vehicle_controller.h"
 
 namespace wf::test {
@@ -191,6 +195,101 @@ TEST_F(ReplayDirectorTest, PhotoModeStopsTimeHidesTheInterfaceAndKeepsNearTheCar
   EXPECT_TRUE(before->Enabled());
   EXPECT_FALSE(engine->GetTime().Paused());
 }
+
+/// The impacts a car's sound played (the times it took them at) and what its engine sound was
+/// fed, live after every step and in a replay after every frame.
+class SoundWatch : public Subsystem {
+ public:
+  SoundWatch(ReplayDirector& d, WorldRecorder& r, VehicleSFX& sfx, CarController& car)
+      : director_(d), recorder_(r), sfx_(sfx), car_(car) {}
+  // After the recorder's (added first): the step it has just recorded.
+  void AfterFixedStep() override {
+    Note(live);
+    rpm[recorder_.NewestStep()] = car_.EngineRPM();
+  }
+  void LateFrame() override {
+    if (director_.Mode() != ReplayMode::Replaying) return;
+    Note(replayed);
+    if (const SoundMoment* m = sfx_.Moment()) moments.push_back({director_.ShownStep(), m->rpm});
+  }
+  std::vector<float> live, replayed;
+  std::map<uint64_t, float> rpm;  ///< live, by recorded step
+  std::vector<std::pair<uint64_t, float>> moments;
+
+ private:
+  void Note(std::vector<float>& into) {
+    if (sfx_.LastCollisionTime != last_) into.push_back(last_ = sfx_.LastCollisionTime);
+  }
+  ReplayDirector& director_;
+  WorldRecorder& recorder_;
+  VehicleSFX& sfx_;
+  CarController& car_;
+  float last_ = 0.0f;
+};
+
+class ReplaySoundTest : public ReplayDirectorTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ReplaySoundTest, EveryImpactSoundsAgainAtItsMomentAndTheEngineSoundsAsItDid) {
+  // Into the wall and the car bounces back into it: several impacts, each heard live once the
+  // gap between impacts has passed. The replay (at 1x and at 0.1x) must play the same ones at
+  // the same moments of its own time, although game time stands still.
+  director->SetCrashReplays(false);
+  CarController* car = nullptr;
+  VehicleSFX* sfx = nullptr;
+  SoundWatch* watch = nullptr;
+  // The sound starts with the car the scenario makes: watch it from its first step.
+  struct Attach : Subsystem {
+    std::function<void()> f;
+    void AfterFixedStep() override {
+      if (f) f();
+    }
+  };
+  auto& attach = engine->AddSubsystem<Attach>();
+  attach.f = [&] {
+    if (watch) return;
+    for (CarController* c : FindObjectsOfType<CarController>())
+      if (VehicleSFX* s = c->object().GetComponentInChildren<VehicleSFX>()) {
+        car = c;
+        sfx = s;
+        watch = &engine->AddSubsystem<SoundWatch>(*director, *recorder, *s, *c);
+      }
+  };
+  ASSERT_TRUE(Crash(CrashTestOptions::Target::Wall, 64).ok);
+  ASSERT_NE(watch, nullptr) << "the car has no sound";
+  Coast();
+  ASSERT_GE(watch->live.size(), 2u) << "a crash of at least two impacts";
+  AudioSystem* audio = engine->Get<AudioSystem>();
+  ASSERT_NE(audio, nullptr);
+
+  director->SetSpeedIndex(GetParam());
+  ASSERT_TRUE(director->StartReplay(recorder->OldestStep()));
+  bool heard = true;
+  for (int i = 0; i < 20000 && director->Mode() == ReplayMode::Replaying; ++i) {
+    engine->RunFrame(0.02f);
+    heard = heard && (director->Mode() != ReplayMode::Replaying || audio->HeardWhilePaused());
+  }
+  ASSERT_EQ(director->Mode(), ReplayMode::Live);
+  EXPECT_TRUE(heard) << "the replay's mix stood still with game time";
+  EXPECT_FALSE(audio->HeardWhilePaused()) << "the paused game is silent again";
+  ASSERT_EQ(watch->replayed.size(), watch->live.size());
+  for (size_t i = 0; i < watch->live.size(); ++i)
+    EXPECT_NEAR(watch->replayed[i], watch->live[i], 1e-4f) << "impact " << i;
+  // The engine as it was at the step shown, not as the stopped game has it.
+  ASSERT_FALSE(watch->moments.empty());
+  for (auto [step, rpm] : watch->moments) {
+    if (!watch->rpm.count(step)) continue;  // before the car's sound was watched
+    const float a = watch->rpm[step], b = watch->rpm.count(step + 1) ? watch->rpm[step + 1] : a;
+    EXPECT_GE(rpm, std::min(a, b) - 1e-2f) << "step " << step;
+    EXPECT_LE(rpm, std::max(a, b) + 1e-2f) << "step " << step;
+  }
+  EXPECT_EQ(sfx->Moment(), nullptr) << "live again after the replay";
+  EXPECT_EQ(car->EngineRPM(), watch->rpm.rbegin()->second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, ReplaySoundTest, testing::Values(0, 3),
+                         [](const testing::TestParamInfo<int>& i) {
+                           return i.param == 0 ? "Normal" : "Slow";
+                         });
 
 }  // namespace
 }  // namespace wf::test
