@@ -151,7 +151,7 @@ void GameMenus::Build() {
 }
 
 Object* GameMenus::BuildPause() {
-  Object* page = MakePanel(canvas_.Get(), "Pause", {560, 750});
+  Object* page = MakePanel(canvas_.Get(), "Pause", {560, 820});
   page->AddComponent<MenuPage>()->onBack = [this] { Resume(); };
   MakeLabel(page, "Title", "Paused", 44, 1, -60, 70, 24, true);
   struct Entry {
@@ -166,12 +166,13 @@ Object* GameMenus::BuildPause() {
       {"Controls", "Controls", [this] { Open("controls"); }},
       {"Help", "Help", [this] { Open("help"); }},
       {"Screenshot", "Screenshot", [this] { TakeScreenshot(); }},
+      {"Photo", "Photo", [this] { EnterPhoto(); }},
       {"Showroom", "Back to showroom", [this] { BackToShowroom(); }},
   };
   float y = 150;
   for (const Entry& e : entries) {
     MakeButton(page, e.name, e.caption, {0, y}, {440, 72}, e.action, std::string(e.name) == "Resume");
-    y += 88;
+    y += 84;
   }
   page->SetActive(false);
   return page;
@@ -308,6 +309,24 @@ void GameMenus::TakeScreenshot() {
   shotPending_ = true;
   // The picture is of the game, not of the menu over it.
   if (Object* c = canvas_.Get()) c->SetActive(false);
+}
+
+namespace {
+struct MenuHooks {
+  std::function<void()> photo;
+};
+}  // namespace
+
+std::function<void()>& GameMenus::PhotoAction(Engine& engine) { return engine.Statics<MenuHooks>().photo; }
+
+void GameMenus::EnterPhoto() {
+  const std::function<void()>& photo = PhotoAction(engine());
+  if (!photo) {
+    ShowMessage("Photo mode is not available here");
+    return;
+  }
+  Resume();
+  photo();
 }
 
 void GameMenus::ShowMessage(const std::string& text) {

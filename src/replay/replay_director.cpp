@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "core/action_extentions.h"
+#include "frontend/game_menus.h"
 #include "platform/input/input_context.h"
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
@@ -61,9 +62,17 @@ bool AnyPressed(ReplayDirector& d, bool (ReplayDirector::*test)(const char*), co
 }  // namespace
 
 ReplayDirector::ReplayDirector(Engine& engine, WorldRecorder& recorder)
-    : engine_(engine), recorder_(recorder) {}
+    : engine_(engine), recorder_(recorder) {
+  // The pause menu's Photo entry: photo mode starts at the end of the frame, as by its key.
+  GameMenus::PhotoAction(engine) = [this] {
+    if (mode_ == ReplayMode::Live) wanted_ = ReplayMode::Photo;
+  };
+}
 
-ReplayDirector::~ReplayDirector() { *alive_ = false; }
+ReplayDirector::~ReplayDirector() {
+  *alive_ = false;
+  GameMenus::PhotoAction(engine_) = nullptr;
+}
 
 // --- input -----------------------------------------------------------------------------------
 

@@ -21,7 +21,8 @@ VehicleSFX* ReplayDirector::SoundOf(uint32_t track) {
   if (track >= sounds_.size()) sounds_.resize(track + 1);
   Ref<VehicleSFX>& ref = sounds_[track];
   if (!ref)
-    if (VehicleController* v = recorder_.VehicleOf(track)) ref = v->object().GetComponentInChildren<VehicleSFX>();
+    if (VehicleController* v = recorder_.VehicleOf(track))
+      ref = v->object().GetComponentInChildren<VehicleSFX>();
   return ref.Get();
 }
 
