@@ -50,6 +50,8 @@ constexpr float kPhotoFlyRate = 6.0f;
 constexpr float kPhotoDragRate = 0.25f;
 /// Pixels a finger may move and still tap; seconds of a press that leaves photo mode.
 constexpr float kTapSlop = 20.0f;
+// Metres the two-finger move shifts the view per pixel, per metre from the pivot.
+constexpr float kPhotoPanRate = 0.002f;
 constexpr double kLongPress = 0.8;
 
 template <size_t N>
@@ -128,15 +130,15 @@ void ReplayDirector::HandleKeys() {
         LeavePhoto();
         break;
       }
-      // On a phone: a drag turns the view, a tap saves it, a long press leaves.
-      bool tapped = false, longPress = false;
-      Vec2 drag;
-      PhotoTouches(tapped, longPress, drag);
-      if (longPress) {
+      // On a phone: a drag turns the view, a tap saves it, a long press leaves, two fingers
+      // pinch to zoom and move the view.
+      PhotoGesture touch;
+      PhotoTouches(touch);
+      if (touch.longPress) {
         LeavePhoto();
         break;
       }
-      if (tapped || AnyPressed(*this, &ReplayDirector::Pressed, kSavePhotoKeys)) {
+      if (touch.tapped || AnyPressed(*this, &ReplayDirector::Pressed, kSavePhotoKeys)) {
         const std::string folder = photoFolder_.empty() ? UserPicturesFolder() : photoFolder_;
         const std::string path = NewPicturePath(folder, std::time(nullptr));
         if (path.empty())
@@ -163,8 +165,9 @@ void ReplayDirector::HandleKeys() {
           yaw += pad->rightStick().x * kPhotoTurnRate * dt;
           pitch += pad->rightStick().y * kPhotoTurnRate * dt;
         }
-      yaw += drag.x * kPhotoDragRate;
-      pitch -= drag.y * kPhotoDragRate;
+      yaw += touch.drag.x * kPhotoDragRate;
+      pitch -= touch.drag.y * kPhotoDragRate;
+      photoDistance_ *= touch.zoom;
       OrbitPhotoCamera(yaw, pitch);
       const Quat facing = Quat::Euler(0, photoYaw_, 0);
       Vec3 move;
@@ -177,7 +180,12 @@ void ReplayDirector::HandleKeys() {
       if (input)
         if (Gamepad* pad = input->lastUsedGamepad())
           move += facing * Vec3(pad->leftStick().x, 0, pad->leftStick().y);
-      if (move.SqrMagnitude() > 0) MovePhotoCamera(move * (kPhotoFlyRate * dt));
+      move *= kPhotoFlyRate * dt;
+      // The view follows the fingers: moving them right brings what is on the left to the middle.
+      const Quat look = Quat::Euler(photoPitch_, photoYaw_, 0);
+      move -= (look * Vec3::Right() * touch.pan.x + look * Vec3::Up() * touch.pan.y) *
+              (kPhotoPanRate * photoDistance_);
+      if (move.SqrMagnitude() > 0) MovePhotoCamera(move);
       break;
     }
   }
@@ -199,21 +207,45 @@ bool ReplayDirector::NewTouch() {
   return false;
 }
 
-void ReplayDirector::PhotoTouches(bool& tapped, bool& longPress, Vec2& drag) {
+void ReplayDirector::PhotoTouches(PhotoGesture& g) {
   InputSystem* input = engine_.Get<InputSystem>();
   Touchscreen* screen = input ? input->touchscreen() : nullptr;
   if (!screen) return;
   const double now = engine_.GetTime().UnscaledTime();
+  std::vector<const Touch*> down;
   for (const Touch* t : screen->touches()) {
     // The press that opened photo mode is not one of its own.
     if (t->touchId <= touchFloor_) continue;
+    if (t->IsInProgress()) down.push_back(t);
+  }
+  if (down.size() >= 2) {
+    // Two fingers: pinch to go nearer or farther, both moving together to move the view.
+    const float spread = (down[0]->position - down[1]->position).Magnitude();
+    const Vec2 middle = (down[0]->position + down[1]->position) * 0.5f;
+    if (pinching_ && pinchSpread_ > 1.0f && spread > 1.0f) {
+      g.zoom = pinchSpread_ / spread;
+      g.pan = middle - pinchMiddle_;
+    }
+    pinching_ = twoFingers_ = true;
+    pinchSpread_ = spread;
+    pinchMiddle_ = middle;
+    return;
+  }
+  pinching_ = false;
+  // Once a second finger came, the gesture is no tap, drag or long press until all are up.
+  if (twoFingers_) {
+    if (down.empty()) twoFingers_ = false;
+    return;
+  }
+  for (const Touch* t : screen->touches()) {
+    if (t->touchId <= touchFloor_) continue;
     if (t->beganThisFrame) touchStart_ = now;
     const float moved = (t->position - t->startPosition).Magnitude();
-    if (moved > kTapSlop) drag += t->delta;
+    if (moved > kTapSlop) g.drag += t->delta;
     if (t->IsInProgress()) {
-      if (moved <= kTapSlop && now - touchStart_ >= kLongPress) longPress = true;
+      if (moved <= kTapSlop && now - touchStart_ >= kLongPress) g.longPress = true;
     } else if (moved <= kTapSlop && now - touchStart_ < kLongPress) {
-      tapped = true;
+      g.tapped = true;
     }
   }
 }

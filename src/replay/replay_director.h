@@ -26,7 +26,8 @@
 //   F6 or right stick press leave
 // On a phone the Replay, Rewind and Photo buttons of the touch panel write those gamepad
 // buttons; with the interface hidden, a tap leaves a replay, and in photo mode a drag turns
-// the view, a tap saves it and a long press leaves.
+// the view, a tap saves it, a long press leaves, and two fingers pinch to zoom and move the
+// view.
 //
 // The player's car comes from the program (the session knows it); the director only reads it.
 #pragma once
@@ -135,7 +136,14 @@ class ReplayDirector : public Subsystem {
   /// Touches before a mode began are not its own.
   void NoteTouches();
   bool NewTouch();
-  void PhotoTouches(bool& tapped, bool& longPress, Vec2& drag);
+  /// What the fingers did this frame in photo mode.
+  struct PhotoGesture {
+    bool tapped = false, longPress = false;
+    Vec2 drag;          ///< one finger, pixels
+    float zoom = 1.0f;  ///< two fingers: the distance to the pivot is multiplied by it
+    Vec2 pan;           ///< two fingers moving together, pixels
+  };
+  void PhotoTouches(PhotoGesture& gesture);
   void WatchPlayer();
   void OnPlayerContact(VehicleController& car, const Collision& contact);
   void StopTime();
@@ -199,6 +207,9 @@ class ReplayDirector : public Subsystem {
   Vec3 photoPosition_;
   int touchFloor_ = 0;
   double touchStart_ = 0.0;
+  bool pinching_ = false, twoFingers_ = false;
+  float pinchSpread_ = 0.0f;
+  Vec2 pinchMiddle_;
 
   // The camera taken over and the one given back.
   Ref<Object> cameraObject_;

@@ -11,6 +11,7 @@
 #include "audio/vehicle_sfx.h"
 #include "platform/audio/audio_system.h"
 #include "platform/input/input_system.h"
+#include "platform/log/log.h"
 #include "platform/render/camera.h"
 #include "platform/ui/canvas.h"
 #include "replay_fixture.h"
@@ -194,6 +195,92 @@ TEST_F(ReplayDirectorTest, PhotoModeStopsTimeHidesTheInterfaceAndKeepsNearTheCar
   EXPECT_TRUE(hud->Enabled());
   EXPECT_TRUE(before->Enabled());
   EXPECT_FALSE(engine->GetTime().Paused());
+}
+
+TEST_F(ReplayDirectorTest, PhotoModeOnAPhoneOrbitsWithOneFingerAndPinchesAndMovesWithTwo) {
+  director->SetCrashReplays(false);
+  ASSERT_TRUE(Crash(CrashTestOptions::Target::Wall, 15).ok);
+  Coast();
+  InputContext& ctx = InputSystem::Current()->context();
+  auto& screen = static_cast<Touchscreen&>(ctx.PrimaryDevice(DeviceKind::Touchscreen));
+  // A finger's path: one touch event a frame.
+  struct Finger {
+    int id;
+    Vec2 from, to;
+  };
+  auto gesture = [&](std::vector<Finger> fingers, int frames) {
+    for (int f = 0; f <= frames; ++f) {
+      const float u = float(f) / float(frames);
+      for (const Finger& fi : fingers) {
+        const TouchPhase phase = f == 0 ? TouchPhase::Began : TouchPhase::Moved;
+        const Vec2 at = fi.from + (fi.to - fi.from) * u;
+        ctx.QueueEvent([&ctx, &screen, id = fi.id, phase, at] { ctx.TouchEvent(screen, id, phase, at); });
+      }
+      engine->RunFrame(0.02f);
+    }
+    for (const Finger& fi : fingers)
+      ctx.QueueEvent(
+          [&ctx, &screen, id = fi.id, at = fi.to] { ctx.TouchEvent(screen, id, TouchPhase::Ended, at); });
+    engine->RunFrame(0.02f);
+    engine->RunFrame(0.02f);
+  };
+  VehicleController* car = FindObjectsOfType<VehicleController>().front();
+  director->EnterPhoto();
+  ASSERT_EQ(director->Mode(), ReplayMode::Photo);
+  const Vec3 pivot = car->transform().Position() + Vec3::Up() * 0.7f;
+  auto distance = [&] { return (director->PhotoCameraPosition() - pivot).Magnitude(); };
+  // The view's right.
+  auto right = [&] { return director->ViewCamera()->transform().Rotation() * Vec3::Right(); };
+
+  // Without a window a photo saved says so in the log.
+  LogCapture logs;
+  auto saved = [&] { return logs.Count(LogLevel::Warning, "[Photo] No window to take"); };
+  int id = 20;
+  {
+    SCOPED_TRACE("one finger across the screen orbits round the car, as far from it");
+    const Vec3 at = director->PhotoCameraPosition();
+    const float d = distance();
+    gesture({{id++, {300, 400}, {600, 400}}}, 10);
+    EXPECT_GT((director->PhotoCameraPosition() - at).Magnitude(), 1.0f);
+    EXPECT_NEAR(distance(), d, 1e-3f);
+  }
+  {
+    SCOPED_TRACE("fingers spread apart come nearer");
+    const float d = distance();
+    gesture({{id++, {500, 400}, {400, 400}}, {id++, {600, 400}, {700, 400}}}, 10);
+    EXPECT_LT(distance(), d * 0.8f);
+  }
+  {
+    SCOPED_TRACE("fingers pinched together go farther");
+    const float d = distance();
+    gesture({{id++, {400, 400}, {480, 400}}, {id++, {700, 400}, {620, 400}}}, 10);
+    EXPECT_GT(distance(), d * 1.2f);
+  }
+  {
+    SCOPED_TRACE("two fingers moving together move the view, not turn it");
+    const Vec3 at = director->PhotoCameraPosition();
+    const Vec3 side = right();
+    const float d = distance();
+    gesture({{id++, {400, 400}, {600, 400}}, {id++, {500, 400}, {700, 400}}}, 10);
+    const Vec3 moved = director->PhotoCameraPosition() - at;
+    EXPECT_GT(moved.Magnitude(), 0.3f);
+    EXPECT_LT(Vec3::Dot(moved.Normalized(), side), -0.9f)
+        << "the view follows the fingers: the left comes into view";
+    EXPECT_NEAR((director->PhotoCameraPosition() - (pivot + moved)).Magnitude(), d, 0.05f * d);
+  }
+  EXPECT_EQ(director->Mode(), ReplayMode::Photo) << "no two-finger lift counts as a long press";
+  EXPECT_EQ(saved(), 0) << "nor as a tap";
+  {
+    SCOPED_TRACE("a tap saves the view");
+    gesture({{id++, {400, 400}, {400, 400}}}, 2);
+    EXPECT_EQ(saved(), 1);
+    EXPECT_EQ(director->Mode(), ReplayMode::Photo);
+  }
+  {
+    SCOPED_TRACE("a long press leaves");
+    gesture({{id++, {400, 400}, {402, 400}}}, 50);
+    EXPECT_EQ(director->Mode(), ReplayMode::Live);
+  }
 }
 
 /// The impacts a car's sound played (the times it took them at) and what its engine sound was
