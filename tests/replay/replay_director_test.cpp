@@ -132,12 +132,12 @@ TEST_F(ReplayDirectorTest, ReplaySpeedsPauseAndStepMoveThroughTheRecordAtTheirRa
 
 TEST_F(ReplayDirectorTest, HoldingTheRewindKeyUndoesTheCrashAndPlayGoesOn) {
   director->SetCrashReplays(false);
-  // Into the pole: dents, broken lamps and glass, and nothing fallen off that would stop the
-  // rewind at that step.
-  const CrashReport r = Crash(CrashTestOptions::Target::Pole, 64);
+  // Into the wall: dents, broken lamps and glass, the bumper torn off.
+  const CrashReport r = Crash(CrashTestOptions::Target::Wall, 64);
   ASSERT_TRUE(r.ok);
   ASSERT_FALSE(r.car.lampsBroken.empty());
   Coast();
+  ASSERT_GT(Losses::Count().fallen, 0);
   std::vector<DamageableObject*> broken;
   for (DamageableObject* d : FindObjectsOfType<DamageableObject>(true))
     if (d->IsDead()) broken.push_back(d);
@@ -156,6 +156,7 @@ TEST_F(ReplayDirectorTest, HoldingTheRewindKeyUndoesTheCrashAndPlayGoesOn) {
   EXPECT_FALSE(engine->GetTime().Paused());
   EXPECT_LT(recorder->NewestStep(), newest - 100);
   for (DamageableObject* d : broken) EXPECT_FALSE(d->IsDead()) << d->object().Name() << " is whole again";
+  EXPECT_EQ(Losses::Count(), Losses{}) << "the bumper is back on";
   // Play goes on, recorded from where the rewind stopped.
   const uint64_t from = recorder->NewestStep();
   for (int i = 0; i < 5; ++i) engine->RunFrame(0.02f);
