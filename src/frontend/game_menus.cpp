@@ -151,7 +151,7 @@ void GameMenus::Build() {
 }
 
 Object* GameMenus::BuildPause() {
-  Object* page = MakePanel(canvas_.Get(), "Pause", {560, 820});
+  Object* page = MakePanel(canvas_.Get(), "Pause", {560, 790});
   page->AddComponent<MenuPage>()->onBack = [this] { Resume(); };
   MakeLabel(page, "Title", "Paused", 44, 1, -60, 70, 24, true);
   struct Entry {
@@ -171,8 +171,8 @@ Object* GameMenus::BuildPause() {
   };
   float y = 150;
   for (const Entry& e : entries) {
-    MakeButton(page, e.name, e.caption, {0, y}, {440, 72}, e.action, std::string(e.name) == "Resume");
-    y += 84;
+    MakeButton(page, e.name, e.caption, {0, y}, {440, 70}, e.action, std::string(e.name) == "Resume");
+    y += 80;
   }
   page->SetActive(false);
   return page;
