@@ -3,14 +3,17 @@
 #include <fmt/format.h>
 
 #include <ctime>
+#include <iterator>
 
 #include "core/mobile_platform.h"
 #include "frontend/back.h"
 #include "frontend/controls_screen.h"
+#include "frontend/menu_grid.h"
 #include "frontend/menu_widgets.h"
 #include "frontend/player_settings.h"
 #include "frontend/settings_page.h"
 #include "frontend/viewer.h"
+#include "input/mobile_ui.h"
 #include "input/player_bindings.h"
 #include "input/user_input.h"
 #include "platform/input/input_system.h"
@@ -25,6 +28,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/fit_on_screen.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/orientation_layout.h"
 #include "platform/ui/ui_context.h"
@@ -124,6 +128,8 @@ void GameMenus::Build() {
   helpPage_ = BuildHelp();
   {
     Object* page = MakePanel(canvas, "Controls", {1260, 1000});
+    // Wider than an upright phone: shrunk to fit there rather than cut off at the edges.
+    if (IsMobilePlatform()) page->AddComponent<FitOnScreen>()->Share = 0.96f;
     page->AddComponent<MenuPage>()->onBack = [this] { Open(controlsParent_); };
     ControlsScreen* controls = page->AddComponent<ControlsScreen>();
     controls->onBack = [this] { Open(controlsParent_); };
@@ -169,10 +175,26 @@ Object* GameMenus::BuildPause() {
       {"Photo", "Photo", [this] { EnterPhoto(); }},
       {"Showroom", "Back to showroom", [this] { BackToShowroom(); }},
   };
-  float y = 150;
-  for (const Entry& e : entries) {
-    MakeButton(page, e.name, e.caption, {0, y}, {440, 70}, e.action, std::string(e.name) == "Resume");
-    y += 80;
+  const int count = static_cast<int>(std::size(entries));
+  if (IsMobilePlatform()) {
+    // Finger-sized: two columns on a screen held sideways, one upright, the panel fitted to
+    // the screen.
+    MenuGridStyle style;
+    style.top = 110;
+    const MenuGrid wide = LayOutMenuGrid(count, 2, style), tall = LayOutMenuGrid(count, 1, style);
+    for (int i = 0; i < count; ++i) {
+      const Entry& e = entries[i];
+      Button* b = MakeButton(page, e.name, e.caption, wide.centres[static_cast<size_t>(i)], style.cell,
+                             e.action, std::string(e.name) == "Resume");
+      PlaceWhenUpright(&b->object(), tall.centres[static_cast<size_t>(i)], style.cell);
+    }
+    FitPanelForTouch(page, wide.panel, tall.panel);
+  } else {
+    float y = 150;
+    for (const Entry& e : entries) {
+      MakeButton(page, e.name, e.caption, {0, y}, {440, 70}, e.action, std::string(e.name) == "Resume");
+      y += 80;
+    }
   }
   page->SetActive(false);
   return page;
@@ -215,6 +237,7 @@ std::string HelpText(const PlayerBindings& bindings) {
 
 Object* GameMenus::BuildHelp() {
   Object* page = MakePanel(canvas_.Get(), "Help", {900, 740});
+  if (IsMobilePlatform()) page->AddComponent<FitOnScreen>()->Share = 0.96f;
   page->AddComponent<MenuPage>()->onBack = [this] { Open(InLevel ? "pause" : ""); };
   MakeLabel(page, "Title", "Help", 44, 1, -56, 70, 24, true);
   Text* body = MakeLabel(page, "Text", HelpText(PlayerBindings::Of(engine())), 26, 0.5f, 20, 520, 56, false);
@@ -358,6 +381,18 @@ void GameMenus::Update() {
     }
   }
   if (Object* t = toast_.Get(); t && t->ActiveSelf() && now >= toastUntil_) t->SetActive(false);
+  if (Object* b = pauseButton_.Get(); b && page_.empty()) {
+    // The rig's panel of extra buttons slides open over the pause button's corner: the
+    // buttons under a finger there must be the panel's.
+    if (!rigPanel_ && now >= nextRigPanelLookup_) {
+      nextRigPanelLookup_ = now + 0.5;
+      auto panels = FindObjectsOfType<MobileButtonsPanel>();
+      if (!panels.empty()) rigPanel_ = panels.front();
+    }
+    const MobileButtonsPanel* panel = rigPanel_.Get();
+    const bool show = !(panel && panel->IsActiveAndEnabled() && panel->IsOpen());
+    if (b->ActiveSelf() != show) b->SetActive(show);
+  }
 
   InputSystem* input = InputSystem::Current();
   if (!input) return;

@@ -23,6 +23,7 @@ namespace wf {
 
 class Button;
 class ControlsScreen;
+class MobileButtonsPanel;
 class Text;
 
 /// A page of the menus: answers back (the east button, Backspace) with `onBack`.
@@ -76,6 +77,9 @@ class GameMenus : public Component {
   Ref<Object> canvas_, backdrop_, pauseButton_, toast_;
   Ref<Object> pausePage_, settingsPage_, controlsPage_, helpPage_;
   Ref<Object> settingsButton_;
+  /// The phone rig's panel of extra buttons: the pause button steps aside while it is open.
+  Ref<MobileButtonsPanel> rigPanel_;
+  double nextRigPanelLookup_ = 0.0;
   Ref<Text> toastText_, helpText_;
   std::string page_;
   std::string message_;

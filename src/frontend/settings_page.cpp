@@ -3,15 +3,18 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "core/mobile_platform.h"
 #include "core/player_settings_signal.h"
+#include "frontend/menu_grid.h"
 #include "frontend/menu_widgets.h"
 #include "frontend/player_settings.h"
 #include "platform/render/quality_settings.h"
 #include "platform/render/window.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
+#include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 
 namespace wf {
@@ -20,6 +23,9 @@ namespace {
 
 constexpr Vec2 kRowSize{720, 56};
 constexpr float kRowStep = 64;
+// A phone held sideways has the least height to spare: twelve items in two columns under the
+// title still come out about 9 mm tall on a 393-CSS-pixel-high screen.
+constexpr MenuGridStyle kTouchGrid{{620, 104}, 6, 76, 20, 30};
 
 std::string OnOff(bool on) { return on ? "On" : "Off"; }
 std::string Percent(int v) { return fmt::format("{0}%", v); }
@@ -31,7 +37,8 @@ Object* MakeSettingsPage(Engine& engine, Object* canvas, std::function<void()> o
                          std::function<void()> onBack) {
   const bool phone = IsMobilePlatform();
   Object* page = MakePanel(canvas, "Settings", {820, 900});
-  MakeLabel(page, "Title", "Settings", 44, 1, -56, 70, 24, true);
+  MakeLabel(page, "Title", "Settings", phone ? 40.0f : 44.0f, 1, phone ? -40.0f : -56.0f,
+            phone ? 56.0f : 70.0f, 24, true);
 
   Engine* e = &engine;
   // Each row changes one value: stored and applied at once.
@@ -45,9 +52,13 @@ Object* MakeSettingsPage(Engine& engine, Object* canvas, std::function<void()> o
   };
   const PlayerSettings now = PlayerSettings::Load(*e);
   float y = 130;
+  // On a phone the rows are laid out once they are all known (finger-sized, in columns).
+  std::vector<Object*> items;
   auto row = [&](const char* name, const char* label, std::function<std::string(int)> step,
                  std::string current) {
-    MakeOptionRow(page, name, label, {0, y}, kRowSize, std::move(step), current);
+    items.push_back(&MakeOptionRow(page, name, label, {0, y}, phone ? kTouchGrid.cell : kRowSize,
+                                   std::move(step), current)
+                         ->object());
     y += kRowStep;
   };
 
@@ -160,10 +171,26 @@ Object* MakeSettingsPage(Engine& engine, Object* canvas, std::function<void()> o
         },
         Percent(now.tiltSensitivity));
   }
+  if (phone) {
+    // Controls and Back close the list: sideways they end the second column, bottom right.
+    items.push_back(
+        &MakeButton(page, "Controls", "Controls", {0, 0}, kTouchGrid.cell, std::move(onControls))->object());
+    items.push_back(
+        &MakeButton(page, "Back", "Back", {0, 0}, kTouchGrid.cell, std::move(onBack), true)->object());
+    const int count = static_cast<int>(items.size());
+    const MenuGrid wide = LayOutMenuGrid(count, 2, kTouchGrid), tall = LayOutMenuGrid(count, 1, kTouchGrid);
+    for (size_t i = 0; i < items.size(); ++i) {
+      RectTransform* r = RectOf(*items[i]);
+      r->SetAnchoredPosition({wide.centres[i].x, -wide.centres[i].y});
+      PlaceWhenUpright(items[i], tall.centres[i], kTouchGrid.cell);
+    }
+    FitPanelForTouch(page, wide.panel, tall.panel);
+    return page;
+  }
   y += 16;
   MakeButton(page, "Controls", "Controls", {-180, y}, {340, 68}, std::move(onControls));
   MakeButton(page, "Back", "Back", {180, y}, {340, 68}, std::move(onBack), true);
-  // As tall as its rows (the desktop has more than a phone).
+  // As tall as its rows.
   RectOf(*page)->SetSizeDelta({820, y + 34 + 40});
   return page;
 }

@@ -58,6 +58,8 @@ class MobileButtonsPanel : public Component {
 
   void Open();
   void Close();
+  /// Open or opening: it covers the screen's side below its open button.
+  bool IsOpen() const { return TargetY == OpenY && OpenY != CloseY; }
 
  private:
   int openListener_ = -1;

@@ -25,7 +25,10 @@
 #include "platform/audio/audio_system.h"
 #include "platform/physics/physics_types.h"
 #include "platform/store/prefs_store.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/ui_context.h"
 #include "replay/replay_director.h"
 #include "replay/world_recorder.h"
 #include "session/game_controller.h"
@@ -114,6 +117,80 @@ TEST_F(GameMenusTest, OnAPhoneTheOnScreenPauseButtonPausesAndHidesWhilePaused) {
   Pad("buttonEast");
   EXPECT_FALSE(Menus()->Paused());
   EXPECT_TRUE(button->ActiveSelf());
+
+  // The rig's panel of extra buttons opens over the pause button's corner: it steps aside.
+  auto panels = FindObjectsOfType<MobileButtonsPanel>();
+  ASSERT_FALSE(panels.empty());
+  panels.front()->Open();
+  Frames(2);
+  EXPECT_FALSE(button->ActiveSelf()) << "under the open panel's buttons";
+  panels.front()->Close();
+  Frames(2);
+  EXPECT_TRUE(button->ActiveSelf());
+}
+
+// Phone screens in pixels with their pixels per point (CSS pixel): upright, sideways, a tablet.
+struct PhoneScreen {
+  const char* what;
+  Vec2 pixels;
+  float pixelsPerPoint;
+};
+constexpr PhoneScreen kPhoneScreens[] = {
+    {"a phone upright", {1082, 2402}, 2.625f},
+    {"a phone sideways", {2556, 1179}, 3.0f},
+    {"a tablet sideways", {2048, 1536}, 2.0f},
+};
+
+TEST_F(GameMenusTest, OnTouchScreensThePauseMenuAndSettingsAreFingerSizedAndOnTheScreen) {
+  MobileOptions(*engine).forceMobile = true;
+  LoadLevel();
+  UiContext& ui = UiContext::Of(*engine);
+  for (const PhoneScreen& screen : kPhoneScreens) {
+    SCOPED_TRACE(screen.what);
+    ui.SetScreenSize(screen.pixels);
+    ui.SetPixelsPerPoint(screen.pixelsPerPoint);
+    Keyboard("p");
+    ASSERT_EQ(Menus()->OpenPage(), "pause");
+    for (const char* page : {"pause", "settings"}) {
+      Menus()->Open(page);
+      Object* panel =
+          Find(std::string("PauseMenus/") + (page == std::string("pause") ? "Pause" : "Settings"));
+      ASSERT_NE(panel, nullptr);
+      Frames(2);
+      std::vector<std::pair<std::string, Rect>> buttons;
+      for (Button* b : panel->GetComponentsInChildren<Button>())
+        buttons.push_back({b->object().Name(), RectOf(b->object())->ScreenRect()});
+      ASSERT_GE(buttons.size(), 7u) << page;
+      for (size_t i = 0; i < buttons.size(); ++i) {
+        const auto& [name, r] = buttons[i];
+        EXPECT_GE(std::min(r.width, r.height) / screen.pixelsPerPoint, 52.0f) << page << " " << name;
+        EXPECT_TRUE(r.xMin() >= 0 && r.yMin() >= 0 && r.xMax() <= screen.pixels.x &&
+                    r.yMax() <= screen.pixels.y)
+            << page << " " << name << " runs off the screen";
+        for (size_t j = i + 1; j < buttons.size(); ++j) {
+          const Rect& o = buttons[j].second;
+          EXPECT_FALSE(r.xMin() < o.xMax() && o.xMin() < r.xMax() && r.yMin() < o.yMax() &&
+                       o.yMin() < r.yMax())
+              << page << ": " << name << " and " << buttons[j].first << " overlap";
+        }
+      }
+    }
+    // A finger on a fitted button lands on it: Back leaves the settings for the pause menu.
+    Menus()->Open("settings");
+    Frames(2);
+    Object* back = Find("PauseMenus/Settings/Back");
+    ASSERT_NE(back, nullptr);
+    const Vec2 at = RectOf(*back)->ScreenRect().Center();
+    ASSERT_EQ(input->LoadScriptText(
+                  fmt::format(R"([{{"t": 0.01, "touch": 0, "phase": "began", "position": [{0}, {1}]}},
+      {{"t": 0.03, "touch": 0, "phase": "ended", "position": [{0}, {1}]}}])",
+                              at.x, at.y)),
+              "");
+    Frames(4);
+    EXPECT_EQ(Menus()->OpenPage(), "pause");
+    Menus()->Resume();
+    Frames(2);
+  }
 }
 
 TEST_F(GameMenusTest, APhonesStoredTouchLayoutAndTiltSensitivityApplyWhenTheLevelStarts) {

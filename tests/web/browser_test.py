@@ -133,16 +133,18 @@ class Page:
 
         panel = None
         if dialog:
-            panel = next((e["rect"] for e in st["elements"] if e["name"] == dialog), None)
-            if panel is None:
+            found = next((e for e in st["elements"] if e["name"] == dialog), None)
+            if found is None:
                 raise Failure(f"{what}: no {dialog!r} on the screen")
-        inside = lambda rc: (panel[0] <= rc[0] + 1 and panel[1] <= rc[1] + 1 and
-                             rc[0] + rc[2] <= panel[0] + panel[2] + 1 and rc[1] + rc[3] <= panel[1] + panel[3] + 1)
+            panel, panel_canvas = found["rect"], found["canvas"]
+        # The panel's own items belong to it on its canvas; whatever else it overlaps (the
+        # driving controls under a menu) is covered by design.
+        own = lambda e: e["canvas"] == panel_canvas and e.get("element") == dialog
         # A control wholly off the screen is not shown (a panel slid away); one partly off is.
         screen = [0, 0, sw, sh]
         rects = [(c["label"] or c["name"], c["rect"]) for c in st["controls"]
-                 if overlap(c["rect"], screen, 0) and (not panel or inside(c["rect"]) or not overlap(c["rect"], panel))]
-        texts = [t for t in st["texts"] if not panel or inside(t["rect"]) or not overlap(t["rect"], panel)]
+                 if overlap(c["rect"], screen, 0) and (not panel or own(c) or not overlap(c["rect"], panel))]
+        texts = [t for t in st["texts"] if not panel or own(t) or not overlap(t["rect"], panel)]
 
         for name, (x, y, w, h) in rects:
             if x < -1 or y < -1 or x + w > sw + 1 or y + h > sh + 1:
@@ -229,6 +231,42 @@ def drive_with_pedal(page, what):
     return st
 
 
+def menus_run(page, name, orient):
+    """The pause menu and the settings page under a finger: every item big enough, nothing
+    off the screen or covering anything; the controls page wholly on the screen."""
+    cdp = page.cdp
+    # The rig's "More" panel slides open over the pause button's corner.
+    page.tap("the More button", name="OpenPanel")
+    page.wait_control("the open panel's close button", name="ClosePanel", timeout=5)
+    cdp.pump(0.8)
+    page.check_layout(f"{name} More panel open {orient}", cdp.state(), dialog="Panel")
+    page.tap("the panel's close button", name="ClosePanel")
+    page.wait_control("the pause button again", name="PauseButton", timeout=5)
+    page.tap("the pause button", name="PauseButton")
+    st = page.wait_control("the pause menu", name="Resume", timeout=10)
+    page.check_layout(f"{name} pause menu {orient}", st, dialog="Pause")
+    page.screenshot(f"{name}_pause_{orient}")
+    page.tap("Settings in the pause menu", name="Settings")
+    st = page.wait_control("the settings page", name="Quality", timeout=10)
+    page.check_layout(f"{name} settings {orient}", st, dialog="Settings")
+    page.screenshot(f"{name}_settings_{orient}")
+    page.tap("Back on the settings page", name="Back")
+    page.wait_control("the pause menu again", name="Resume", timeout=10)
+    page.tap("Controls in the pause menu", name="Controls")
+    st = cdp.wait_for("the controls page", lambda s: any(e["name"] == "Controls" for e in s["elements"]
+                                                           if e["canvas"] == "PauseMenus"), 10)
+    panel = next(e["rect"] for e in st["elements"] if e["name"] == "Controls" and e["canvas"] == "PauseMenus")
+    sw, sh = st["drawScreen"]
+    if panel[0] < -1 or panel[1] < -1 or panel[0] + panel[2] > sw + 1 or panel[1] + panel[3] > sh + 1:
+        raise Failure(f"{name} {orient}: the controls page {panel} runs off the {sw}x{sh} screen")
+    page.screenshot(f"{name}_controls_{orient}")
+    page.tap("Back on the controls page", name="Back")
+    page.wait_control("the pause menu after the controls page", name="Resume", timeout=10)
+    page.tap("Resume", name="Resume")
+    cdp.wait_for("the game to run on", lambda s: page.control(s, name="Resume") is None, 10)
+    log(f"  menus fit: the More panel, pause, settings and controls {orient}")
+
+
 def phone_run(cdp, base, out, summary, name, first, second, tilt):
     """One phone: showroom, START, a level, the pedal, (tilt), a rotation, back."""
     page = Page(cdp, out, summary.setdefault(name, {}))
@@ -262,6 +300,7 @@ def phone_run(cdp, base, out, summary, name, first, second, tilt):
     page.summary["draw_scale"] = cdp.eval("Module.wfDrawScale")
     log(f"  frame time {st['frameMs']:.0f} ms at {page.summary['draw_scale']:.3g} px per CSS px")
     drive_with_pedal(page, orient)
+    menus_run(page, name, orient)
 
     if tilt:
         # The layout button cycles wheel, tilt and buttons; tilt steers with the phone.
@@ -287,6 +326,7 @@ def phone_run(cdp, base, out, summary, name, first, second, tilt):
     page.check_layout(f"{name} {level} {orient2}", st, dashboard=True)
     page.screenshot(f"{name}_{level}_{orient2}")
     drive_with_pedal(page, f"{orient2}, after the rotation")
+    menus_run(page, name, orient2)
 
     page.tap("the back button", name="BackButton")
     st = cdp.wait_for("the showroom again", lambda s: s.get("scene") == "showroom" and page.control(s, label="START"), 60)
@@ -415,6 +455,10 @@ def main():
         run(cdp, base, out, summary, a.level)
         if cdp.exceptions:
             raise Failure("uncaught exceptions on the page: " + " | ".join(cdp.exceptions[:3]))
+        # The browser drops a draw its GL refuses: what it refused is missing from the picture.
+        refused = [t for _, t in cdp.console if "GL_INVALID" in t]
+        if refused:
+            raise Failure("the browser's GL refused calls: " + " | ".join(refused[:3]))
         status = 0
     except Failure as e:
         log(f"FAIL: {e}")

@@ -544,6 +544,9 @@ class GlBackend final : public RenderBackend {
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
       log::Error("[Render] shadow framebuffer incomplete");
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // The depth texture went onto whichever unit was active: a colour sampler there would
+    // read it (a browser drops that draw) if the cache still named the texture it had.
+    ForgetBindings();
   }
 
   void RenderShadowMap(const FrameData& f, const ViewData& v) {
@@ -685,17 +688,26 @@ class GlBackend final : public RenderBackend {
     else
       glEnable(GL_CULL_FACE);
 
-    BindTexture(0, TextureFor(m.mainTexture.get()));
+    // Uploads first: a texture uploaded binds itself on the active unit, which would take the
+    // place of one bound before it (the shadow map under a colour texture: a browser then
+    // drops the draw).
+    const GLuint mainTex = TextureFor(m.mainTexture.get());
+    GLuint splat = 0, layers[4] = {};
+    if (d.terrain) {
+      splat = TextureFor(d.terrain->control);
+      for (int i = 0; i < 4; ++i) layers[i] = TextureFor(d.terrain->layers[i]);
+    }
+    BindTexture(0, mainTex);
     BindTexture(1, shadowTex_);
     const bool useShadow = shadows && shadowReady_ && d.receiveShadows;
     glUniform4f(p.U("uShadow"), useShadow ? 1.0f : 0.0f, shadowTexel_,
                 float(std::clamp(f.quality.pcfRadius, 0, 2)), 1.0f);
     if (d.terrain) {
-      BindTexture(2, TextureFor(d.terrain->control));
+      BindTexture(2, splat);
       glUniform1i(p.U("uSplat"), 2);
       const char* names[4] = {"uLayer0", "uLayer1", "uLayer2", "uLayer3"};
       for (int i = 0; i < 4; ++i) {
-        BindTexture(3 + i, TextureFor(d.terrain->layers[i]));
+        BindTexture(3 + i, layers[i]);
         glUniform1i(p.U(names[i]), 3 + i);
       }
       const Vec2* t = d.terrain->layerTiling;

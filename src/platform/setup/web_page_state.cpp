@@ -83,11 +83,19 @@ bool InsidePressable(const Object& o) {
 
 nlohmann::json RectJson(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
+/// The name of the canvas's top-level element that holds `o` (a menu's panel, the dial).
+std::string TopElementName(const Object& o, const Canvas& canvas) {
+  const Transform* t = &o.transform();
+  while (t->Parent() && t->Parent() != &canvas.transform()) t = t->Parent();
+  return t->Parent() ? t->object().Name() : std::string();
+}
+
 /// What the player sees on the canvases now, in screen pixels (origin bottom left), so a test
 /// can tap "START" where the player sees it and check that nothing covers anything:
 ///   controls: every visible button and on-screen control, with its caption;
 ///   texts:    every visible text that is not a control's caption;
-///   elements: the top-level elements of each canvas (the dashboard's dial, a menu's panel).
+///   elements: the top-level elements of each canvas (the dashboard's dial, a menu's panel);
+/// controls and texts name the element they belong to.
 void DescribeCanvases(Engine& engine, nlohmann::json& j) {
   nlohmann::json controls = nlohmann::json::array(), texts = nlohmann::json::array(),
                  elements = nlohmann::json::array();
@@ -111,12 +119,14 @@ void DescribeCanvases(Engine& engine, nlohmann::json& j) {
         controls.push_back({{"name", o.Name()},
                             {"label", label},
                             {"rect", RectJson(rt->ScreenRect())},
-                            {"canvas", canvasName}});
+                            {"canvas", canvasName},
+                            {"element", TopElementName(o, *canvas)}});
       } else if (auto* t = dynamic_cast<Text*>(g); t && !t->GetText().empty() && !InsidePressable(o)) {
         texts.push_back({{"name", o.Name()},
                          {"text", t->GetText()},
                          {"rect", RectJson(rt->ScreenRect())},
-                         {"canvas", canvasName}});
+                         {"canvas", canvasName},
+                         {"element", TopElementName(o, *canvas)}});
       }
     }
   }

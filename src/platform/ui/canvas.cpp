@@ -6,6 +6,7 @@
 #include "platform/scene/fields.h"
 #include "platform/scene/object.h"
 #include "platform/scene/transform.h"
+#include "platform/ui/fit_on_screen.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/orientation_layout.h"
 #include "platform/ui/ui_context.h"
@@ -17,12 +18,14 @@ namespace {
 /// Places every descendant rectangle below `t`, whose own rectangle is `rect`. Objects
 /// without a RectTransform pass their parent's rectangle on; inactive ones are laid out too,
 /// so an element that is switched on already sits in the right place. Elements with an
-/// orientation variant take the one for `portrait` first.
+/// orientation variant take the one for `portrait` first; those that fit themselves to the
+/// screen scale once placed.
 void LayoutChildren(const Transform& t, const Rect& rect, bool portrait) {
   for (Transform* child : t.Children()) {
     if (RectTransform* rt = RectOf(child->object())) {
       if (auto* o = child->object().GetComponent<OrientationLayout>()) o->Choose(*rt, portrait);
       rt->Place(rect);
+      if (auto* f = child->object().GetComponent<FitOnScreen>()) f->Fit(*rt, rect);
       LayoutChildren(*child, rt->LocalRect(), portrait);
     } else {
       LayoutChildren(*child, rect, portrait);
