@@ -8,6 +8,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/ui_context.h"
 
 namespace wf {
 
@@ -55,6 +56,8 @@ void MobileButtonsPanel::VisitFields(FieldVisitor& f) {
   f("CloseY", CloseY);
   f("OpenY", OpenY);
   f("OpenCloseSpeed", OpenCloseSpeed);
+  f("UseWideOpen", UseWideOpen);
+  f("WideOpen", WideOpen);
   f("OpenButton", OpenButton);
   f("CloseButton", CloseButton);
 }
@@ -73,6 +76,7 @@ void MobileButtonsPanel::Start() {
   TargetY = CloseY;
   if (RectTransform* rt = RectTR.Get()) {
     Vec2 p = rt->AnchoredPosition();
+    authoredX_ = p.x;
     p.y = CloseY;
     rt->SetAnchoredPosition(p);
   }
@@ -86,12 +90,14 @@ void MobileButtonsPanel::OnDestroy() {
 }
 
 void MobileButtonsPanel::Open() {
+  open_ = true;
   TargetY = OpenY;
   if (Button* open = OpenButton.Get()) open->object().SetActive(false);
   if (Button* close = CloseButton.Get()) close->object().SetActive(true);
 }
 
 void MobileButtonsPanel::Close() {
+  open_ = false;
   TargetY = CloseY;
   if (Button* open = OpenButton.Get()) open->object().SetActive(true);
   if (Button* close = CloseButton.Get()) close->object().SetActive(false);
@@ -100,8 +106,14 @@ void MobileButtonsPanel::Close() {
 void MobileButtonsPanel::Update() {
   RectTransform* rt = RectTR.Get();
   if (!rt) return;
+  const Vec2 screen = UiContext::Of(engine()).ScreenSize();
+  const bool wide = UseWideOpen && screen.x > screen.y;
+  // It slides up and down in the column it opens in (a rotation moves it across at once).
+  TargetY = open_ ? (wide ? WideOpen.y : OpenY) : CloseY;
+  const float x = wide ? WideOpen.x : authoredX_;
   Vec2 p = rt->AnchoredPosition();
-  if (p.y == TargetY) return;
+  if (p.y == TargetY && p.x == x) return;
+  p.x = x;
   p.y = mathf::MoveTowards(p.y, TargetY, OpenCloseSpeed * engine().GetTime().DeltaTime());
   rt->SetAnchoredPosition(p);
 }

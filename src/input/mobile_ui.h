@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/math/vec.h"
 #include "platform/scene/component.h"
 #include "platform/scene/ref.h"
 
@@ -45,6 +46,10 @@ class MobileButtonsPanel : public Component {
   float OpenY = 0.0f;
   /// Units per second.
   float OpenCloseSpeed = 1000.0f;
+  /// On a screen wider than tall the open panel may sit elsewhere (beside its open button,
+  /// clear of the pedals a short screen brings up under it): its anchored position there.
+  bool UseWideOpen = false;
+  Vec2 WideOpen{0, 0};
   Ref<Button> OpenButton;
   Ref<Button> CloseButton;
   // Run time.
@@ -58,12 +63,14 @@ class MobileButtonsPanel : public Component {
 
   void Open();
   void Close();
-  /// Open or opening: it covers the screen's side below its open button.
-  bool IsOpen() const { return TargetY == OpenY && OpenY != CloseY; }
+  /// Open or opening.
+  bool IsOpen() const { return open_; }
 
  private:
   int openListener_ = -1;
   int closeListener_ = -1;
+  bool open_ = false;
+  float authoredX_ = 0.0f;
 };
 
 }  // namespace wf

@@ -239,7 +239,16 @@ def menus_run(page, name, orient):
     page.tap("the More button", name="OpenPanel")
     page.wait_control("the open panel's close button", name="ClosePanel", timeout=5)
     cdp.pump(0.8)
-    page.check_layout(f"{name} More panel open {orient}", cdp.state(), dialog="Panel")
+    st = cdp.state()
+    page.check_layout(f"{name} More panel open {orient}", st, dialog="Panel")
+    # A drawer over the pedals or the wheel would take them away while driving.
+    panel = next(e["rect"] for e in st["elements"] if e["name"] == "Panel")
+    for c in st["controls"]:
+        x, y, w, h = c["rect"]
+        if c["name"] in ("Throttle", "Brake", "HandBrake", "SteeringWheel") and \
+                x + 1 < panel[0] + panel[2] and panel[0] + 1 < x + w and y + 1 < panel[1] + panel[3] and panel[1] + 1 < y + h:
+            raise Failure(f"{name} {orient}: the open More panel covers {c['label'] or c['name']!r}")
+    page.screenshot(f"{name}_more_panel_{orient}")
     page.tap("the panel's close button", name="ClosePanel")
     page.wait_control("the pause button again", name="PauseButton", timeout=5)
     page.tap("the pause button", name="PauseButton")
