@@ -190,7 +190,19 @@ int Run(const CommandLine& cl, LogFile& logFile) {
   game.carOverride = car;
   if (replaying) {
     MobileOptions(*engine).forceMobile = session.header.mobile;
-    game.carOverride = session.header.car;
+    // The player's own car by its folder name: its place in the list depends on the folder.
+    const SessionHeader& h = session.header;
+    game.carOverride = h.carName.empty() ? h.car : UserCarIndex(*engine, h.carName);
+    if (!h.carName.empty() && game.carOverride < 0) {
+      std::fprintf(stderr, "wreckfield: --replay: the session's car '%s' is not in %s\n", h.carName.c_str(),
+                   UserCarsFolder().empty() ? "the cars folder" : UserCarsFolder().c_str());
+      return 2;
+    }
+    if (h.carName.empty() && h.car >= BuiltInCarCount(*engine)) {
+      std::fprintf(stderr, "wreckfield: --replay: the session's car %d is not in this game's line-up\n",
+                   h.car);
+      return 2;
+    }
     engine->GetTime().SetFixedDeltaTime(session.header.fixedStep);
   }
 
@@ -350,6 +362,13 @@ int Run(const CommandLine& cl, LogFile& logFile) {
     header.car = car >= 0 ? car : 0;
     if (GameController* gc = GameController::Instance()) header.car = gc->SelectedCarIndex();
     game.carOverride = header.car;
+    // A user car is named, so the recording plays wherever that car is in the folder.
+    header.carName = UserCarNameAt(*engine, header.car);
+    if (!header.carName.empty()) header.car = 0;
+    if (!header.carName.empty() && !IsSessionCarName(header.carName)) {
+      std::fprintf(stderr, "wreckfield: --record: the car's folder name cannot be stored in a session\n");
+      return 2;
+    }
     if (!IsSessionLevelName(header.level) || engine->Scenes().BuildIndexOf(header.level) < 0) {
       std::fprintf(stderr, "wreckfield: --record: '%s' is not a level of the build list\n",
                    header.level.c_str());

@@ -17,6 +17,7 @@
 #include "platform/scene/engine.h"
 #include "platform/store/prefs_store.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/driver_seat.h"
 #include "vehicle/trailer_controller.h"
 #include "vehicle/vehicle_controller.h"
 
@@ -108,6 +109,27 @@ void CameraController::UpdateActiveCamera(bool fastCameraRotation) {
     CameraView->transform().SetLocalPositionAndRotation(position, activePreset_->GetLocalRotation(size));
   LocalCameraPos = position;
   RayDistance = position.Magnitude();
+  if (activePreset_->AtSeat) RideAtSeat();
+}
+
+void CameraController::RideAtSeat() {
+  VehicleController* vehicle = Vehicle.Get();
+  if (!vehicle || !CameraView || !activePreset_) return;
+  const Transform& body = vehicle->transform();
+  Vec3 eye;
+  if (const Transform* seat = body.Find(kDriverSeatName)) {
+    eye = seat->Position();
+  } else {
+    // No seat authored: left of the middle, high in the body, as most drivers sit.
+    const Bounds& b = vehicle->Bounds();
+    eye = body.TransformPoint(b.center + Vec3(-b.extents.x * 0.4f, b.extents.y * 0.6f, 0.0f));
+  }
+  Transform& camera = CameraView->transform();
+  camera.SetPosition(eye);
+  camera.SetRotation(body.Rotation() * activePreset_->MinLocalRotation);
+  // A glide to the next preset starts from here.
+  LocalCameraPos = camera.LocalPosition();
+  RayDistance = LocalCameraPos.Magnitude();
 }
 
 bool CameraController::Initialize(VehicleController* vehicle) {
@@ -228,7 +250,10 @@ void CameraController::LateUpdate() {
         VectorExtentions::SuperSmoothLerp(root.Position(), PrevTargetPoint, target, dt, SetCameraSpeed));
   PrevTargetPoint = target;
 
-  if (!softMoving_) CheckObstacles();
+  if (preset.AtSeat)
+    RideAtSeat();  // inside the car: nothing comes between the driver and the view
+  else if (!softMoving_)
+    CheckObstacles();
 }
 
 void CameraController::CheckObstacles() {
@@ -279,6 +304,11 @@ void CameraController::SetNextCamera() {
 void CameraController::SoftMoveCamera() {
   UpdateActiveCamera(false);
   if (softMoving_) StopTask(softMoveTask_);
+  softMoving_ = false;
+  if (activePreset_->AtSeat) {
+    RideAtSeat();  // a cut: a glide into the seat would pass through the body
+    return;
+  }
   softMoving_ = true;
   // The glide's first step runs at once; if it already stands at the pose it ends there.
   const TaskId id = StartTask(DoSoftMoveCamera());

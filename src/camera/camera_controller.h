@@ -8,7 +8,9 @@
 // the player left it until the vehicle has covered DistanceAfterMouseMove metres) and
 // automatic (look along the travel direction, pitch toward the followed point within limits,
 // turn part of the way toward the nose while drifting). The camera is pulled in front of
-// obstacles between the rig root and itself.
+// obstacles between the rig root and itself. A seat preset instead puts the camera at the
+// vehicle's driver's seat, turning with the vehicle; the view cuts into the car and glides
+// out of it.
 #pragma once
 
 #include <optional>
@@ -88,6 +90,8 @@ class CameraController : public InitializePlayer {
   float VehicleSize() const;
   /// Pulls the camera in front of an obstacle between the rig root and the camera.
   void CheckObstacles();
+  /// Puts the camera at the vehicle's driver's seat, facing along the vehicle (seat presets).
+  void RideAtSeat();
   /// Whether a preset glide is running.
   bool SoftMoving() const { return softMoving_; }
 

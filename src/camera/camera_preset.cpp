@@ -54,6 +54,7 @@ void CameraPreset::VisitFields(FieldVisitor& f) {
   f("MinDistanceForRotation", MinDistanceForRotation);
   f("SetRotationSpeed", SetRotationSpeed);
   f("AdditionalRotationMultiplier", AdditionalRotationMultiplier);
+  f("AtSeat", AtSeat);
   f("MinLocalPosition", MinLocalPosition);
   f("MinLocalRotation", MinLocalRotation);
   f("MaxLocalPosition", MaxLocalPosition);

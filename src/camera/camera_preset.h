@@ -39,6 +39,9 @@ struct CameraPreset {
   float SetRotationSpeed = 5.0f;
   /// Share of the drift angle by which the view turns toward the car's nose.
   float AdditionalRotationMultiplier = 0.5f;
+  /// The camera rides at the vehicle's driver's seat, looking along its nose (turned by the
+  /// small pose's rotation), instead of following it.
+  bool AtSeat = false;
 
   // Poses; taken from the markers by Init (authored values stand when there is no marker).
   Vec3 MinLocalPosition;

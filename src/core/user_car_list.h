@@ -1,5 +1,5 @@
 // The player's own cars found at start (see session/user_cars.h), for the parts of the game
-// that show them: the showroom lists them after the built-in line-up and paints their slots.
+// that show them: the showroom lists them after the built-in line-up and paints their body and rim slots.
 #pragma once
 
 #include <memory>
@@ -18,6 +18,8 @@ struct UserCarEntry {
   std::shared_ptr<Template> car;
   /// The materials its paint slots name.
   std::vector<std::shared_ptr<Material>> paint;
+  /// The materials its rim paint slots name.
+  std::vector<std::shared_ptr<Material>> rims;
 };
 
 inline std::vector<UserCarEntry>& UserCarList(Engine& engine) {

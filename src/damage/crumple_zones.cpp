@@ -37,6 +37,12 @@ constexpr float kMinGlassCrush = 0.03f;
 constexpr float kShowStep = 0.4f;
 /// Least shown crush, m, worth redrawing the body for (a smaller rest waits for the next hit).
 constexpr float kMinSquash = 0.01f;
+/// Crush, m, past a panel's fixing that tears it through: a door the crush has gone this far
+/// into is off its lock and hangs on its hinge.
+constexpr float kPanelTearCrush = 0.1f;
+/// Gap, m, beyond the body's outline before the crush that an obstacle must leave before the
+/// panels it tore swing free.
+constexpr float kPanelClearance = 0.05f;
 /// Thinnest a box collider is made, m.
 constexpr float kMinBox = 0.1f;
 
@@ -143,6 +149,9 @@ void CrumpleZones::Start() {
     for (float& d : p.distance) d = std::fmax(d, 0.02f);
     panes_.push_back(p);
   }
+  panels_.clear();
+  for (DetachableObject* d : object().GetComponentsInChildren<DetachableObject>())
+    if (!d->DamageCheckPoints.empty()) panels_.emplace_back(d);
   preVelocity_ = rb_->Velocity();
   preAngular_ = rb_->AngularVelocity();
   ready_ = true;
@@ -183,6 +192,7 @@ void CrumpleZones::OnContact(const Collision& c) {
   h.otherBody = otherBody;
   h.otherZones = otherZones;
   h.moving = otherBody != nullptr;
+  h.crushAtStart = s.crush;
   const Vec3 dir = -normal;
   if (otherBody) {
     h.point = otherBody->transform().InverseTransformPoint(point);
@@ -248,6 +258,20 @@ void CrumpleZones::HitInWorld(const ZoneState& s, Vec3& point, Vec3& dir) const 
   }
 }
 
+void CrumpleZones::Approach(Zone z, Vec3& point, Vec3& dir, float& gap, float& closing) const {
+  const ZoneState& s = state_[z];
+  HitInWorld(s, point, dir);
+  // The point of this body's crushed face in line with the obstacle.
+  const Transform& root = transform();
+  Vec3 local = root.InverseTransformPoint(point);
+  local[AxisOf(z)] = Face(z) - SignOf(z) * s.crush;
+  const Vec3 face = root.TransformPoint(local);
+  gap = Vec3::Dot(point - face, dir);
+  const RigidBody* ob = s.hit.otherBody.Get();
+  const Vec3 otherV = ob ? ob->GetPointVelocity(point) : Vec3();
+  closing = Vec3::Dot(rb_.Get()->GetPointVelocity(face) - otherV, dir);
+}
+
 void CrumpleZones::Step(Zone z, float dt) {
   ZoneState& s = state_[z];
   Hit& h = s.hit;
@@ -257,17 +281,9 @@ void CrumpleZones::Step(Zone z, float dt) {
     return;
   }
   Vec3 P, d;
-  HitInWorld(s, P, d);
-  // The point of this body's crushed face in line with the obstacle.
-  const Transform& root = transform();
-  Vec3 local = root.InverseTransformPoint(P);
-  const int axis = AxisOf(z);
-  local[axis] = Face(z) - SignOf(z) * s.crush;
-  const Vec3 face = root.TransformPoint(local);
-  const float gap = Vec3::Dot(P - face, d);
+  float gap, closing;
+  Approach(z, P, d, gap, closing);
   RigidBody* ob = h.otherBody.Get();
-  const Vec3 otherV = ob ? ob->GetPointVelocity(P) : Vec3();
-  const float closing = Vec3::Dot(rb->GetPointVelocity(face) - otherV, d);
   if (closing <= kRestSpeed || gap > kLostGap) {
     EndHit(z);
     return;
@@ -317,7 +333,10 @@ void CrumpleZones::Step(Zone z, float dt) {
 }
 
 void CrumpleZones::EndHit(Zone z) {
-  state_[z].hit.active = false;
+  ZoneState& s = state_[z];
+  s.hit.active = false;
+  const float from = std::fmax(0.0f, s.hit.crushAtStart - ElasticDepth);
+  s.tearFrom = s.tearFrom < 0.0f ? from : std::fmin(s.tearFrom, from);
   ShowCrush(z);
 }
 
@@ -438,6 +457,36 @@ void CrumpleZones::BreakGlass() {
   }
 }
 
+void CrumpleZones::TearPanels(Zone z, float shownBefore) {
+  const float shown = ShownCrush(z);
+  if (shown <= shownBefore) return;
+  const int axis = AxisOf(z), across = AcrossOf(z);
+  const float sign = SignOf(z);
+  const float drawn = sign > 0 ? shapeMax_[axis] : -shapeMin_[axis];
+  const Hit& h = state_[z].hit;
+  const Transform& root = transform();
+  // How much of a fixing's share the crush has torn when it is `c` past the fixing: each
+  // check point holds an equal share of the part, all of it once the crush is through.
+  auto torn = [](float c) { return std::clamp(c / kPanelTearCrush, 0.0f, 1.0f); };
+  for (const Ref<DetachableObject>& ref : panels_) {
+    DetachableObject* part = ref.Get();
+    if (!part || part->IsLoose() || part->IsDetached() || !part->IsActiveAndEnabled()) continue;
+    const float share = part->LooseForce / static_cast<float>(part->DamageCheckPoints.size());
+    float wear = 0.0f;
+    for (const Vec3& q : part->DamageCheckPoints) {
+      const Vec3 p = root.InverseTransformPoint(part->transform().TransformPoint(q));
+      // As the squash draws it: full in line with the obstacle, fading out beside it.
+      const float off = p[across] < h.windowMin ? h.windowMin - p[across]
+                                                : (p[across] > h.windowMax ? p[across] - h.windowMax : 0.0f);
+      if (off >= kSideFalloff) continue;
+      const float weight = 1.0f - off / kSideFalloff;
+      const float depth = drawn - sign * p[axis];  // behind the drawn face
+      wear += share * (torn(weight * shown - depth) - torn(weight * shownBefore - depth));
+    }
+    if (wear > 0.0f) part->SetDamageForce(wear);
+  }
+}
+
 void CrumpleZones::FixedUpdate() {
   RigidBody* rb = rb_.Get();
   if (!ready_ || !rb) return;
@@ -459,6 +508,23 @@ void CrumpleZones::FixedUpdate() {
         }
       }
     }
+  }
+  // Panels the crush went through are pinned between the obstacle and the body, bent round
+  // it: they are torn loose once the obstacle is clear of the body's outline as it was before
+  // the crush, and hang on their hinges then, where a part let go around the obstacle would
+  // be thrown off by it at once.
+  for (int z = 0; z < kZoneCount; ++z) {
+    ZoneState& s = state_[static_cast<size_t>(z)];
+    if (s.tearFrom < 0.0f || s.hit.active) continue;
+    const Hit& h = s.hit;
+    if (h.other && (!h.moving || h.otherBody)) {
+      Vec3 P, d;
+      float gap, closing;
+      Approach(static_cast<Zone>(z), P, d, gap, closing);
+      if (gap <= s.crush + kPanelClearance) continue;
+    }
+    TearPanels(static_cast<Zone>(z), s.tearFrom);
+    s.tearFrom = -1.0f;
   }
   if (IsCrushing()) {
     const float dt = engine().GetTime().FixedDeltaTime();

@@ -9,7 +9,9 @@
 // zone moves back with the crush), so the physics contact never meets the body as a solid
 // block. The stop is spread over several steps and the crush depth follows from the energy.
 // The vertices of the crushed zone are squashed onto the new front, glass whose structure is
-// crushed far enough breaks, and a zone crushed through its Depth is solid from then on.
+// crushed far enough breaks, panels (doors, a bonnet) whose fixings the crush goes through
+// are torn loose to hang on their hinges, and a zone crushed through its Depth is solid from
+// then on.
 //
 // Two vehicles with crumple zones share one force (the weaker zone's) and split the crush by
 // how much each gives way; a static or kinematic obstacle takes all of it on the vehicle.
@@ -29,6 +31,7 @@ class RigidBody;
 class BoxCollider;
 class Collider;
 class GlassDO;
+class DetachableObject;
 class VehicleDamageController;
 struct Collision;
 
@@ -113,14 +116,18 @@ class CrumpleZones : public Component {
     bool moving = false;  ///< the obstacle has a body: point and dir are in its space
     int otherZone = kZoneCount;
     float otherCrushAtStart = 0.0f;
-    Vec3 point;  ///< on the obstacle's surface: world, or the other body's local space
-    Vec3 dir;    ///< from this body into the obstacle: world, or the other body's axes
+    float crushAtStart = 0.0f;  ///< this zone's
+    Vec3 point;                 ///< on the obstacle's surface: world, or the other body's local space
+    Vec3 dir;                   ///< from this body into the obstacle: world, or the other body's axes
     float forceShare = 1.0f;
     float windowMin = 0.0f, windowMax = 0.0f;  ///< the obstacle's span across the zone, root-local
   };
   struct ZoneState {
     float crush = 0.0f;
     float shown = 0.0f;  ///< crush already squashed into the vertices
+    /// Shown crush from which the panels the last hit went through wait to be torn loose (-1:
+    /// none wait): they stay pinned while the body still presses on the obstacle.
+    float tearFrom = -1.0f;
     Hit hit;
   };
   struct Pane {
@@ -134,10 +141,15 @@ class CrumpleZones : public Component {
   void EndHit(Zone z);
   /// The hit's obstacle point and direction in world space now.
   void HitInWorld(const ZoneState& s, Vec3& point, Vec3& dir) const;
+  /// The gap between zone `z`'s crushed face and its obstacle, and how fast it closes.
+  void Approach(Zone z, Vec3& point, Vec3& dir, float& gap, float& closing) const;
   float ZoneForce(Zone z) const;
   void ApplyCollider();
   void ShowCrush(Zone z);
   void BreakGlass();
+  /// Wears the fixings of the panels the crush of zone `z` has reached, by how far it went
+  /// past them since the shown crush was `shownBefore`.
+  void TearPanels(Zone z, float shownBefore);
   /// The zone's face, as authored, along its outward axis (root-local).
   float Face(Zone z) const;
 
@@ -145,6 +157,7 @@ class CrumpleZones : public Component {
   Ref<VehicleDamageController> damage_;
   std::vector<Box> boxes_;
   std::vector<Pane> panes_;
+  std::vector<Ref<DetachableObject>> panels_;
   std::array<ZoneState, kZoneCount> state_{};
   Vec3 min_, max_;            ///< the boxes' span, root-local
   Vec3 shapeMin_, shapeMax_;  ///< the drawn body's span, root-local

@@ -138,9 +138,9 @@ Object* MakeSettingsPage(Engine& engine, Object* canvas, std::function<void()> o
         return units(change([](PlayerSettings& s) { s.units = s.units == KM ? Mile : KM; }).units);
       },
       units(now.units));
-  // The running camera's presets; before one runs (the showroom), the player rigs' four.
+  // The running camera's presets; before one runs (the showroom), the desktop rig's five.
   const int known = PlayerSettingsSignal::Of(engine).cameraPresets;
-  const int presets = known > 0 ? known : 4;
+  const int presets = known > 0 ? known : 5;
   row(
       "Camera", "Camera",
       [=](int step) {

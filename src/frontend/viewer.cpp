@@ -219,13 +219,14 @@ void Viewer::ToggleWithCaption(const Ref<Object>& picker, const Ref<Text>& capti
   if (caption) caption->SetOutlineColor(picker->ActiveSelf() ? Color::White() : Color(0, 1, 0, 1));
 }
 
-// The player's own cars have body paint slots but no rim paint.
+// The player's own cars are painted in the slots their car.json names.
 void Viewer::toggleColorChassis() {
   ToggleWithCaption(colorChassis, colorChassisText,
                     !PaintKind(activeObjectName).empty() || !UserCarPaint(activeObjectName).empty());
 }
 void Viewer::toggleColorWheels() {
-  ToggleWithCaption(colorWheels, colorWheelsText, !PaintKind(activeObjectName).empty());
+  ToggleWithCaption(colorWheels, colorWheelsText,
+                    !PaintKind(activeObjectName).empty() || !UserCarRims(activeObjectName).empty());
 }
 
 void Viewer::StartGG() {

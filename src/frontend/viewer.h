@@ -127,6 +127,8 @@ class Viewer : public ButtonHandlers {
   static std::string PaintKind(const std::string& name);
   /// The paint slots of the player's own car of that name; empty for any other vehicle.
   std::vector<Material*> UserCarPaint(const std::string& name) const;
+  /// Its rim paint slots (the wheels' materials it names); empty for any other vehicle.
+  std::vector<Material*> UserCarRims(const std::string& name) const;
   /// The level-table row of the vehicle on show: the player's own cars take the sedan's.
   int LevelRow() const;
   /// The name the showroom shows for a vehicle: its authored display name, else its

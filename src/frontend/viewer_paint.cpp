@@ -128,6 +128,14 @@ std::vector<Material*> Viewer::UserCarPaint(const std::string& name) const {
   return out;
 }
 
+std::vector<Material*> Viewer::UserCarRims(const std::string& name) const {
+  std::vector<Material*> out;
+  for (const UserCarEntry& car : UserCarList(engine()))
+    if (car.name == name)
+      for (const auto& m : car.rims) out.push_back(m.get());
+  return out;
+}
+
 void Viewer::carColor(int index) {
   engine().Prefs().SetInt("car", index);
   if (activeObjectName.empty()) return;
@@ -142,6 +150,8 @@ void Viewer::carRimColor(int index) {
   if (activeObjectName.empty()) return;
   if (const std::string kind = PaintKind(activeObjectName); !kind.empty())
     Paint(GetMaterialForRimArr(kind), index);
+  else
+    Paint(UserCarRims(activeObjectName), index);
 }
 
 }  // namespace wf

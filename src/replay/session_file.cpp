@@ -22,6 +22,7 @@ constexpr uint32_t kMaxFrames = 6'000'000;
 constexpr uint32_t kMaxInputsPerFrame = 4096;
 constexpr uint32_t kMaxDevices = 256;
 constexpr size_t kMaxName = 64;
+constexpr size_t kMaxCarName = 255;  // a folder name's bytes
 
 uint32_t Crc32(std::string_view bytes) {
   static const std::array<uint32_t, 256> table = [] {
@@ -87,9 +88,9 @@ class Reader {
     std::memcpy(&f, &u, 4);
     return f;
   }
-  std::string Str() {
+  std::string Str(size_t max = kMaxName) {
     const size_t n = U8();
-    if (n > kMaxName || pos_ + n > b_.size()) return Fail(), std::string();
+    if (n > max || pos_ + n > b_.size()) return Fail(), std::string();
     std::string s(b_.substr(pos_, n));
     pos_ += n;
     return s;
@@ -260,10 +261,18 @@ bool IsSessionLevelName(std::string_view name) {
   return true;
 }
 
+bool IsSessionCarName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxCarName || name == "." || name == "..") return false;
+  for (char c : name)
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
 std::string EncodeSession(const SessionFile& s) {
   Writer p;
   p.Str(s.header.level);
   p.U32(static_cast<uint32_t>(s.header.car));
+  p.Str(s.header.carName);
   p.U64(s.header.seed);
   p.F32(s.header.fixedStep);
   p.U8(s.header.mobile ? 1 : 0);
@@ -311,12 +320,15 @@ bool DecodeSession(std::string_view bytes, SessionFile& out, std::string* error)
   SessionFile s;
   s.header.level = r.Str();
   const uint32_t car = r.U32();
+  s.header.carName = r.Str(kMaxCarName);
   s.header.seed = r.U64();
   s.header.fixedStep = r.F32();
   const uint8_t mobile = r.U8();
   if (!r.ok()) return fail("the header is cut short");
   if (!IsSessionLevelName(s.header.level)) return fail("the level name is not a plain name");
   if (car > 1000) return fail("the car index is out of range");
+  if (!s.header.carName.empty() && !IsSessionCarName(s.header.carName))
+    return fail("the car name is not a plain name");
   s.header.car = static_cast<int>(car);
   if (!(s.header.fixedStep >= 1e-4f && s.header.fixedStep <= 1.0f))
     return fail("the physics step is out of range");

@@ -1,7 +1,8 @@
 // A recorded session: what a run needs to play again exactly. The game is deterministic for
 // a given level, car, seed, physics step, frame lengths and input, so that is all it holds:
-// the level by its build-list name, the car by its index, the seed, the physics step, and per
-// rendered frame its length and the input events that reached the devices in it.
+// the level by its build-list name, the car by its line-up index or, for the player's own car,
+// by its folder name (its index depends on the cars folder), the seed, the physics step, and
+// per rendered frame its length and the input events that reached the devices in it.
 //
 // On disk (little endian):
 //   "WFSESSN\0"  magic, 8 bytes
@@ -25,13 +26,15 @@
 namespace wf {
 
 /// Raised whenever the layout below or the meaning of its fields changes.
-constexpr uint32_t kSessionFormatVersion = 1;
+constexpr uint32_t kSessionFormatVersion = 2;
 
 struct SessionHeader {
   /// Build-list name of the level ("test_track").
   std::string level;
-  /// Index of the player's car in the game settings' vehicle list.
+  /// Index of the player's car in the built-in line-up (the game settings' vehicle list).
   int car = 0;
+  /// The player's own car by its folder name; empty for a built-in car.
+  std::string carName;
   uint64_t seed = 0;
   /// Physics step, seconds.
   float fixedStep = 0.02f;
@@ -76,5 +79,8 @@ bool LoadSession(const std::string& path, SessionFile& out, std::string* error);
 
 /// A level name a session may carry: letters, digits, '_' and '-', at most 64 of them.
 bool IsSessionLevelName(std::string_view name);
+/// A car folder name a session may carry: 1 to 255 bytes, no separators or control
+/// characters, not "." or "..". It is only ever matched against the cars the game loaded.
+bool IsSessionCarName(std::string_view name);
 
 }  // namespace wf

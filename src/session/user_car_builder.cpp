@@ -10,6 +10,7 @@
 #include "platform/math/bounds.h"
 #include "platform/render/material.h"
 #include "platform/scene/asset_store.h"
+#include "vehicle/driver_seat.h"
 
 namespace wf {
 namespace {
@@ -245,7 +246,7 @@ class Builder {
     Vec3 p = bodyBounds_.center +
              Vec3(-bodyBounds_.extents.x * 0.4f, bodyBounds_.extents.y * 0.3f, -bodyBounds_.extents.z * 0.1f);
     if (seat_) p = seat_->origin;
-    return {{"name", "Seat"}, {"position", Vec(p)}};
+    return {{"name", kDriverSeatName}, {"position", Vec(p)}};
   }
 
   bool Wheels(json& root, std::string& why) {
@@ -372,13 +373,20 @@ class Builder {
     std::vector<std::string> slots = config_.paintSlots;
     if (slots.empty() && !body_->mesh->Materials().empty())
       slots.push_back(body_->mesh->Materials().front()->Name());
+    return Slots("paintSlots", slots, out.paint, why) &&
+           Slots("rimPaintSlots", config_.rimPaintSlots, out.rims, why);
+  }
+
+  bool Slots(const char* key, const std::vector<std::string>& slots,
+             std::vector<std::shared_ptr<Material>>& out, std::string& why) {
     for (const std::string& slot : slots) {
       auto it = materials_.find(slot);
       if (it == materials_.end()) {
-        why = "car.json's \"paintSlots\" names material \"" + slot + "\", which the model does not have";
+        why =
+            fmt::format("car.json's \"{}\" names material \"{}\", which the model does not have", key, slot);
         return false;
       }
-      out.paint.push_back(it->second);
+      out.push_back(it->second);
     }
     return true;
   }
@@ -507,15 +515,17 @@ class Builder {
       float anchor[3] = {0, 0, 0}, axis[3] = {0, 0, 0};
       anchor[edgeAxis] = sign * ext[edgeAxis];
       axis[axisIndex] = 1;
-      // Which way is open: the free edge moves away from the body's middle. The sign follows
-      // the doors of the built-in cars (a left door hinged at its front opens to negative angles).
+      // Which way is open: the free edge moves away from the body's middle. A positive angle
+      // moves the free edge (the middle seen from the hinge, -anchor) along axis × (-anchor): a
+      // left door hinged at its front opens to positive angles, a bonnet hinged at its rear to
+      // negative ones.
       const Vec3 anchorV(anchor[0], anchor[1], anchor[2]), axisV(axis[0], axis[1], axis[2]);
       const Vec3 outward = b.center - bodyBounds_.center;
       const int thin = e.x <= e.y && e.x <= e.z ? 0 : (e.y <= e.z ? 1 : 2);
       Vec3 out3 = Vec3::Zero();
       (thin == 0 ? out3.x : thin == 1 ? out3.y : out3.z) = 1;
       if (Vec3::Dot(out3, outward) < 0) out3 = out3 * -1.0f;
-      const float opens = -Vec3::Dot(Vec3::Cross(axisV, anchorV * -1.0f), out3);
+      const float opens = Vec3::Dot(Vec3::Cross(axisV, anchorV * -1.0f), out3);
       const float limit = 75.0f;
       joints.push_back({{"hingeAnchor", Vec(anchorV)},
                         {"hingeAxis", Vec(axisV)},

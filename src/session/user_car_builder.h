@@ -29,6 +29,8 @@ struct UserCarBuild {
   nlohmann::json root;
   /// The materials the paint slots name (the showroom colours them).
   std::vector<std::shared_ptr<Material>> paint;
+  /// The materials the rim paint slots name.
+  std::vector<std::shared_ptr<Material>> rims;
 };
 
 /// Builds car `name` from its nodes, reusing `rig` (a built-in car template's root) for

@@ -135,7 +135,7 @@ bool ParseUserCarConfig(const json& j, UserCarConfig& out, std::string& why) {
   if (!Number(j, "mass", 50, 100000, out.mass, why) || !Number(j, "tyreGrip", 0.1f, 5, out.tyreGrip, why) ||
       !Object(j, "engine", why) || !Object(j, "gearbox", why) || !Object(j, "lampColours", why) ||
       !Strings(j, "driveAxles", out.driveAxles, why) || !Strings(j, "steerAxles", out.steerAxles, why) ||
-      !Strings(j, "paintSlots", out.paintSlots, why))
+      !Strings(j, "paintSlots", out.paintSlots, why) || !Strings(j, "rimPaintSlots", out.rimPaintSlots, why))
     return false;
   if (j.contains("engine") && !Engine(j["engine"], out, why)) return false;
   if (j.contains("gearbox") && !Gearbox(j["gearbox"], out, why)) return false;

@@ -1,5 +1,5 @@
 // What a user car's car.json says about the things a model cannot: mass, engine, gearbox,
-// which axles drive and steer, tyre grip, lamp colours and which materials take the paint.
+// which axles drive and steer, tyre grip, lamp colours and which materials take the body and rim paint.
 // Every field is optional; a field of the wrong type refuses the whole file with one line
 // naming the field, so a typo never gives a car that quietly drives wrong.
 #pragma once
@@ -26,7 +26,8 @@ struct UserCarConfig {
   std::optional<float> tyreGrip;                    ///< 1 is the sedan's tyres
   /// Lamp colours by kind ("head", "tail", "brake", "indicator", "reverse"), linear 0..1.
   std::vector<std::pair<std::string, std::array<float, 3>>> lampColours;
-  std::vector<std::string> paintSlots;  ///< glTF material names
+  std::vector<std::string> paintSlots;     ///< glTF material names
+  std::vector<std::string> rimPaintSlots;  ///< the wheels' materials the rim colour paints
 };
 
 /// Reads a parsed car.json; false with `why` ("\"mass\" must be a positive number") when a

@@ -89,7 +89,7 @@ bool LoadOne(Engine& engine, const fs::path& folder, const std::string& name, co
   car->MutableData().file = path;
   engine.Assets().Add(path, car);
   if (GameSettings* settings = B::GameSettings()) settings->AvailableVehicles.push_back(car);
-  UserCarList(engine).push_back({name, car, std::move(build.paint)});
+  UserCarList(engine).push_back({name, car, std::move(build.paint), std::move(build.rims)});
   return true;
 }
 
@@ -138,6 +138,21 @@ int UserCarIndex(Engine& engine, const std::string& name) {
       if (list[i] == e.car) return static_cast<int>(i);
   }
   return -1;
+}
+
+std::string UserCarNameAt(Engine& engine, int index) {
+  GameSettings* settings = B::GameSettings();
+  if (!settings || index < 0 || index >= static_cast<int>(settings->AvailableVehicles.size())) return "";
+  const auto& car = settings->AvailableVehicles[static_cast<size_t>(index)];
+  for (const UserCarEntry& e : UserCarList(engine))
+    if (e.car == car) return e.name;
+  return "";
+}
+
+int BuiltInCarCount(Engine& engine) {
+  GameSettings* settings = B::GameSettings();
+  if (!settings) return 0;
+  return static_cast<int>(settings->AvailableVehicles.size() - UserCarList(engine).size());
 }
 
 }  // namespace wf

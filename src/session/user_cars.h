@@ -25,4 +25,10 @@ int LoadUserCars(Engine& engine, const std::string& carsFolder, std::vector<std:
 /// The vehicle-list index of the user car in folder `name`, or -1.
 int UserCarIndex(Engine& engine, const std::string& name);
 
+/// The folder name of the user car at vehicle-list index `index`; "" for a built-in car.
+std::string UserCarNameAt(Engine& engine, int index);
+
+/// How many vehicles of the list are built in (the user cars follow them).
+int BuiltInCarCount(Engine& engine);
+
 }  // namespace wf

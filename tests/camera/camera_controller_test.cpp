@@ -97,10 +97,64 @@ TEST_F(FollowCameraTest, ViewChangeCyclesPresetsAndTheChoiceIsRemembered) {
   Build(3);
   EXPECT_EQ(camera->ActivePresetIndex, 3);  // the stored choice, applied once a driver binds
   Tap("c");
+  EXPECT_EQ(camera->ActivePresetIndex, 4);
+  EXPECT_TRUE(camera->ActivePreset()->AtSeat) << "the last view is the driver's seat";
+  EXPECT_FALSE(camera->SoftMoving()) << "into the car is a cut";
+  Tap("c");
   EXPECT_EQ(camera->ActivePresetIndex, 0);
   EXPECT_EQ(engine->Prefs().GetInt("CameraIndex", -1), 0);
   EXPECT_TRUE(camera->SoftMoving());
   // The glide ends on the new preset's pose.
+  Frames(300);
+  EXPECT_FALSE(camera->SoftMoving());
+  EXPECT_NEAR(Vec3::Distance(View().LocalPosition(), kChaseSmall), 0.0f, 1e-4f);
+}
+
+// The seat view rides at the car's DriverSeat marker, facing along the car, as the car moves
+// and turns; a car without one gets a seat from its measured bounds; out of the car the view
+// glides back to the chase pose.
+TEST_F(FollowCameraTest, SeatViewRidesAtTheDriversSeatAndGlidesOut) {
+  const Vec3 seat{-0.4f, 1.2f, 0.1f};
+  struct Case {
+    const char* name;
+    bool marker;
+  };
+  for (const Case& c : {Case{"authored seat", true}, Case{"no seat", false}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    engine->Prefs().SetInt("CameraIndex", 4);
+    Build(3, {5, 0, 7}, Quat::Euler(0, 30, 0));
+    car->SetBoundsCenter({0, 0.7f, 0});
+    car->SetBoundsExtents({0.9f, 0.7f, 2.1f});
+    if (c.marker) {
+      Object* marker = CreateObject("DriverSeat");
+      marker->transform().SetParent(&car->transform(), false);
+      marker->transform().SetLocalPosition(seat);
+    }
+    ASSERT_TRUE(camera->ActivePreset()->AtSeat);
+    for (const Quat& turn : {Quat::Euler(0, 30, 0), Quat::Euler(5, 120, -10)}) {
+      car->transform().SetPositionAndRotation({40, 2, -9}, turn);
+      Frames(1);
+      const Vec3 eye = car->transform().InverseTransformPoint(View().Position());
+      if (c.marker) {
+        EXPECT_NEAR(Vec3::Distance(eye, seat), 0.0f, 1e-3f);
+      } else {
+        // Inside the car, left of its middle, in the upper part of its bounds.
+        const Bounds& b = car->Bounds();
+        EXPECT_LT(eye.x, b.center.x);
+        EXPECT_GT(eye.y, b.center.y);
+        EXPECT_LT(eye.y, b.Max().y);
+        EXPECT_NEAR(eye.z, b.center.z, 1e-3f);
+      }
+      EXPECT_LT(Vec3::Distance(View().Forward(), car->transform().Forward()), 1e-3f)
+          << "looks along the nose";
+      EXPECT_LT(Vec3::Distance(View().Up(), car->transform().Up()), 1e-3f) << "and leans with the car";
+    }
+  }
+  Tap("c");
+  EXPECT_EQ(camera->ActivePresetIndex, 0);
+  EXPECT_TRUE(camera->SoftMoving()) << "out of the car the view glides";
   Frames(300);
   EXPECT_FALSE(camera->SoftMoving());
   EXPECT_NEAR(Vec3::Distance(View().LocalPosition(), kChaseSmall), 0.0f, 1e-4f);

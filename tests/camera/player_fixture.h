@@ -41,6 +41,7 @@ class RigTestCar : public CarController {
   }
   void SetSize(float size) { size_ = size; }
   void SetBoundsCenter(const Vec3& c) { bounds_.center = c; }
+  void SetBoundsExtents(const Vec3& e) { bounds_.extents = e; }
   void SetMotion(float speed, float velocityAngle) {
     frozen = true;
     currentSpeed_ = speed;

@@ -1,6 +1,6 @@
 // The player's own car in the shipped showroom: it is on show after the built-in line-up under
-// its folder name, the body colour paints its paint slot, and the level it is taken to spawns
-// it in that colour.
+// its folder name, the body and rim colours paint its paint slots, and the level it is taken
+// to spawns it in those colours.
 #include <gtest/gtest.h>
 
 #include "core/user_car_list.h"
@@ -50,11 +50,21 @@ TEST_F(UserCarShowroom, ShownLastUnderItsFolderNamePaintedAndDrivenInItsColour) 
   EXPECT_EQ(paint->color, Color(1, 0, 0, 1));
   EXPECT_EQ(engine->Assets().Load<Material>("usercars/sample/material/Paint"), paint)
       << "the slot the body draws with";
+  // The rim colour paints the rim slot its car.json names, and the body keeps its colour.
+  Click("Canvas/RimsToggle");
+  Frames(1);
+  ASSERT_TRUE(Find("Canvas/RimsPicker")->ActiveSelf()) << "the rim colours open";
+  Click("Canvas/RimsPicker/Color4");  // black
+  ASSERT_EQ(UserCarList(*engine)[0].rims.size(), 1u);
+  const std::shared_ptr<Material> rims = UserCarList(*engine)[0].rims[0];
+  EXPECT_EQ(rims, engine->Assets().Load<Material>("usercars/sample/material/Rim")) << "the wheels' rim";
+  EXPECT_EQ(rims->color, Color(0, 0, 0, 1));
+  EXPECT_EQ(paint->color, Color(1, 0, 0, 1));
 
   Click("Canvas/Start");
   Frames(1);
-  Click("Canvas/Levels/Level3");  // a level past the test tracks: the sedan's third
-  paint->color = Color::White();  // the level's own repaint must bring the colour back
+  Click("Canvas/Levels/Level3");                // a level past the test tracks: the sedan's third
+  paint->color = rims->color = Color::White();  // the level's own repaint must bring the colours back
   for (int i = 0; i < 60 && engine->Scenes().ActiveScene().Name() != "city"; ++i) Frames(1);
   ASSERT_EQ(engine->Scenes().ActiveScene().Name(), "city");
   Frames(1);
@@ -64,6 +74,7 @@ TEST_F(UserCarShowroom, ShownLastUnderItsFolderNamePaintedAndDrivenInItsColour) 
   EXPECT_EQ(gc->PlayerCar->object().Name(), "sample");
   EXPECT_EQ(engine->Prefs().GetInt("car_selected", -1), builtIn);
   EXPECT_EQ(paint->color, Color(1, 0, 0, 1));
+  EXPECT_EQ(rims->color, Color(0, 0, 0, 1));
 }
 
 }  // namespace

@@ -85,12 +85,14 @@ void ExpectSameInput(const SessionInput& a, const SessionInput& b) {
 }
 
 TEST(SessionFileTest, EveryFieldSurvivesTheRoundTrip) {
-  const SessionFile s = Sample();
+  SessionFile s = Sample();
+  s.header.carName = "My Car (v2.1) \xc3\xa9t\xc3\xa9";  // a folder name, spaces and UTF-8 included
   SessionFile back;
   std::string error;
   ASSERT_TRUE(DecodeSession(EncodeSession(s), back, &error)) << error;
   EXPECT_EQ(back.header.level, s.header.level);
   EXPECT_EQ(back.header.car, s.header.car);
+  EXPECT_EQ(back.header.carName, s.header.carName);
   EXPECT_EQ(back.header.seed, s.header.seed);
   EXPECT_EQ(back.header.fixedStep, s.header.fixedStep);
   EXPECT_EQ(back.header.mobile, s.header.mobile);
@@ -135,6 +137,12 @@ TEST(SessionFileTest, RefusesContentThatNoRecordingMakes) {
        "frame 1: its length is out of range"},
       {"a physics step of zero", [](SessionFile& s) { s.header.fixedStep = 0.0f; }, "physics step"},
       {"a car index far out of range", [](SessionFile& s) { s.header.car = 1 << 30; }, "car index"},
+      // A car name is matched against the loaded cars only, but what reaches the terminal in
+      // the refusal and the log stays a plain name.
+      {"a path for a car", [](SessionFile& s) { s.header.carName = "../other"; }, "car name"},
+      {"a car name of dots", [](SessionFile& s) { s.header.carName = ".."; }, "car name"},
+      {"a car name with a terminal escape", [](SessionFile& s) { s.header.carName = "car\x1b]0;x\x07"; },
+       "car name"},
   };
   for (const Case& c : cases) {
     SessionFile s = Sample();
@@ -174,10 +182,16 @@ TEST(SessionFileTest, RefusesDamagedAndForeignBytes) {
        "damaged (checksum"},
       {"a newer format",
        [](std::string b) {
-         b[8] = 2;
+         b[8] = 3;
          return b;
        },
-       "another version of the game (session format 2"},
+       "another version of the game (session format 3, this game reads 2)"},
+      {"the format before cars had names",
+       [](std::string b) {
+         b[8] = 1;
+         return b;
+       },
+       "another version of the game (session format 1, this game reads 2)"},
       {"a length that claims 4 GB",
        [](std::string b) {
          b[12] = b[13] = b[14] = b[15] = '\xff';

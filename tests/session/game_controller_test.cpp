@@ -326,8 +326,10 @@ TEST_F(GameControllerTest, MobileFlagPicksThePhoneRig) {
     ASSERT_TRUE(gc->Player);
     auto* camera = gc->Player->object().GetComponentInChildren<CameraController>();
     ASSERT_NE(camera, nullptr);
-    // The shipped phone rig has three presets, the desktop rig four.
-    EXPECT_EQ(camera->CameraPresets.size(), mobile ? 3u : 4u);
+    // The shipped phone rig has three follow presets, the desktop rig four; both end with the
+    // driver's seat.
+    EXPECT_EQ(camera->CameraPresets.size(), mobile ? 4u : 5u);
+    EXPECT_TRUE(camera->CameraPresets.back().AtSeat);
   }
 }
 

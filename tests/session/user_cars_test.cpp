@@ -19,8 +19,11 @@
 #include "core/user_car_list.h"
 #include "damage/detachable_object.h"
 #include "damage/glass_do.h"
+#include "damage/part_joint.h"
 #include "lights/light_object.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/joints.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/render/renderer.h"
 #include "support/sample_user_car.h"
 #include "vehicle/car_track_fixture.h"
@@ -56,17 +59,19 @@ class UserCarTest : public TrackTest {
       if (d->Health <= 0.0f) out.push_back(d);
     return out;
   }
-  /// Holds the car at `kmh` along +z until it touches something, then lets it crash for 3 s,
-  /// calling `each` after every step.
+  /// Drives the car along +z at `kmh` (reached at `runUp` m/s², at once by default) until it
+  /// touches something, then lets it crash for 3 s, calling `each` after every step.
   void CrashAlongZ(
-      CarController& car, float kmh, const std::function<void()>& each = [] {}) {
+      CarController& car, float kmh, const std::function<void()>& each = [] {}, float runUp = 1e9f) {
     const float speed = kmh / 3.6f;
     RigidBody* rb = car.RB();
     bool hit = false;
-    for (int i = 0; i < 400 && !hit; ++i) {
-      hit = i > 5 && rb->Velocity().z < speed * 0.9f;
+    float target = std::fmin(speed, rb->Velocity().z);
+    for (int i = 0; i < 1000 && !hit; ++i) {
+      hit = i > 5 && target >= speed && rb->Velocity().z < speed * 0.9f;
       if (!hit) {
-        rb->SetVelocity({0, rb->Velocity().y, speed});
+        target = std::fmin(speed, target + runUp * kDt);
+        rb->SetVelocity({0, rb->Velocity().y, target});
         rb->SetAngularVelocity({0, 0, 0});
       }
       Steps(1);
@@ -91,7 +96,24 @@ TEST_F(UserCarTest, JoinsTheVehicleListAfterTheBuiltInCars) {
   EXPECT_EQ(list[static_cast<size_t>(index)]->RootName(), "sample");
   ASSERT_EQ(UserCarList(*engine).size(), 1u);
   EXPECT_EQ(UserCarList(*engine)[0].paint.size(), 1u) << "car.json's one paint slot";
+  EXPECT_EQ(UserCarList(*engine)[0].rims.size(), 1u) << "and its rim slot";
   EXPECT_EQ(UserCarIndex(*engine, "nosuch"), -1);
+}
+
+// seat.driver is where the seat camera rides: on the driver's side (the side of the left
+// window), at the node's height and place along the car.
+TEST_F(UserCarTest, TheDriversSeatIsTheModelsSeatNode) {
+  CarController* car = SpawnCar("usercars/sample.json", {0, 0.1f, -175});
+  ASSERT_NE(car, nullptr);
+  const Transform* seat = car->transform().Find("DriverSeat");
+  const Transform* leftWindow = car->transform().Find("Glass/glass.left");
+  ASSERT_NE(seat, nullptr);
+  ASSERT_NE(leftWindow, nullptr);
+  const Vec3 p = seat->LocalPosition();
+  EXPECT_NEAR(std::fabs(p.x), 0.38f, 1e-4f);
+  EXPECT_GT(p.x * leftWindow->LocalPosition().x, 0.0f) << "on the left";
+  EXPECT_NEAR(p.y, 1.05f, 1e-4f);
+  EXPECT_NEAR(p.z, -0.2f, 1e-4f);
 }
 
 TEST_F(UserCarTest, PullsAwayToHundredAndStops) {
@@ -153,49 +175,128 @@ TEST_F(UserCarTest, WallAtSixtyFourDentsTheBodyAndBreaksTheFrontLamps) {
   EXPECT_GT(car->transform().Up().y, 0.8f);
 }
 
-// Side on into a pole at the left door, rammed again and again as in a derby: the window
-// above it breaks, and the door, hinged at its front edge, wears loose and hangs on its
-// hinge while the far door stays shut.
-TEST_F(UserCarTest, SidePoleHitsBreakTheWindowAndSwingTheDoorOnItsHinge) {
-  const Vec3 start{60, 0.1f, 100};
-  CarController* car = SpawnCar("usercars/sample.json", start, 90);  // facing +x: its left faces +z
-  ASSERT_NE(car, nullptr);
-  Object* pole = CreateObject("Pole");
-  pole->transform().SetPosition({start.x, 2.0f, start.z + 3.0f});
-  auto* collider = pole->AddComponent<CapsuleCollider>();
-  collider->SetRadius(0.15f);
-  collider->SetHeight(4.0f);
-  Seconds(1.0f);
-  DetachableObject* door = nullptr;
-  for (DetachableObject* d : car->object().GetComponentsInChildren<DetachableObject>())
-    if (d->object().Name() == "part.door_left") door = d;
-  ASSERT_NE(door, nullptr);
-  ASSERT_FALSE(door->IsLoose());
-
-  bool hinged = false;
-  int rams = 0;
-  for (; rams < 40 && !hinged; ++rams) {
-    CrashAlongZ(*car, 64, [&] { hinged = hinged || (door->IsLoose() && door->Hinge() != nullptr); });
-    // Back to the start for the next run-up, so every hit lands on the door.
+// Side on into a pole at the left door, at 64 km/h: the window above it breaks, and the door,
+// crushed through its lock, hangs on its front hinge once the car backs off (swinging outwards,
+// not into the cabin), while the far door stays shut; rammed again it comes off. The built-in
+// sedan's door does the same.
+TEST_F(UserCarTest, SidePoleHitTearsTheDoorOntoItsHingeAndMoreTearItOff) {
+  struct Case {
+    const char* car;
+    const char* door;
+    const char* farDoor;
+    const char* window;  ///< "" when the window is not a part of its own
+    float doorMiddle;    ///< along the car, m
+  };
+  const Case cases[] = {
+      {"usercars/sample.json", "part.door_left", "part.door_right", "glass.left", 0.0f},
+      {"templates/vehicles/sedan.json", "DoorFrontLeft", "DoorFrontRight", "", 0.42f},
+  };
+  float x = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.car);
+    const Vec3 start{x += 40, 0.1f, 100};
+    CarController* car = SpawnCar(c.car, start, 90);  // facing +x: its left faces +z
+    ASSERT_NE(car, nullptr);
+    Object* pole = CreateObject("Pole");
+    pole->transform().SetPosition({start.x + c.doorMiddle, 2.0f, start.z + 3.0f});
+    auto* collider = pole->AddComponent<CapsuleCollider>();
+    collider->SetRadius(0.15f);
+    collider->SetHeight(4.0f);
+    Seconds(1.0f);
+    DetachableObject *door = nullptr, *farDoor = nullptr;
+    for (DetachableObject* d : car->object().GetComponentsInChildren<DetachableObject>()) {
+      if (d->object().Name() == c.door) door = d;
+      if (d->object().Name() == c.farDoor) farDoor = d;
+    }
+    ASSERT_NE(door, nullptr);
+    ASSERT_NE(farDoor, nullptr);
     RigidBody* rb = car->RB();
-    rb->SetPosition(start);
-    rb->SetRotation(Quat::Euler(0, 90, 0));
-    rb->SetVelocity(Vec3::Zero());
-    rb->SetAngularVelocity(Vec3::Zero());
-    Seconds(0.5f);
+    auto backOff = [&](float metres) {
+      rb->SetPosition(start - Vec3(0, 0, metres));
+      rb->SetRotation(Quat::Euler(0, 90, 0));
+      rb->SetVelocity(Vec3::Zero());
+      rb->SetAngularVelocity(Vec3::Zero());
+      Seconds(1.0f);
+    };
+
+    CrashAlongZ(*car, 64);
+    EXPECT_FALSE(door->IsLoose()) << "pinned by the pole while the car presses on it";
+    backOff(0);
+    ASSERT_TRUE(door->IsLoose()) << "one hit tears the door loose";
+    EXPECT_FALSE(door->IsDetached()) << "and it hangs on";
+    EXPECT_NE(door->Hinge(), nullptr) << "its hinge";
+    EXPECT_LT((door->transform().Position() - car->transform().Position()).Magnitude(), 2.0f);
+    EXPECT_FALSE(farDoor->IsLoose()) << "the far door stays shut";
+    // It swings outwards on its front hinge, never into the cabin: kicked either way, its rear
+    // edge stays out of the side's line and goes well out of it.
+    {
+      const Transform& body = car->transform();
+      const float hingeZ = door->Hinge()->Anchor().z;
+      // The hinge stays on the side's line; the rear edge's distance out of it, car-local.
+      const float closedLine =
+          std::fabs(body.InverseTransformPoint(door->transform().TransformPoint(door->Hinge()->Anchor())).x);
+      float least = 1e9f, most = -1e9f;
+      for (float kick : {3.0f, -3.0f}) {
+        door->RB()->SetAngularVelocity(body.TransformDirection(door->Hinge()->Axis()) * kick);
+        for (int i = 0; i < 30; ++i) {
+          Steps(1);
+          const Vec3 p = body.InverseTransformPoint(door->transform().TransformPoint({0, 0, -hingeZ}));
+          least = std::fmin(least, std::fabs(p.x) - closedLine);
+          most = std::fmax(most, std::fabs(p.x) - closedLine);
+        }
+      }
+      EXPECT_GT(least, -0.05f) << "the door swung into the car";
+      EXPECT_GT(most, 0.3f) << "the door swings out";
+      EXPECT_FALSE(door->IsDetached());
+    }
+    if (*c.window) {
+      bool broken = false;
+      for (GlassDO* g : Broken<GlassDO>(*car)) broken |= g->object().Name() == c.window;
+      EXPECT_TRUE(broken) << "the window above the door breaks";
+    }
+
+    // A run-up a driver could make, so only the pole's hits take the hanging door off.
+    int rams = 0;
+    for (; rams < 3 && !door->IsDetached(); ++rams) {
+      backOff(30);
+      CrashAlongZ(
+          *car, 64, [] {}, 7.0f);
+    }
+    std::printf("%s: door hanging after 1 pole hit at 64 km/h, off after %d more\n", c.car, rams);
+    EXPECT_TRUE(door->IsDetached()) << "torn off by more hits";
+    EXPECT_FALSE(farDoor->IsLoose());
   }
-  std::printf("sample user car: door loose on its hinge after %d pole hits at 64 km/h\n", rams);
-  std::vector<std::string> glass;
-  for (GlassDO* g : Broken<GlassDO>(*car))
-    if (!dynamic_cast<LightObject*>(g)) glass.push_back(g->object().Name());
-  EXPECT_NE(std::find(glass.begin(), glass.end(), "glass.left"), glass.end())
-      << glass.size() << " windows broken";
-  EXPECT_TRUE(hinged) << "the door came loose on its hinge";
-  const DetachableObject* rightDoor = nullptr;
-  for (DetachableObject* d : car->object().GetComponentsInChildren<DetachableObject>())
-    if (d->object().Name() == "part.door_right") rightDoor = d;
-  ASSERT_NE(rightDoor, nullptr);
-  EXPECT_FALSE(rightDoor->IsLoose()) << "the far door stays shut";
+}
+
+// Each hinged part opens the way the built-in sedan's part on the same edge does: the doors
+// outwards, the bonnet up off its rear hinge.
+TEST_F(UserCarTest, HingedPartsOpenAsTheSedansDo) {
+  CarController* user = SpawnCar("usercars/sample.json", {0, 0.1f, -175});
+  CarController* sedan = SpawnCar("templates/vehicles/sedan.json", {10, 0.1f, -175});
+  ASSERT_NE(user, nullptr);
+  ASSERT_NE(sedan, nullptr);
+  auto joint = [](CarController& car, const std::string& name, float anchorZSign) -> const PartJoint* {
+    for (DetachableObject* d : car.object().GetComponentsInChildren<DetachableObject>())
+      if (d->object().Name() == name)
+        for (const PartJoint& j : d->Joints)
+          if (j.hingeAnchor.z * anchorZSign > 0) return &j;
+    return nullptr;
+  };
+  struct Case {
+    const char *part, *sedanPart;
+    float anchorZSign;  ///< the hinge's end: +1 front, -1 rear
+  };
+  for (const Case& c : {Case{"part.door_left", "DoorFrontLeft", 1},
+                        Case{"part.door_right", "DoorFrontRight", 1}, Case{"part.bonnet", "Bonnet", -1}}) {
+    SCOPED_TRACE(c.part);
+    const PartJoint* mine = joint(*user, c.part, c.anchorZSign);
+    const PartJoint* theirs = joint(*sedan, c.sedanPart, c.anchorZSign);
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_EQ(mine->hingeAxis, theirs->hingeAxis);
+    EXPECT_EQ(mine->maxLimit > 0, theirs->maxLimit > 0) << "opens the same way";
+    EXPECT_EQ(mine->minLimit < 0, theirs->minLimit < 0) << "opens the same way";
+  }
 }
 
 // A car folder with one thing wrong: the line names the file and the fault, the car stays out
@@ -247,6 +348,10 @@ const BadFolder kBadFolders[] = {
      "car.gltf", "axle \"M\""},
     {"paint_not_in_model", [](auto&, json&, json& s) { s["paintSlots"] = json::parse(R"(["Chrome"])"); },
      "car.gltf", "\"Chrome\""},
+    {"rim_not_in_model", [](auto&, json&, json& s) { s["rimPaintSlots"] = json::parse(R"(["Alloy"])"); },
+     "car.gltf", "\"rimPaintSlots\" names material \"Alloy\""},
+    {"rims_as_text", [](auto&, json&, json& s) { s["rimPaintSlots"] = "Rim"; }, "car.json",
+     "\"rimPaintSlots\""},
     {"hinge_unknown",
      [](auto&, json& g, json&) { Node(g, "part.door_left")["extras"]["hinge"] = "sideways"; }, "car.gltf",
      "hinge \"sideways\""},

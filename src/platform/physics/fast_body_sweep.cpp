@@ -14,6 +14,7 @@
 #include "platform/physics/fast_body_sweep.h"
 
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <BulletCollision/CollisionShapes/btConvexShape.h>
 
@@ -197,6 +198,48 @@ bool SweptBoxMisses(const Part& part, const btTransform& from, const btTransform
   return false;
 }
 
+/// The one face of the box [-half, half] where the part can first meet it over the step, as
+/// its outward normal (the poses in the box's frame); false when there may be more than one.
+/// The part's swept box (as in SweptBoxMisses) must stay clear of the four faces across, and
+/// reach either only that face or also the opposite one, from a start wholly outside that face
+/// (as a part over a thin floor: it can reach the floor's underside only through its top).
+/// Every point where the part can first meet the box then lies inside that face, and the
+/// surface met there faces along it.
+bool OnlyFaceInReach(const Part& part, const btTransform& from, const btTransform& to, btScalar turnReach,
+                     const btVector3& half, btVector3& face) {
+  // A little slack, so that rounding never hides a face the part reaches.
+  constexpr btScalar kSlack = 1e-4f;
+  const btVector3 c0 = from * part.boxCentre, c1 = to * part.boxCentre;
+  const btMatrix3x3& r = from.getBasis();
+  btVector3 h;
+  for (int i = 0; i < 3; ++i)
+    h[i] = part.boxHalf[i] + 0.5f * std::fabs((c1 - c0).dot(r.getColumn(i))) + turnReach;
+  const btVector3 t = (c0 + c1) * 0.5f;
+  bool reach[3][2];  // [axis][+, -]
+  btScalar startReach[3];
+  for (int j = 0; j < 3; ++j) {
+    const btVector3 row(std::fabs(r[j][0]), std::fabs(r[j][1]), std::fabs(r[j][2]));
+    const btScalar e = row.dot(h) + kSlack;
+    reach[j][0] = t[j] + e >= half[j];
+    reach[j][1] = -t[j] + e >= half[j];
+    startReach[j] = row.dot(part.boxHalf) + kSlack;
+  }
+  int found = 0;
+  for (int j = 0; j < 3; ++j) {
+    const int k1 = (j + 1) % 3, k2 = (j + 2) % 3;
+    if (reach[k1][0] || reach[k1][1] || reach[k2][0] || reach[k2][1]) continue;
+    for (int s = 0; s < 2; ++s) {
+      const btScalar side = s == 0 ? 1.0f : -1.0f;
+      const bool outside = side * c0[j] - startReach[j] > half[j];
+      if (!reach[j][s] || (reach[j][1 - s] && !outside)) continue;
+      ++found;
+      face.setZero();
+      face[j] = side;
+    }
+  }
+  return found == 1;
+}
+
 }  // namespace
 
 float FastBodyMotionThreshold(const btCompoundShape& shape) {
@@ -279,16 +322,31 @@ void PhysicsWorld::SweepFastBodies() {
       const bool field = o->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE;
       btVector3 omn, omx;
       o->getCollisionShape()->getAabb(target, omn, omx);
+      // A fixed box turned on the level (a wall panel round the arena, a banked ramp) is tested
+      // as the box it is, in its own frame: its bounds along the world's axes hold much space
+      // beside it, where every car near it would be swept for nothing.
+      const bool box = !orb && o->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE;
+      btTransform intoBox;
+      btVector3 boxHalf(0, 0, 0);
+      if (box) {
+        intoBox = target.inverse();
+        boxHalf = static_cast<const btBoxShape*>(o->getCollisionShape())->getHalfExtentsWithMargin();
+      }
       for (const Part& part : parts) {
         const btTransform partFrom = bodyFrom * *part.local;
         const btTransform partTo = bodyTo * *part.local;
         // A part that moved less than its threshold is resolved the right way by the contact,
         // whatever it ran into.
         const btScalar turnReach = turn * part.reach;
-        const btScalar moved = (partTo.getOrigin() - partFrom.getOrigin()).length() + turnReach;
+        const btVector3 motion = partTo.getOrigin() - partFrom.getOrigin();
+        const btScalar moved = motion.length() + turnReach;
         if (moved <= (orb ? std::fmax(part.thresholdBody, kBodySweepMotion) : part.thresholdStatic) ||
             (touching && moved <= kTouchingDepth))
           continue;
+        // IntoSurface weighs a hit by the part's own motion into the surface, never more than
+        // its whole motion: a part that mostly turns (a panel spinning where it lies) would have
+        // every hit turned down, and need not be swept.
+        if (motion.length() <= 0.999f * kCleanDepth) continue;
         // Only parts whose own swept bounds reach the other's bounds (for a height field, its
         // ground under them).
         btVector3 pmn, pmx, qmn, qmx;
@@ -298,10 +356,19 @@ void PhysicsWorld::SweepFastBodies() {
         pmx.setMax(qmx);
         if (!TestAabbAgainstAabb2(pmn, pmx, omn, omx)) continue;
         if (field ? AboveField(*o, *part.shape, partFrom, partTo, turnReach, pmn, pmx)
+            : box ? SweptBoxMisses(part, intoBox * partFrom, intoBox * partTo, turnReach, -boxHalf, boxHalf)
                   : SweptBoxMisses(part, partFrom, partTo, turnReach, omn, omx))
           continue;
+        // Against one face of a box (a part sliding over the floor), the hit's normal is the
+        // face's, and IntoSurface takes no hit whose motion into the surface is less than the
+        // clean depth: a part that does not move into the face by that much need not be swept.
+        // The margin covers the sweep's rounding of the normal.
+        btVector3 face;
+        if (box && OnlyFaceInReach(part, intoBox * partFrom, intoBox * partTo, turnReach, boxHalf, face) &&
+            -(intoBox.getBasis() * motion).dot(face) + 0.02f * motion.length() + 0.005f <= kCleanDepth)
+          continue;
         hit.m_closestHitFraction = earliest;
-        hit.motion = partTo.getOrigin() - partFrom.getOrigin();
+        hit.motion = motion;
         btCollisionWorld::objectQuerySingle(part.shape, partFrom, partTo, o, o->getCollisionShape(), target,
                                             hit, 0);
         if (hit.m_closestHitFraction < earliest) {

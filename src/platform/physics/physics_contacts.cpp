@@ -137,7 +137,6 @@ void PhysicsWorld::GatherContacts() {
       const uint32_t ia = ca->Slot()->id, ib = cb->Slot()->id;
       PairPoint pp;
       pp.key = PairKey(ia, ib);
-      pp.order = static_cast<uint32_t>(found.size());
       // Side A is the collider with the lower id, so reports keep their orientation.
       const bool swapped = ia > ib;
       pp.a = swapped ? cb : ca;
@@ -161,14 +160,29 @@ void PhysicsWorld::GatherContacts() {
       found.push_back(pp);
     }
   }
-  std::sort(found.begin(), found.end(), [](const PairPoint& x, const PairPoint& y) {
-    return x.key != y.key ? x.key < y.key : x.order < y.order;
+  // The points go in order of their pair through runs of them: a manifold's points come one
+  // after another and mostly belong to one pair, so sorting the runs (by pair, then place)
+  // sorts a third as many records as sorting the points, and the points, over a hundred
+  // bytes each, are never moved.
+  std::vector<PointRun>& runs = gatheredRuns_;
+  runs.clear();
+  for (uint32_t i = 0; i < found.size(); ++i) {
+    if (!runs.empty() && runs.back().key == found[i].key && runs.back().end == i)
+      ++runs.back().end;
+    else
+      runs.push_back({found[i].key, i, i + 1});
+  }
+  std::sort(runs.begin(), runs.end(), [](const PointRun& x, const PointRun& y) {
+    return x.key != y.key ? x.key < y.key : x.first < y.first;
   });
+  std::vector<const PairPoint*>& points = gatheredGroup_;
 
   const uint64_t step = stepCount_;
-  for (size_t first = 0, last = 0; first < found.size(); first = last) {
-    const uint64_t key = found[first].key;
-    while (last < found.size() && found[last].key == key) ++last;
+  for (size_t firstRun = 0, lastRun = 0; firstRun < runs.size(); firstRun = lastRun) {
+    const uint64_t key = runs[firstRun].key;
+    points.clear();
+    for (; lastRun < runs.size() && runs[lastRun].key == key; ++lastRun)
+      for (uint32_t i = runs[lastRun].first; i < runs[lastRun].end; ++i) points.push_back(&found[i]);
     // A stable insertion sort: a pair has a handful of points, and std::stable_sort would take
     // a scratch buffer from the heap for each pair and step (same order either way).
     auto before = [](const PairPoint& x, const PairPoint& y) {
@@ -177,15 +191,14 @@ void PhysicsWorld::GatherContacts() {
       if (x.cp.point.y != y.cp.point.y) return x.cp.point.y < y.cp.point.y;
       return x.cp.point.z < y.cp.point.z;
     };
-    for (size_t i = first + 1; i < last; ++i) {
-      PairPoint p = found[i];
+    for (size_t i = 1; i < points.size(); ++i) {
+      const PairPoint* p = points[i];
       size_t j = i;
-      for (; j > first && before(p, found[j - 1]); --j) found[j] = found[j - 1];
-      found[j] = p;
+      for (; j > 0 && before(*p, *points[j - 1]); --j) points[j] = points[j - 1];
+      points[j] = p;
     }
-    const PairPoint* points = found.data() + first;
-    const size_t pointCount = last - first;
-    const PairPoint& g = points[0];
+    const size_t pointCount = points.size();
+    const PairPoint& g = *points[0];
     auto pit = pairs_.find(key);
     const bool isNew = pit == pairs_.end();
     if (isNew) {
@@ -211,11 +224,11 @@ void PhysicsWorld::GatherContacts() {
       continue;
     }
     const ContactReport kind = isNew ? ContactReport::Enter : ContactReport::Stay;
-    const btVector3 at = points[0].posA;
+    const btVector3 at = points[0]->posA;
     Collision& ca = AddPendingCollision(kind, g.a, ba);
     btVector3 impulse(0, 0, 0);
     for (size_t i = 0; i < pointCount; ++i) {
-      const PairPoint& gp = points[i];
+      const PairPoint& gp = *points[i];
       ca.contacts.push_back(gp.cp);
       impulse += ToBt(gp.cp.normal) * gp.cp.impulse + gp.lateral;
     }
@@ -232,7 +245,7 @@ void PhysicsWorld::GatherContacts() {
     cb.relativeVelocity = -relativeVelocity;
     cb.impulse = -FromBt(impulse);
     for (size_t i = 0; i < pointCount; ++i) {
-      const PairPoint& gp = points[i];
+      const PairPoint& gp = *points[i];
       ContactPoint c = gp.cp;
       c.point = FromBt(gp.posA);
       c.normal = -c.normal;

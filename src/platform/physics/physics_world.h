@@ -280,8 +280,7 @@ class PhysicsWorld {
   size_t pendingCount_ = 0;
   /// A touching point of the last step, from the side of the pair's lower-id collider (A).
   struct PairPoint {
-    uint64_t key;    ///< the pair of colliders
-    uint32_t order;  ///< place in which the point was found
+    uint64_t key;  ///< the pair of colliders
     int life;
     bool trigger;
     Collider* a;
@@ -292,7 +291,14 @@ class PhysicsWorld {
     btVector3 lateral;  ///< friction impulse on A
     btVector3 posA, posB;
   };
+  /// Points of one pair found one after another: [first, end) of the step's points.
+  struct PointRun {
+    uint64_t key;
+    uint32_t first, end;
+  };
   std::vector<PairPoint> gathered_;
+  std::vector<PointRun> gatheredRuns_;
+  std::vector<const PairPoint*> gatheredGroup_;  ///< the points of the pair being reported
   std::vector<PendingTrigger> pendingTriggers_;
   std::vector<PendingBreak> pendingBreaks_;
   std::vector<Ref<RigidBody>> pendingLeft_;

@@ -28,9 +28,9 @@ class FastBodyTest : public PhysicsTest {
 };
 
 TEST_F(FastBodyTest, StopsAtWallsPolesAndOtherBodies) {
-  enum class Target { Wall, ThinWall, Pole, Body };
-  const char* names[] = {"wall", "thin wall", "pole", "resting body"};
-  for (Target target : {Target::Wall, Target::ThinWall, Target::Pole, Target::Body})
+  enum class Target { Wall, ThinWall, Ledge, Pole, Body };
+  const char* names[] = {"wall", "thin wall", "thin ledge's edge", "pole", "resting body"};
+  for (Target target : {Target::Wall, Target::ThinWall, Target::Ledge, Target::Pole, Target::Body})
     for (float kmh : {100.0f, 250.0f, 400.0f})
       // A hair's breadth away when the step begins (a compound has no contact there yet), and
       // part of a step away.
@@ -46,6 +46,9 @@ TEST_F(FastBodyTest, StopsAtWallsPolesAndOtherBodies) {
             break;
           case Target::ThinWall:
             StaticBox("Wall", {0, 1, 0.05f}, {6, 2, 0.1f});
+            break;
+          case Target::Ledge:  // a slab at the height of the car's hull, met edge on
+            StaticBox("Ledge", {0, 0.3f, 3}, {6, 0.1f, 6});
             break;
           case Target::Pole: {
             Object* pole = CreateObject("Pole");
@@ -76,6 +79,30 @@ TEST_F(FastBodyTest, StopsAtWallsPolesAndOtherBodies) {
           EXPECT_LT(car->Velocity().z, 1.0f) << "it did not stop";
         }
       }
+}
+
+TEST_F(FastBodyTest, StopsAtThinWallsTurnedOnTheLevel) {
+  // A wall turned about the vertical (as round an arena) is met at an angle: the car may glance
+  // off it, but never crosses it.
+  for (float degrees : {20.0f, 45.0f, 70.0f})
+    for (float kmh : {250.0f, 400.0f}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(degrees)) + " degrees at " +
+                   std::to_string(static_cast<int>(kmh)) + " km/h");
+      SetUp();
+      Floor();
+      const Quat turn = Quat::Euler(0, degrees, 0);
+      const Vec3 centre(0, 1, 1.5f), across = turn * Vec3(0, 0, 1);
+      StaticBox("Wall", centre, {40, 2, 0.1f}, turn);
+      RigidBody* car = TwoPartBody(0.37f);
+      Steps(1);
+      car->SetVelocity({0, 0, kmh / 3.6f});
+      float farthest = -1e9f;
+      for (int i = 0; i < 12; ++i) {
+        Steps(1);
+        farthest = std::max(farthest, Vec3::Dot(car->Position() - centre, across));
+      }
+      EXPECT_LT(farthest, 0.0f) << "the car crossed the wall";
+    }
 }
 
 TEST_F(FastBodyTest, SlidesOnAlongTheFloorAtSpeed) {

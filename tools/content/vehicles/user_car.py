@@ -128,13 +128,16 @@ class Writer:
             self.doc["accessors"].append(acc)
         return len(self.doc["accessors"]) - 1
 
-    def node(self, name, translation, mesh=None, material=None, extras=None):
+    def node(self, name, translation, mesh=None, material=None, extras=None, more=()):
+        """A node; `more` adds (mesh, material) pairs drawn as further parts of its mesh."""
         n = {"name": name, "translation": translation}
         if mesh:
-            pos, nrm, idx = mesh
-            prim = {"attributes": {"POSITION": self.accessor(pos, "VEC3"), "NORMAL": self.accessor(nrm, "VEC3")},
-                    "indices": self.accessor(idx, "SCALAR"), "material": material}
-            self.doc["meshes"].append({"name": name, "primitives": [prim]})
+            prims = []
+            for (pos, nrm, idx), mat in [(mesh, material)] + list(more):
+                prims.append({"attributes": {"POSITION": self.accessor(pos, "VEC3"),
+                                             "NORMAL": self.accessor(nrm, "VEC3")},
+                              "indices": self.accessor(idx, "SCALAR"), "material": mat})
+            self.doc["meshes"].append({"name": name, "primitives": prims})
             n["mesh"] = len(self.doc["meshes"]) - 1
         if extras:
             n["extras"] = extras
@@ -156,6 +159,7 @@ def build():
     paint = w.material("Paint", [0.05, 0.25, 0.8, 1], metallic=0.3, roughness=0.35)
     trim = w.material("Trim", [0.03, 0.03, 0.03, 1])
     tyre = w.material("Tyre", [0.02, 0.02, 0.02, 1], roughness=0.9)
+    rim = w.material("Rim", [0.75, 0.75, 0.78, 1], metallic=0.5, roughness=0.35)
     glass = w.material("Glass", [0.2, 0.28, 0.32, 0.45], blend=True, roughness=0.1)
     head = w.material("Headlamp", [0.95, 0.95, 0.9, 1], roughness=0.2)
     tail = w.material("Taillamp", [0.6, 0.02, 0.02, 1], roughness=0.2)
@@ -167,7 +171,9 @@ def build():
                  box([-0.72, 0.9, -1.05], [0.72, 1.32, 0.65], (6, 3, 8))), paint)
     for axle, z in (("F", 1.35), ("R", -1.3)):
         for side, x in (("L", 0.8), ("R", -0.8)):
-            w.node("wheel." + axle + side, [x, 0.33, z], cylinder_x(0.33, 0.22), tyre)
+            # The rim: a disc just proud of the tyre's walls, so both sides show it.
+            w.node("wheel." + axle + side, [x, 0.33, z], cylinder_x(0.33, 0.22), tyre,
+                   more=[(cylinder_x(0.21, 0.222), rim)])
     for side, x in (("L", 1), ("R", -1)):
         w.boxed("headlamp." + side, [x * 0.5, 0.7, 2.15], [x * 0.8, 0.82, 2.19], head)
         w.boxed("taillamp." + side, [x * 0.52, 0.72, -2.19], [x * 0.8, 0.84, -2.15], tail)
@@ -196,6 +202,7 @@ CAR_JSON = {
     "tyreGrip": 1.0,
     "lampColours": {"head": [1.0, 0.95, 0.85], "tail": [1.0, 0.05, 0.03], "indicator": [1.0, 0.55, 0.0]},
     "paintSlots": ["Paint"],
+    "rimPaintSlots": ["Rim"],
 }
 
 
