@@ -94,7 +94,7 @@ void BM_RenderDerbyFrame(benchmark::State& state) {
   for (int i = 0; i < 150; ++i) e->RunFrame(0.02f);
   double frameCpu = 0, renderCpu = 0;
   double draws = 0, shadowDraws = 0, changes = 0, programs = 0, textures = 0, arrays = 0, triangles = 0;
-  double instanced = 0, culled = 0;
+  double instanced = 0, culled = 0, uploads = 0, shadowTriangles = 0;
   for (auto _ : state) {
     const double c0 = ThreadCpuSeconds();
     e->RunFrame(0.02f);
@@ -110,6 +110,8 @@ void BM_RenderDerbyFrame(benchmark::State& state) {
     triangles += s.triangles;
     instanced += s.instances;
     culled += s.detailCulled;
+    uploads += s.meshUploads;
+    shadowTriangles += s.shadowTriangles;
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["draw_calls"] = draws / n;
@@ -120,8 +122,10 @@ void BM_RenderDerbyFrame(benchmark::State& state) {
   state.counters["texture_binds"] = textures / n;
   state.counters["vao_binds"] = arrays / n;
   state.counters["triangles"] = triangles / n;
+  state.counters["shadow_triangles"] = shadowTriangles / n;
   state.counters["instanced_copies"] = instanced / n;
   state.counters["detail_culled"] = culled / n;
+  state.counters["mesh_uploads"] = uploads / n;
   state.counters["render_cpu_ms"] = renderCpu / n;
   state.counters["frame_cpu_ms"] = frameCpu * 1000.0 / n;
 }

@@ -4,6 +4,7 @@ settings with each other, not with a phone), beside the desktop build of the sam
 the yardstick measured in the same run.
 
   bench/web_frame_time.py [--dir build-web] [--desktop build/wreckfield] [--level test_track]
+                          [--derby N]  (a derby of N opponents on the level, e.g. --level arena)
 
 For each page setting: the phone page as a phone opens it (412x915 CSS px at 2.625, the
 drawing scale the game picks: its first second and after it settled), and the same page at
@@ -50,12 +51,13 @@ def page_figures(cdp, url, settle, seconds):
     return first, settled, scale
 
 
-def desktop_ms(exe, level, frames):
+def desktop_ms(exe, level, frames, derby=0):
     """Wall time per frame of the desktop build (1280x720 window) under a virtual X server:
     a long and a short run, so loading cancels out."""
     def run(n):
         t0 = time.time()
-        subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x800x24", exe, "--level", level, "--frames", str(n)],
+        args = [exe, "--level", level, "--frames", str(n)] + (["--derby", str(derby)] if derby else [])
+        subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x800x24"] + args,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=600)
         return time.time() - t0
     short, long_ = run(30), run(30 + frames)
@@ -67,6 +69,7 @@ def main():
     ap.add_argument("--dir", default=os.path.join(ROOT, "build-web"))
     ap.add_argument("--desktop", default=os.path.join(ROOT, "build", "wreckfield"))
     ap.add_argument("--level", default="test_track")
+    ap.add_argument("--derby", type=int, default=0, help="opponents of a derby on the level (0: none)")
     ap.add_argument("--seconds", type=float, default=5.0)
     ap.add_argument("--settle", type=float, default=6.0)
     ap.add_argument("--chromium", default="/usr/bin/chromium")
@@ -76,6 +79,8 @@ def main():
     server = make_server(a.dir, free_port(), verbose=False)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     base = f"http://127.0.0.1:{server.server_address[1]}/index.html?level={a.level}"
+    if a.derby:
+        base += f"&derby={a.derby}"
     profile = tempfile.mkdtemp(prefix="wf-bench-")
     proc = None
     rows = []
@@ -96,8 +101,9 @@ def main():
         shutil.rmtree(profile, ignore_errors=True)
     desk = None
     if os.path.exists(a.desktop) and shutil.which("xvfb-run"):
-        desk = desktop_ms(a.desktop, a.level, 300)
-    print(f"{'412x915 CSS px @2.625, ' + a.level:40s} {'first s':>9s} {'settled':>9s} {'scale':>6s}")
+        desk = desktop_ms(a.desktop, a.level, 300, a.derby)
+    what = a.level + (f" derby {a.derby}" if a.derby else "")
+    print(f"{'412x915 CSS px @2.625, ' + what:40s} {'first s':>9s} {'settled':>9s} {'scale':>6s}")
     for name, first, settled, scale in rows:
         ratio = f"  ({settled / desk:.1f}x desktop)" if desk else ""
         print(f"{name:40s} {first:7.1f}ms {settled:7.1f}ms {scale:6.3g}{ratio}")

@@ -217,7 +217,8 @@ BatchPlan PlanShadowBatches(const FrameData& f, const std::vector<uint32_t>& ite
   plan.order = items;
   auto key = [&](uint32_t i) {
     const DrawItem& d = f.items[i];
-    return std::make_tuple(d.mesh ? d.mesh->Id() : 0, d.submesh, MaterialOf(d).doubleSided);
+    const Mesh* mesh = ShadowMeshOf(d);
+    return std::make_tuple(mesh ? mesh->Id() : 0, d.submesh, MaterialOf(d).doubleSided);
   };
   std::stable_sort(plan.order.begin(), plan.order.end(),
                    [&](uint32_t a, uint32_t b) { return key(a) < key(b); });

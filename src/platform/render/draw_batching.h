@@ -38,7 +38,12 @@ BatchPlan PlanBatches(const FrameData& f, const std::vector<uint32_t>& items, in
 /// order; items that are not `far` and items between different looks keep their places.
 void GroupFarBlended(const FrameData& f, std::vector<uint32_t>& backToFront, const std::vector<bool>& far);
 
-/// Batches of shadow casters: the depth pass needs only the mesh part and the face culling.
+/// The mesh an item casts its shadow with: its shadow shape where it has one (rounded edges
+/// and wheel facets are far under a shadow-map texel), else the one its view draws.
+inline const Mesh* ShadowMeshOf(const DrawItem& d) { return d.shadowMesh ? d.shadowMesh : d.mesh; }
+
+/// Batches of shadow casters: the depth pass needs only the mesh part (of ShadowMeshOf) and
+/// the face culling.
 BatchPlan PlanShadowBatches(const FrameData& f, const std::vector<uint32_t>& items);
 
 /// The colour, metallic and smoothness an item draws with: its material's, overridden by its

@@ -188,6 +188,9 @@ class GlBackend final : public RenderBackend {
       return false;
     const uint8_t white[4] = {255, 255, 255, 255};
     white_ = gl::UploadTexture(0, 1, 1, gl::PixelFormat::RGBA8, white);
+    // The lit shaders' shadow sampler has a depth texture from the start, so that it sees no
+    // other kind (or none) before the first shadow map or with shadows off.
+    EnsureShadowTarget(1);
     glGenVertexArrays(1, &emptyVao_);
     glGenVertexArrays(1, &spriteVao_);
     glGenBuffers(1, &spriteVbo_);
@@ -620,8 +623,11 @@ class GlBackend final : public RenderBackend {
     UploadInstances(shadowInstanceVbo_, shadowData_);
     for (const DrawBatch& b : plan.batches) {
       const DrawItem& d = f.items[plan.order[b.first]];
-      GpuMesh* g = Upload(*d.mesh);
-      if (!g || d.submesh < 0 || d.submesh >= static_cast<int>(g->ranges.size())) continue;
+      GpuMesh* g = Upload(*ShadowMeshOf(d));
+      // A slot the shadow shape leaves empty casts nothing of its own.
+      if (!g || d.submesh < 0 || d.submesh >= static_cast<int>(g->ranges.size()) ||
+          g->ranges[d.submesh].second == 0)
+        continue;
       if (d.material && d.material->doubleSided)
         glDisable(GL_CULL_FACE);
       else
@@ -632,6 +638,7 @@ class GlBackend final : public RenderBackend {
       glDrawElementsInstanced(GL_TRIANGLES, r.second, GL_UNSIGNED_INT, (void*)(uintptr_t)(r.first * 4),
                               b.count);
       ++stats.shadowDrawCalls;
+      stats.shadowTriangles += static_cast<int>(r.second / 3 * b.count);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     BindVertexArray(0);

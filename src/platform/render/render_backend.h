@@ -31,7 +31,8 @@ struct TerrainDrawData {
 struct DrawItem {
   const Mesh* mesh = nullptr;  ///< what the view being drawn draws: `fullMesh` or `farMesh`
   const Mesh* fullMesh = nullptr;
-  const Mesh* farMesh = nullptr;  ///< cheaper shape for far views, or nullptr
+  const Mesh* farMesh = nullptr;     ///< cheaper shape for far views, or nullptr
+  const Mesh* shadowMesh = nullptr;  ///< what casts the shadow when not `mesh`, or nullptr
   int submesh = 0;
   const Material* material = nullptr;
   const MaterialPropertyBlock* block = nullptr;

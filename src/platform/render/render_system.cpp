@@ -170,6 +170,7 @@ void RenderSystem::BuildFrame(FrameData& f) {
     DrawItem d;
     d.mesh = d.fullMesh = mesh;
     d.farMesh = mr->DrawnFarMesh();
+    d.shadowMesh = mr->DrawnShadowMesh();
     d.model = mr->transform().LocalToWorldMatrix();
     d.bounds = mr->WorldBounds();
     d.layer = mr->object().Layer();

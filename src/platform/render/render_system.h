@@ -50,6 +50,7 @@ struct RenderStats {
   int meshUploads = 0;  ///< vertex buffer (re)uploads this frame
   int textureUploads = 0;
   int shadowDrawCalls = 0;
+  int shadowTriangles = 0;
   int camerasDrawn = 0;
   int visibleRenderers = 0;
   int lights = 0;

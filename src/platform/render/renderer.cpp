@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/geometry/dent_transfer.h"
 #include "platform/geometry/mesh_lod.h"
 #include "platform/log/log.h"
 #include "platform/render/render_world.h"
@@ -23,6 +24,8 @@ namespace {
 /// (and uploaded) once.
 struct GeneratedMeshes {
   std::unordered_map<std::string, std::weak_ptr<Mesh>> byKey;
+  /// How the coarse shape of a description follows its full one's dents.
+  std::unordered_map<std::string, std::weak_ptr<const DentTransfer>> transfers;
   size_t pruneAt = 64;
 
   void Put(const std::string& key, const std::shared_ptr<Mesh>& mesh) {
@@ -34,6 +37,9 @@ struct GeneratedMeshes {
     byKey[key] = mesh;
   }
 };
+
+// Cache keys of a description's cheaper shapes.
+const char* KeyPrefix(bool shadow) { return shadow ? "shadow:" : "far:"; }
 
 }  // namespace
 
@@ -88,6 +94,7 @@ bool Renderer::IsVisible() const {
 
 AssetRef<Mesh> MeshFilter::GetMesh() {
   if (mesh_ && !own_) {
+    if (generatedShape_) rest_ = mesh_;
     mesh_ = mesh_->Clone();
     own_ = true;
     copyVersion_ = mesh_->Version();
@@ -129,27 +136,71 @@ void MeshFilter::Awake() {
   cache.Put(key, mesh_);
 }
 
-const Mesh* MeshFilter::FarMesh() const {
-  // A dented copy keeps its own shape at every distance: a crumpled car must not look whole
-  // from afar.
-  if (!generatedShape_ || !mesh_ || (own_ && mesh_->Version() != copyVersion_)) return nullptr;
-  if (farTried_) return far_.get();
-  farTried_ = true;
+void MeshFilter::ForgetGeneratedShape() {
+  generatedShape_ = false;
+  rest_.reset();
+  far_ = {};
+  shadow_ = {};
+}
+
+const Mesh* MeshFilter::FarMesh() const { return Cheaper(far_, Cheapness::Far); }
+
+const Mesh* MeshFilter::ShadowMesh() const { return Cheaper(shadow_, Cheapness::Shadow); }
+
+const Mesh* MeshFilter::Cheaper(CheapShape& c, Cheapness kind) const {
+  if (!generatedShape_ || !mesh_) return nullptr;
+  const Mesh* coarse = SharedCheaper(c, kind);
+  if (!coarse) return nullptr;
+  if (!own_ || mesh_->Version() == copyVersion_) return coarse;
+  // A dented copy keeps its dents at every distance: a crumpled car must not look whole
+  // from afar, nor cast a whole car's shadow.
+  return DentedCheaper(c, kind, *coarse);
+}
+
+const Mesh* MeshFilter::SharedCheaper(CheapShape& c, Cheapness kind) const {
+  if (c.tried) return c.shared.get();
+  c.tried = true;
+  const bool shadow = kind == Cheapness::Shadow;
   meshgen::MeshDesc coarse;
-  if (!meshgen::CoarseDesc(generate, coarse)) return nullptr;
+  if (!(shadow ? meshgen::ShadowDesc(generate, coarse) : meshgen::CoarseDesc(generate, coarse)))
+    return nullptr;
   // Shared by every filter of the same description, like the full meshes.
   GeneratedMeshes& cache = engine().Statics<GeneratedMeshes>();
-  const std::string key = "far:" + meshgen::DescKey(generate);
+  const std::string key = KeyPrefix(shadow) + meshgen::DescKey(generate);
   if (auto it = cache.byKey.find(key); it != cache.byKey.end())
-    if (AssetRef<Mesh> built = it->second.lock()) far_ = std::move(built);
-  if (!far_) {
+    if (AssetRef<Mesh> built = it->second.lock()) c.shared = std::move(built);
+  if (!c.shared) {
     std::string error;
-    far_ = meshgen::Build(coarse, &error);
-    if (far_) cache.Put(key, far_);
+    c.shared = meshgen::Build(coarse, &error);
+    if (c.shared) cache.Put(key, c.shared);
   }
-  // A far mesh must fill the same material slots as the full one.
-  if (far_ && mesh_ && far_->SubMeshCount() != mesh_->SubMeshCount()) far_.reset();
-  return far_.get();
+  // A far mesh must fill the same material slots as the full one; a shadow shape may leave
+  // the last ones out.
+  if (c.shared && mesh_ &&
+      (shadow ? c.shared->SubMeshCount() > mesh_->SubMeshCount()
+              : c.shared->SubMeshCount() != mesh_->SubMeshCount()))
+    c.shared.reset();
+  return c.shared.get();
+}
+
+const Mesh* MeshFilter::DentedCheaper(CheapShape& c, Cheapness kind, const Mesh& coarse) const {
+  if (!rest_ || rest_->VertexCount() != mesh_->VertexCount()) return nullptr;
+  if (!c.transfer) {
+    GeneratedMeshes& cache = engine().Statics<GeneratedMeshes>();
+    std::weak_ptr<const DentTransfer>& slot =
+        cache.transfers[KeyPrefix(kind == Cheapness::Shadow) + meshgen::DescKey(generate)];
+    c.transfer = slot.lock();
+    if (!c.transfer || !c.transfer->Fits(coarse, *rest_)) {
+      c.transfer = std::make_shared<const DentTransfer>(coarse, *rest_);
+      slot = c.transfer;
+    }
+  }
+  if (!c.dented) c.dented = coarse.Clone();
+  if (c.dentedVersion != mesh_->Version()) {
+    if (!c.transfer->Apply(coarse, *rest_, *mesh_, *c.dented)) return nullptr;
+    c.dentedVersion = mesh_->Version();
+  }
+  return c.dented.get();
 }
 
 Mesh* MeshRenderer::DrawnMesh() const {
@@ -163,6 +214,12 @@ const Mesh* MeshRenderer::DrawnFarMesh() const {
   if (!filter_) filter_ = object().GetComponent<MeshFilter>();
   MeshFilter* mf = filter_.Get();
   return mf ? mf->FarMesh() : nullptr;
+}
+
+const Mesh* MeshRenderer::DrawnShadowMesh() const {
+  if (!filter_) filter_ = object().GetComponent<MeshFilter>();
+  MeshFilter* mf = filter_.Get();
+  return mf ? mf->ShadowMesh() : nullptr;
 }
 
 Bounds MeshRenderer::WorldBounds() const {

@@ -14,6 +14,8 @@
 
 namespace wf {
 
+class DentTransfer;
+
 class Renderer : public Component {
  public:
   /// Shared material assets, one per submesh slot. Changing one changes every user.
@@ -66,7 +68,7 @@ class MeshFilter : public Component, public MeshSource {
   void SetSharedMesh(AssetRef<Mesh> m) {
     mesh_ = std::move(m);
     own_ = false;
-    generatedShape_ = false;
+    ForgetGeneratedShape();
   }
   /// This object's own copy of the mesh, made on first call; changing it leaves the shared
   /// asset untouched. The copy lives as long as the filter.
@@ -74,13 +76,18 @@ class MeshFilter : public Component, public MeshSource {
   void SetMesh(AssetRef<Mesh> m) {
     mesh_ = std::move(m);
     own_ = true;
-    generatedShape_ = false;
+    ForgetGeneratedShape();
   }
   bool HasOwnCopy() const { return own_; }
   /// A cheaper mesh of the same shape for far views (fewer segments on its curves), shared
-  /// like the full one; nullptr when the mesh is not generated from `generate`, has been
-  /// changed (dented) since, or nothing in it gets cheaper.
+  /// like the full one while undented; a dented copy gets a coarse shape of its own that
+  /// carries its dents. nullptr when the mesh is not generated from `generate` or nothing in
+  /// it gets cheaper.
   const Mesh* FarMesh() const;
+  /// What the shape casts its shadow with: cheaper still (plain boxes for rounded ones),
+  /// dents carried the same way; nullptr as for FarMesh. It may fill fewer material slots
+  /// than the full mesh: a slot it leaves empty casts nothing of its own.
+  const Mesh* ShadowMesh() const;
   std::shared_ptr<Mesh> CurrentMesh() const override { return mesh_; }
 
   /// Authored inline description ("Generate": { "generator": "box", ... }); when set and no
@@ -93,12 +100,28 @@ class MeshFilter : public Component, public MeshSource {
   void Awake() override;
 
  private:
+  // A cheaper version of the generated shape: the one shared by every filter of the
+  // description, and for a dented copy its own with the dents carried over (the dented
+  // version it shows, and how its vertices follow the full mesh's, shared too).
+  struct CheapShape {
+    AssetRef<Mesh> shared;
+    bool tried = false;
+    AssetRef<Mesh> dented;
+    uint64_t dentedVersion = 0;
+    std::shared_ptr<const DentTransfer> transfer;
+  };
+  enum class Cheapness { Far, Shadow };
+  void ForgetGeneratedShape();
+  const Mesh* Cheaper(CheapShape& c, Cheapness kind) const;
+  const Mesh* SharedCheaper(CheapShape& c, Cheapness kind) const;
+  const Mesh* DentedCheaper(CheapShape& c, Cheapness kind, const Mesh& coarse) const;
+
   AssetRef<Mesh> mesh_;
   bool own_ = false;
   bool generatedShape_ = false;  ///< mesh_ is `generate`'s mesh or a copy of it
   uint64_t copyVersion_ = 0;     ///< the copy's version when made (later ones are dented)
-  mutable AssetRef<Mesh> far_;
-  mutable bool farTried_ = false;
+  AssetRef<Mesh> rest_;          ///< the generated mesh an own copy was made from
+  mutable CheapShape far_, shadow_;
 };
 
 class MeshRenderer : public Renderer {
@@ -109,6 +132,8 @@ class MeshRenderer : public Renderer {
   Mesh* DrawnMesh() const;
   /// The filter's cheaper mesh for far views, or nullptr.
   const Mesh* DrawnFarMesh() const;
+  /// The filter's mesh for the shadow map, or nullptr.
+  const Mesh* DrawnShadowMesh() const;
 
  private:
   mutable Ref<MeshFilter> filter_;

@@ -85,5 +85,47 @@ TEST(MeshLod, FarShapesKeepTheirSlotsWithFewerTriangles) {
   EXPECT_FALSE(meshgen::CoarseDesc(shell, coarse));
 }
 
+// Shadow shapes: the same box and wheel sizes in far fewer triangles, never more slots than
+// the full mesh, each part where the full one puts it.
+TEST(MeshLod, ShadowShapesKeepTheSizeOfWhatCastsThem) {
+  meshgen::MeshDesc shell;
+  shell.generator = "roundedBox";
+  shell.size = {1.7f, 0.6f, 4.0f};
+  shell.radius = 0.06f;
+  shell.segments = 3;
+  shell.offset = {0, 0.5f, 0};
+  meshgen::MeshDesc wheel;
+  wheel.generator = "wheel";
+  wheel.radius = 0.33f;
+  wheel.width = 0.22f;
+  meshgen::MeshDesc car;
+  car.parts = {shell, wheel};
+  car.parts[1].offset = {0.8f, 0.33f, 1.3f};
+  struct Case {
+    const char* name;
+    meshgen::MeshDesc desc;
+    int maxTriangles;
+  } const cases[] = {{"rounded box", shell, 12}, {"wheel", wheel, 32}, {"car", car, 44}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    meshgen::MeshDesc shadow;
+    ASSERT_TRUE(meshgen::ShadowDesc(c.desc, shadow));
+    auto full = meshgen::Build(c.desc, nullptr), cast = meshgen::Build(shadow, nullptr);
+    ASSERT_TRUE(full && cast);
+    EXPECT_LE(cast->TriangleCount(), c.maxTriangles);
+    EXPECT_LE(cast->SubMeshCount(), full->SubMeshCount());
+    // Inscribed facets sit a little inside the round shapes, never outside.
+    const Bounds a = full->GetBounds(), b = cast->GetBounds();
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(b.Min()[k], a.Min()[k], 0.03f) << "axis " << k;
+      EXPECT_NEAR(b.Max()[k], a.Max()[k], 0.03f) << "axis " << k;
+    }
+  }
+  meshgen::MeshDesc box;
+  box.generator = "box";
+  meshgen::MeshDesc shadow;
+  EXPECT_FALSE(meshgen::ShadowDesc(box, shadow));
+}
+
 }  // namespace
 }  // namespace wf
