@@ -22,6 +22,8 @@ namespace {
 
 constexpr float kRowHeight = 34.0f;
 constexpr float kColumnWidth = 380.0f;
+// Rows one column holds on a desktop above the dial (of a 1080-unit-high screen).
+constexpr int kDesktopColumnRows = 16;
 
 /// Green when whole, through yellow, to red when wrecked.
 Color DamageColor(float damage) {
@@ -78,12 +80,13 @@ void DerbyHud::Layout() {
   const ScreenInfo& screen = engine().Statics<ScreenInfo>();
   const bool phone = IsMobilePlatform(), upright = screen.height > screen.width;
   layoutUpright_ = upright;
-  // Desktops: one column in the top right corner. Phones hold their buttons along the top and
-  // in the right-hand corner, and upright the dial at the top: there, one column down the left
-  // under the dial;
-  // on their side, two columns across the top under the back button, above the car.
+  // Desktops: one column in the top right corner, two once a full field would reach down to
+  // the dial in the bottom right. Phones hold their buttons along the top and in the
+  // right-hand corner, and upright the dial at the top: there, one column down the left under
+  // the dial; on their side, two columns across the top under the back button, above the car.
   const int n = static_cast<int>(meters_.size());
-  const int perColumn = phone && !upright ? (n + 1) / 2 : n;
+  const bool split = phone ? !upright : n > kDesktopColumnRows;
+  const int perColumn = split ? (n + 1) / 2 : n;
   const int columns = n > perColumn ? 2 : 1;
   for (int i = 0; i < n; ++i)
     if (RectTransform* rt = meters_[static_cast<size_t>(i)].rect.Get())

@@ -7,8 +7,12 @@
 #include <sstream>
 
 #include "app/derby_run.h"
+#include "platform/scene/object.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/ui_context.h"
 #include "session/derby_driver.h"
+#include "session/derby_hud.h"
 #include "session/derby_match.h"
 #include "session/derby_rules.h"
 #include "support/test_engine.h"
@@ -143,6 +147,29 @@ TEST_F(DerbyLevelTest, OpponentsTurnTowardsTheirTargets) {
   }
   EXPECT_GE(compared, 2);
   EXPECT_EQ(turned, compared);
+}
+
+// A full field's damage meters on a desktop screen: every row on the screen and none under
+// the dashboard's dial in the bottom right corner.
+TEST_F(DerbyLevelTest, AFullFieldsMetersStayClearOfTheDial) {
+  UiContext::Of(*engine).SetScreenSize({1280, 720});
+  StartDerby(20, false);
+  Frames(3);
+  UiContext::Of(*engine).LayoutAll();
+  auto huds = FindObjectsOfType<DerbyHud>();
+  ASSERT_EQ(huds.size(), 1u);
+  ASSERT_TRUE(huds.front()->Meters);
+  const Rect meters = huds.front()->Meters->ScreenRect();
+  const RectTransform* dial = nullptr;
+  for (RectTransform* rt : FindObjectsOfType<RectTransform>())
+    if (rt->object().Name() == "Dial" && rt->object().ActiveInHierarchy()) dial = rt;
+  ASSERT_NE(dial, nullptr);
+  const Rect d = dial->ScreenRect();
+  EXPECT_TRUE(meters.xMin() >= 0 && meters.yMin() >= 0 && meters.xMax() <= 1280 && meters.yMax() <= 720);
+  EXPECT_FALSE(meters.xMin() < d.xMax() && d.xMin() < meters.xMax() && meters.yMin() < d.yMax() &&
+               d.yMin() < meters.yMax())
+      << "meters " << meters.x << "," << meters.y << " " << meters.width << "x" << meters.height << ", dial "
+      << d.x << "," << d.y << " " << d.width << "x" << d.height;
 }
 
 // The whole match headless: ten opponents, a winner inside the time limit, and (as the report
