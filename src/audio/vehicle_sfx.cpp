@@ -166,7 +166,8 @@ void VehicleSFX::Update() {
     const float slip = !moment_                        ? wheel->SlipNormalized()
                        : i < moment_->wheelSlip.size() ? moment_->wheelSlip[i]
                                                        : 0.0f;
-    if (slip > data->Slip) data->Slip = slip;
+    // Tracks do not squeal as tyres do when they slew.
+    if (!wheel->Track && slip > data->Slip) data->Slip = slip;
   }
 
   const float speed = Speed();

@@ -119,7 +119,8 @@ void VehicleVFX::Update() {
   for (const Ref<Wheel>& entry : vehicle->Wheels) {
     Wheel* wheel = entry.Get();
     if (!wheel) continue;
-    const bool slipping = wheel->HasForwardSlip() || wheel->HasSideSlip();
+    // A track's slew is not a tyre's slide: it throws what rolling over the ground throws.
+    const bool slipping = !wheel->Track && (wheel->HasForwardSlip() || wheel->HasSideSlip());
     const bool alive = !wheel->IsDead();
     // A wheel in the air keeps its last surface record but has no contact to throw from.
     if (alive && visible && wheel->IsGrounded()) EmitSurface(*wheel, r, slipping, speed);

@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "platform/geometry/mesh.h"
 #include "platform/math/bounds.h"
 #include "platform/math/color.h"
 #include "platform/math/mat4.h"
+#include "platform/render/environment.h"
+#include "platform/render/light.h"
 #include "platform/render/material.h"
 #include "platform/render/renderer.h"
 #include "platform/render/terrain.h"
+#include "platform/render/texture.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
 #include "platform/scene/scene_manager.h"
@@ -21,10 +25,70 @@ namespace {
 
 /// Slant of the view: degrees below the horizon, looking along +z.
 constexpr float kViewDown = 60.0f;
-/// Direction towards the sun.
-const Vec3 kToSun = Vec3{-0.45f, 0.8f, -0.4f}.Normalized();
-constexpr float kAmbient = 0.5f;
-const Color kSky{0.55f, 0.68f, 0.85f, 1.0f};
+
+/// Linear light from an sRGB colour, as the renderer reads colours.
+Vec3 Lin(const Color& c) {
+  return {std::pow(std::max(c.r, 0.0f), 2.2f), std::pow(std::max(c.g, 0.0f), 2.2f),
+          std::pow(std::max(c.b, 0.0f), 2.2f)};
+}
+
+/// The scene's light as the game draws it: the sky's hemisphere ambient, the sun (the
+/// brightest directional light; none without one) and the exposure with the renderer's tone
+/// curve. So a night level is drawn at night.
+struct Look {
+  Vec3 skyTop, skyHorizon, ground;  ///< ambient, linear
+  Vec3 toSun{0, 1, 0};
+  Vec3 sun;  ///< radiance, linear
+  float exposure = 1.0f;
+  Color background;
+
+  static Color ToneMapped(const Vec3& c, float exposure) {
+    auto f = [&](float x) {
+      x = std::max(x, 0.0f) * exposure;
+      const float m = (x * (2.51f * x + 0.03f)) / (x * (2.43f * x + 0.59f) + 0.14f);
+      return std::pow(std::clamp(m, 0.0f, 1.0f), 1.0f / 2.2f);
+    };
+    return Color(f(c.x), f(c.y), f(c.z), 1.0f);
+  }
+  Color Shade(const Color& albedo, const Color& emission, bool unlit, const Vec3& n) const {
+    const Vec3 a = Lin(albedo);
+    const Vec3 e{emission.r, emission.g, emission.b};
+    if (unlit) return ToneMapped(a + e, exposure);
+    const float up = n.y * 0.5f + 0.5f;
+    const Vec3 sky = Vec3::Lerp(skyHorizon, skyTop, std::max(n.y, 0.0f));
+    const Vec3 ambient = Vec3::Lerp(ground, sky, up);
+    const float ndl = std::max(0.0f, Vec3::Dot(n, toSun));
+    const Vec3 lit{a.x * (ambient.x + sun.x * ndl), a.y * (ambient.y + sun.y * ndl),
+                   a.z * (ambient.z + sun.z * ndl)};
+    return ToneMapped(lit + e, exposure);
+  }
+};
+
+Look SceneLook() {
+  EnvironmentSettings env;
+  for (Environment* e : FindObjectsOfType<Environment>())
+    if (e->IsActiveAndEnabled()) {
+      env = e->settings;
+      break;
+    }
+  Look look;
+  look.skyTop = Lin(env.skyTop) * env.ambientIntensity;
+  look.skyHorizon = Lin(env.skyHorizon) * env.ambientIntensity;
+  look.ground = Lin(env.ground) * env.ambientIntensity;
+  look.exposure = env.exposure;
+  look.toSun = (env.sunDirection * -1.0f).Normalized();
+  const Light* sun = nullptr;
+  for (Light* l : FindObjectsOfType<Light>())
+    if (l->IsActiveAndEnabled() && l->type == LightType::Directional &&
+        (!sun || l->intensity > sun->intensity))
+      sun = l;
+  if (sun) {
+    look.toSun = (sun->transform().Forward() * -1.0f).Normalized();
+    look.sun = Lin(sun->color) * sun->intensity;
+  }
+  look.background = Look::ToneMapped(Lin(env.skyHorizon), env.exposure);
+  return look;
+}
 
 struct View {
   Vec3 right{1, 0, 0}, up, along;  // screen right, screen up, into the screen
@@ -40,11 +104,11 @@ struct Canvas {
   int w, h;
   std::vector<float> depth;
   std::vector<Color> color;
-  Canvas(int width, int height)
+  Canvas(int width, int height, const Color& background)
       : w(width),
         h(height),
         depth(static_cast<size_t>(width) * height, std::numeric_limits<float>::infinity()),
-        color(static_cast<size_t>(width) * height, kSky) {}
+        color(static_cast<size_t>(width) * height, background) {}
 
   void Triangle(const Vec3& a, const Vec3& b, const Vec3& c, const Color& col) {
     const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
@@ -69,15 +133,34 @@ struct Canvas {
   }
 };
 
-Color Shade(const Color& albedo, const Vec3& normal) {
-  const float lit = kAmbient + (1.0f - kAmbient) * std::max(0.0f, Vec3::Dot(normal, kToSun));
-  return Color(albedo.r * lit, albedo.g * lit, albedo.b * lit, 1.0f);
+/// Mean colour of a texture's pixels (white without any): what a textured surface looks like
+/// from far enough away that its pattern blurs.
+Color MeanColour(const Texture& t) {
+  const std::vector<uint8_t>& px = t.Pixels();
+  if (px.size() < 4) return Color::White();
+  double r = 0, g = 0, b = 0;
+  const size_t n = px.size() / 4;
+  for (size_t i = 0; i < n; ++i) {
+    r += px[4 * i];
+    g += px[4 * i + 1];
+    b += px[4 * i + 2];
+  }
+  const double k = 1.0 / (255.0 * static_cast<double>(n));
+  return Color(static_cast<float>(r * k), static_cast<float>(g * k), static_cast<float>(b * k), 1.0f);
 }
 
-/// Draws one mesh's triangles in world space; `colorOf(submesh, i0, i1, i2, centre)` gives
-/// each triangle's colour before shading.
+/// What a triangle is made of before it is lit.
+struct Surface {
+  Color albedo = Color::White();
+  Color emission = Color::Black();
+  bool unlit = false;
+};
+
+/// Draws one mesh's triangles in world space, lit by `look`; `surfaceOf(submesh, i0, i1, i2,
+/// centre)` gives each triangle's Surface.
 template <class F>
-void DrawMesh(Canvas& canvas, const View& view, const Mesh& mesh, const Mat4& toWorld, F colorOf) {
+void DrawMesh(Canvas& canvas, const View& view, const Look& look, const Mesh& mesh, const Mat4& toWorld,
+              F surfaceOf) {
   const std::vector<Vec3>& v = mesh.Vertices();
   std::vector<Vec3> world(v.size()), screen(v.size());
   for (size_t i = 0; i < v.size(); ++i) {
@@ -96,7 +179,8 @@ void DrawMesh(Canvas& canvas, const View& view, const Mesh& mesh, const Mat4& to
       // Either winding: the face seen from above.
       if (Vec3::Dot(n, view.along) > 0) n = n * -1.0f;
       const Vec3 centre = (world[i0] + world[i1] + world[i2]) / 3.0f;
-      canvas.Triangle(screen[i0], screen[i1], screen[i2], Shade(colorOf(s, i0, i1, i2, centre), n));
+      const Surface f = surfaceOf(s, i0, i1, i2, centre);
+      canvas.Triangle(screen[i0], screen[i1], screen[i2], look.Shade(f.albedo, f.emission, f.unlit, n));
     }
   }
 }
@@ -160,46 +244,56 @@ std::vector<uint8_t> RenderLevelPicture(Engine& engine, int width, int height) {
   view.minX = (sx0 + sx1) * 0.5f - width * 0.5f / view.scale;
   view.minY = (sy0 + sy1) * 0.5f - height * 0.5f / view.scale;
 
-  Canvas canvas(width, height);
+  const Look look = SceneLook();
+  Canvas canvas(width, height, look.background);
   for (Terrain* t : terrains) {
     const Mesh* m = t->DrawMesh();
     if (!m) continue;
     const int layers = t->AlphamapLayers();
-    DrawMesh(canvas, view, *m, t->transform().LocalToWorldMatrix(),
-             [&](int, uint32_t, uint32_t, uint32_t, const Vec3& at) {
-               if (layers <= 0) return Color(0.3f, 0.45f, 0.2f, 1.0f);
-               const Vec2 cell = t->WorldToAlphamap(at);
-               const std::vector<float> wts =
-                   t->GetAlphamap(static_cast<int>(cell.x), static_cast<int>(cell.y));
-               Color c(0, 0, 0, 1);
-               float sum = 0;
-               for (int i = 0; i < layers && i < static_cast<int>(wts.size()); ++i) {
-                 const Color& a = t->layers[static_cast<size_t>(i)].colorA;
-                 c = Color(c.r + a.r * wts[static_cast<size_t>(i)], c.g + a.g * wts[static_cast<size_t>(i)],
-                           c.b + a.b * wts[static_cast<size_t>(i)], 1.0f);
-                 sum += wts[static_cast<size_t>(i)];
-               }
-               return sum > 0 ? Color(c.r / sum, c.g / sum, c.b / sum, 1.0f) : t->layers.front().colorA;
-             });
+    DrawMesh(
+        canvas, view, look, *m, t->transform().LocalToWorldMatrix(),
+        [&](int, uint32_t, uint32_t, uint32_t, const Vec3& at) {
+          if (layers <= 0) return Surface{Color(0.3f, 0.45f, 0.2f, 1.0f)};
+          const Vec2 cell = t->WorldToAlphamap(at);
+          const std::vector<float> wts = t->GetAlphamap(static_cast<int>(cell.x), static_cast<int>(cell.y));
+          Color c(0, 0, 0, 1);
+          float sum = 0;
+          for (int i = 0; i < layers && i < static_cast<int>(wts.size()); ++i) {
+            const Color& a = t->layers[static_cast<size_t>(i)].colorA;
+            c = Color(c.r + a.r * wts[static_cast<size_t>(i)], c.g + a.g * wts[static_cast<size_t>(i)],
+                      c.b + a.b * wts[static_cast<size_t>(i)], 1.0f);
+            sum += wts[static_cast<size_t>(i)];
+          }
+          return Surface{sum > 0 ? Color(c.r / sum, c.g / sum, c.b / sum, 1.0f) : t->layers.front().colorA};
+        });
   }
+  std::unordered_map<const Texture*, Color> textureMeans;
   for (MeshRenderer* r : meshes) {
     const MeshFilter* f = r->object().GetComponent<MeshFilter>();
     const std::shared_ptr<Mesh> mesh = f ? f->CurrentMesh() : nullptr;
     if (!mesh) continue;
     const auto& mats = r->SharedMaterials();
     const std::vector<Color>& vc = mesh->Colors();
-    DrawMesh(canvas, view, *mesh, r->transform().LocalToWorldMatrix(),
+    std::vector<Color> tints(mats.size(), Color::White());
+    for (size_t k = 0; k < mats.size(); ++k)
+      if (mats[k] && mats[k]->mainTexture) {
+        const Texture* tex = mats[k]->mainTexture.get();
+        auto it = textureMeans.find(tex);
+        if (it == textureMeans.end()) it = textureMeans.emplace(tex, MeanColour(*tex)).first;
+        tints[k] = it->second;
+      }
+    DrawMesh(canvas, view, look, *mesh, r->transform().LocalToWorldMatrix(),
              [&](int s, uint32_t i0, uint32_t, uint32_t, const Vec3&) {
                const Material* m =
                    mats.empty() ? nullptr : mats[std::min(static_cast<size_t>(s), mats.size() - 1)].get();
-               Color c = m ? m->color : Color::White();
+               Surface f;
                if (m) {
-                 const Color& e = m->emissionColor;
-                 c = Color(std::min(1.0f, c.r + e.r * 0.3f), std::min(1.0f, c.g + e.g * 0.3f),
-                           std::min(1.0f, c.b + e.b * 0.3f), 1.0f);
+                 f.albedo = Mix(m->color, tints[std::min(static_cast<size_t>(s), mats.size() - 1)]);
+                 f.emission = m->emissionColor;
+                 f.unlit = m->unlit;
                }
-               if (i0 < vc.size()) c = Mix(c, vc[i0]);
-               return c;
+               if (i0 < vc.size()) f.albedo = Mix(f.albedo, vc[i0]);
+               return f;
              });
   }
   for (size_t i = 0; i < canvas.color.size(); ++i) {

@@ -39,6 +39,13 @@ float AntiLockedTorque(Wheel& w, float pedal, AntiLock& abs, float dt) {
 
 void CarController::StepBrakes() {
   StepFootAndHandBrakes();
+  // A skid-steered machine too fast for the turn it is asked for is held back.
+  if (skidSlowingBrake_ > 0.0f)
+    for (const Ref<Wheel>& w : DriveWheels_)
+      if (w && w->PhysicsWheel()) {
+        wf::PhysicsWheel& pw = *w->PhysicsWheel();
+        pw.SetBrakeTorque(pw.BrakeTorque() + skidSlowingBrake_);
+      }
   // Rolling resistance on top, from the static share of the weight each wheel carries (a
   // torque that changes with every bump would keep a parked vehicle from ever resting).
   if (!(RollingResistance > 0.0f) || Wheels.empty()) return;

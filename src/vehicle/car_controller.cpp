@@ -21,6 +21,7 @@ void SteerConfig::VisitFields(FieldVisitor& f) {
   f("OppositeChangeIntensity", OppositeChangeIntensity);
   f("Mode", Mode);
   f("SkidTurnRate", SkidTurnRate);
+  f("SkidMinRadius", SkidMinRadius);
   f("SkidSteerTorque", SkidSteerTorque);
 }
 

@@ -35,7 +35,7 @@ enum class SteerMode {
   Wheels = 0,
   /// Skid steering, as on tracks: no wheel turns; the drive wheels of the two sides are driven
   /// against each other so the body yaws at the rate the steering asks for, on the spot or on
-  /// the move (the nose turns the way the steering points, also when reversing).
+  /// the move; backing, the tail swings the way the steering points (see skid_steer.h).
   Skid = 1,
 };
 /// Last member, for authored values (fields.h).
@@ -71,6 +71,9 @@ struct SteerConfig {
   SteerMode Mode = SteerMode::Wheels;
   /// Skid steering: yaw rate at full steering, rad/s.
   float SkidTurnRate = 0.6f;
+  /// Skid steering: radius of the tightest turn on the move at full steering, metres to the
+  /// machine's middle (half the gauge pivots about the inner side).
+  float SkidMinRadius = 1.0f;
   /// Skid steering: largest steering torque per drive wheel, N·m, forwards on the outer side
   /// and backwards on the inner one.
   float SkidSteerTorque = 0.0f;
@@ -194,11 +197,6 @@ class CarController : public VehicleController {
   /// (m/s) along the nose (`velocityAngle` degrees off it; none when going backwards) rolled
   /// on wheels of `wheelRadius` metres. 0 without a radius.
   static float RoadSpeedEngineRpm(float speed, float velocityAngle, float wheelRadius, float ratio);
-  /// Skid steering: share (-1..1) of the steering torque for a steering share `steer`
-  /// (-1..1, right positive) at a yaw rate `yawRate` (rad/s, right positive): it drives the
-  /// yaw rate towards steer × `turnRate`, at full torque once it is a quarter of the turn
-  /// rate away. Positive turns the body right (left side forwards).
-  static float SkidSteerShare(float steer, float yawRate, float turnRate);
   /// Closed-throttle drag torque at a drive wheel (N·m, against its rotation) for an
   /// engine drag of `engineBrakeTorque` at `maxRpm` falling linearly to none at `minRpm`,
   /// the wheel turning at `wheelRpm` through the overall `ratio` and the drag split among
@@ -246,6 +244,8 @@ class CarController : public VehicleController {
   std::vector<float> driveWheelSide_;
   /// Skid steering: the share of the steering torque applied, built up over time.
   float skidShare_ = 0.0f;
+  /// Skid steering: brake torque per drive wheel that slows the machine to its turn, N·m.
+  float skidSlowingBrake_ = 0.0f;
   /// One anti-lock per entry of Wheels.
   std::vector<AntiLock> antiLock_;
 };

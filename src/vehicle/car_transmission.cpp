@@ -7,6 +7,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/engine.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/skid_steer.h"
 #include "vehicle/wheel.h"
 
 namespace wf {
@@ -15,7 +16,14 @@ namespace {
 /// Share of the torque a wheel in the air still gets, so it spins up without flying off.
 constexpr float kAirborneTorqueShare = 0.05f;
 /// How fast the skid-steering torque may build up or fall away, full torque per second.
-constexpr float kSkidShareRate = 2.0f;
+constexpr float kSkidShareRate = 4.0f;
+/// Below this speed along the nose (m/s) a skid-steered machine counts as standing: whether
+/// it is backing is then told by the gear and the pedal.
+constexpr float kSkidStandingSpeed = 0.3f;
+/// Steering with neither pedal below this speed along the nose (m/s) pivots the machine.
+constexpr float kSkidPivotSpeed = 1.0f;
+/// Surface speed of a wheel's tread, m/s (positive rolling forwards).
+float TreadSpeed(const Wheel& w) { return w.RPM() / 60.0f * kTwoPi * w.Radius(); }
 }  // namespace
 
 void CarController::InitTransmission() {
@@ -28,12 +36,6 @@ void CarController::InitTransmission() {
     const float x = transform().InverseTransformPoint(w->transform().Position()).x;
     driveWheelSide_.push_back(x);
   }
-}
-
-float CarController::SkidSteerShare(float steer, float yawRate, float turnRate) {
-  const float rate = std::fmax(turnRate, 0.01f);
-  const float error = mathf::Clamp(steer, -1.0f, 1.0f) * rate - yawRate;
-  return std::isfinite(error) ? mathf::Clamp(error * 4.0f / rate, -1.0f, 1.0f) : 0.0f;
 }
 
 float CarController::Governor(float allowedWheelRpm, float wheelRpm) {
@@ -90,32 +92,70 @@ void CarController::StepTransmission() {
   const float dt = engine().GetTime().FixedDeltaTime();
 
   // Skid steering drives the two sides against each other, whatever the gear and pedals
-  // (as a tracked machine's steering drive does): its torque adds to the engine's.
-  float skidTorque = 0.0f;
+  // (as a tracked machine's steering drive does): its torque adds to the engine's. With
+  // neither pedal it is a pivot about the machine's middle. A turn tighter than the machine
+  // may take at its speed fades the engine's drive out and holds the machine back until it is
+  // slow enough.
+  const float alongSpeed = CurrentSpeed() * std::cos(VelocityAngle() * kDeg2Rad);
+  float skidTorque = 0.0f, holdTorque = 0.0f, driveShare = 1.0f;
+  skidSlowingBrake_ = 0.0f;
+  float travelSpeed = std::fabs(alongSpeed);  // the speed the turn lets the machine keep
   if (Steer.Mode == SteerMode::Skid && Steer.MaxSteerAngle > 0.0f) {
     const RigidBody* rb = RB();
     const float yawRate = rb ? rb->AngularVelocity().y : 0.0f;
-    // The torque builds up over a moment rather than snapping on: a full step of it at once
-    // tears the wheels loose before the body has started to turn.
-    const float wanted = SkidSteerShare(CurrentSteerAngle / Steer.MaxSteerAngle, yawRate, Steer.SkidTurnRate);
-    skidShare_ = mathf::MoveTowards(skidShare_, wanted, kSkidShareRate * dt);
-    skidTorque = skidShare_ * Steer.SkidSteerTorque;
-  }
-  const float alongSpeed = std::fabs(CurrentSpeed() * std::cos(VelocityAngle() * kDeg2Rad));
-  const auto skidShare = [&](size_t i, const Wheel& w) {
-    if (skidTorque == 0.0f || i >= driveWheelSide_.size()) return 0.0f;
-    const float x = driveWheelSide_[i];
-    const float torque = (x >= 0.0f ? -1.0f : 1.0f) * skidTorque;
-    // Governed like the engine's drive, without its braking: full torque while the wheel's
-    // surface turns no faster than twice what travel and the quickest turn need, none from
-    // twice that on, so a side that breaks loose does not spin up.
-    const float radius = w.Radius();
-    float share = 1.0f;
-    if (radius > 0.0f) {
-      const float need = (alongSpeed + Steer.SkidTurnRate * std::fabs(x)) / (kTwoPi * radius) * 60.0f;
-      share = std::fmax(Governor(torque >= 0.0f ? 2.0f * need : -2.0f * need, w.RPM()), 0.0f);
+    const bool noPedal = CurrentAcceleration <= 0.0f && CurrentBrake <= 0.0f;
+    const bool pivot = noPedal && std::fabs(alongSpeed) < kSkidPivotSpeed;
+    const bool backing =
+        !pivot && (alongSpeed < -kSkidStandingSpeed ||
+                   (alongSpeed <= kSkidStandingSpeed && currentGear_ < 0 && CurrentBrake > 0.0f));
+    const SkidTurn turn = SkidTurnFor(CurrentSteerAngle / Steer.MaxSteerAngle, alongSpeed, Steer.SkidTurnRate,
+                                      Steer.SkidMinRadius, backing);
+    float left = 0.0f, right = 0.0f, gauge = 0.0f;
+    int nLeft = 0, nRight = 0;
+    for (size_t i = 0; i < DriveWheels_.size() && i < driveWheelSide_.size(); ++i) {
+      const Wheel* w = DriveWheels_[i].Get();
+      if (!w) continue;
+      gauge += 2.0f * std::fabs(driveWheelSide_[i]);
+      if (driveWheelSide_[i] < 0.0f) {
+        left += TreadSpeed(*w);
+        ++nLeft;
+      } else {
+        right += TreadSpeed(*w);
+        ++nRight;
+      }
     }
-    return (w.IsGrounded() ? torque : torque * kAirborneTorqueShare) * share;
+    if (nLeft > 0 && nRight > 0) {
+      gauge /= static_cast<float>(nLeft + nRight);
+      const float difference = left / static_cast<float>(nLeft) - right / static_cast<float>(nRight);
+      const float wanted = SkidDifferenceShare(turn, yawRate, difference, gauge, Steer.SkidTurnRate);
+      // The torque builds up over a moment rather than snapping on: a full step of it at once
+      // tears the wheels loose before the body has started to turn.
+      skidShare_ = mathf::MoveTowards(skidShare_, wanted, kSkidShareRate * dt);
+      skidTorque = skidShare_ * Steer.SkidSteerTorque;
+      driveShare = SkidDriveShare(alongSpeed, turn.maxSpeed);
+      travelSpeed = std::fmin(travelSpeed, turn.maxSpeed);
+      // Held back by the brakes (StepBrakes adds it): a brake only ever slows a wheel, where
+      // a torque against the travel would drive a side that has come to a stand backwards.
+      skidSlowingBrake_ = SkidSlowingShare(alongSpeed, turn.maxSpeed) * Steer.SkidSteerTorque * 0.5f;
+      if (pivot && turn.yawRate != 0.0f)
+        holdTorque = SkidHoldShare(alongSpeed) * Steer.SkidSteerTorque * 0.25f;
+    }
+  }
+  const auto skidShare = [&](size_t i, const Wheel& w) {
+    if (i >= driveWheelSide_.size()) return 0.0f;
+    // Left side forwards for a turn to the right.
+    float torque = (driveWheelSide_[i] >= 0.0f ? -1.0f : 1.0f) * skidTorque + holdTorque;
+    // Governed like the engine's drive, without its braking: full torque while the wheel's
+    // tread turns no faster than twice what the travel the turn allows and the quickest turn
+    // need, none from twice that on, so a wheel that the ground barely holds (one unloaded as
+    // the machine pitches into the turn) does not spin up.
+    const float radius = w.Radius();
+    if (radius > 0.0f && torque != 0.0f) {
+      const float need =
+          (travelSpeed + Steer.SkidTurnRate * std::fabs(driveWheelSide_[i])) / (kTwoPi * radius) * 60.0f;
+      torque *= std::fmax(Governor(torque > 0.0f ? 2.0f * need : -2.0f * need, w.RPM()), 0.0f);
+    }
+    return w.IsGrounded() ? torque : torque * kAirborneTorqueShare;
   };
 
   // 1. Torque.
@@ -142,7 +182,7 @@ void CarController::StepTransmission() {
       // gear past the cut-off gets no drive (engine braking beyond is kept).
       if (share > 0.0f && w->RPM() * ratio > 0.0f)
         share *= LimiterShare(std::fabs(w->RPM() * ratio), Engine.TargetCutOffRPM, Engine.CutOffRPM);
-      float torque = baseTorque * share;
+      float torque = baseTorque * share * driveShare;
       if (!w->IsGrounded()) torque *= kAirborneTorqueShare;
       w->SetMotorTorque(torque + skidShare(i, *w), false);
     }

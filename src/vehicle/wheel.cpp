@@ -35,6 +35,7 @@ void Wheel::VisitFields(FieldVisitor& f) {
   f("WheelView", WheelView);
   f("BrakeSupport", BrakeSupport);
   f("MaxVisualDamageAngle", MaxVisualDamageAngle);
+  f("Track", Track);
 }
 
 void Wheel::Awake() {
@@ -52,9 +53,13 @@ void Wheel::Awake() {
   }
   // 3. The physics wheel.
   physicsWheel_ = GetComponent<wf::PhysicsWheel>();
-  if (physicsWheel_)
+  if (physicsWheel_) {
     physicsWheel_->ConfigureSubsteps(kSubstepSpeedThreshold, kSubstepsBelow, kSubstepsAbove);
-  else
+    // The road wheels under one track turn as one: one group per side of the vehicle.
+    if (Track)
+      physicsWheel_->linkGroup =
+          vehicle_->transform().InverseTransformPoint(transform().Position()).x < 0.0f ? 0 : 1;
+  } else
     log::Error("[Wheel] {0} without PhysicsWheel", object().Name());
   // 4. The damageable part.
   InitDamageObject();

@@ -39,6 +39,10 @@ class Wheel : public MoveableDO {
   Ref<Object> BrakeSupport;
   /// Wobble in degrees caused by damage equal to the initial health.
   float MaxVisualDamageAngle = 5.0f;
+  /// A road wheel under a track rather than a tyre: the track scrubs when it slews, but
+  /// throws no tyre smoke, draws no skid marks and does not squeal (the ground's rolling
+  /// dust or dirt still flies).
+  bool Track = false;
 
   /// Temperature units per second.
   static constexpr float TemperatureChangeSpeed = 0.1f;

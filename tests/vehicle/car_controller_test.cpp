@@ -65,21 +65,6 @@ TEST(CarRulesTest, LimiterShareFadesTheDriveBetweenTargetAndCutOff) {
     EXPECT_NEAR(CarController::LimiterShare(c.engineRpm, c.target, c.cutOff), c.share, 1e-5f) << c.engineRpm;
 }
 
-TEST(CarRulesTest, SkidSteerShareDrivesTheYawRateTowardsTheSteering) {
-  struct Case {
-    float steer, yawRate, turnRate, share;
-  };
-  const Case cases[] = {
-      {1, 0, 0.8f, 1},     {-1, 0, 0.8f, -1},         // from rest: full torque either way
-      {1, 0.8f, 0.8f, 0},  {0.5f, 0.3f, 0.8f, 0.5f},  // at the rate: none; a tenth of it off: half
-      {0, 0.4f, 0.8f, -1}, {0, -0.1f, 0.8f, 0.5f},    // no steering stops a turn
-      {2, 0, 0.8f, 1},     {1, 0, 0, 1},              // steering beyond full; no rate set
-  };
-  for (const Case& c : cases)
-    EXPECT_NEAR(CarController::SkidSteerShare(c.steer, c.yawRate, c.turnRate), c.share, 1e-4f)
-        << c.steer << " " << c.yawRate;
-}
-
 TEST(CarRulesTest, BackfireFiresWhenTheDrawIsAtMostTheChance) {
   EXPECT_TRUE(CarController::BackfireFires(0.2f, 0.0f));
   EXPECT_TRUE(CarController::BackfireFires(0.2f, 0.2f));

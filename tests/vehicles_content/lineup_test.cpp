@@ -41,8 +41,9 @@ const VehicleCase kVehicles[] = {
     {"templates/vehicles/sport.json", 65, 30, 14, 0.2f},
     {"templates/vehicles/drift_coupe.json", 50, 30, 12, 0.2f},
     {"templates/vehicles/tractor.json", 25, 20, 9, 0.2f},
-    // The steel blade takes the hit and is not dented; the body behind it barely moves.
-    {"templates/vehicles/bulldozer.json", 9, 8, 4, 0.0f},
+    // Full lock slows a tracked machine to a crawl as it pivots about its inner track. The
+    // steel blade takes the hit and is not dented; the body behind it barely moves.
+    {"templates/vehicles/bulldozer.json", 9, 2.5f, 2, 0.0f},
 };
 
 class VehicleLineupTest : public TrackTest {
@@ -286,8 +287,8 @@ TEST_F(VehicleLineupTest, TractorAndBulldozerTopOutAtTheirWorkingSpeeds) {
 }
 
 // The bulldozer skid-steers: no wheel turns, its sides are driven against each other, so it
-// turns on the spot from rest with no throttle, and on the move, the nose turning the way the
-// steering points also when reversing.
+// turns on the spot from rest with no throttle, and on the move; reversing, the tail swings
+// the way the steering points (as one slowed track makes it).
 TEST_F(VehicleLineupTest, BulldozerSkidSteersOnTheSpotAndOnTheMove) {
   struct Case {
     float accel, brake, steer;
@@ -297,7 +298,7 @@ TEST_F(VehicleLineupTest, BulldozerSkidSteersOnTheSpotAndOnTheMove) {
       {0, 0, 1, 60, 2},      // on the spot, to the right
       {0, 0, -1, -60, 2},    // and to the left
       {1, 0, 0.5f, 30, 30},  // on the move
-      {0, 1, 1, 25, 30},     // reversing
+      {0, 1, 1, -25, 30},    // reversing: the nose swings away from the steering
   };
   for (const Case& c : cases) {
     CarController* car = SpawnCar("templates/vehicles/bulldozer.json", {0, 0.1f, -175});

@@ -68,6 +68,7 @@ void PhysicsWheel::VisitFields(FieldVisitor& f) {
   f("radius", radius);
   f("mass", mass);
   f("wheelDampingRate", wheelDampingRate);
+  f("linkGroup", linkGroup);
   f("suspensionDistance", suspensionDistance);
   f("forceAppPointDistance", forceAppPointDistance);
   f("center", center);
@@ -193,6 +194,27 @@ struct WheelWork {
   float groundVf, groundVs;  // the ground's speed at the contact along fwd and side
   float sumP, sumPs;         // friction impulse along fwd and side over the step
 };
+
+/// Wheels linked into a group (a track's road wheels) share their spin: each group is set to
+/// its wheels' mean spin weighted by their inertia, which keeps the group's angular momentum.
+void LinkSpins(std::vector<WheelWork>& work) {
+  for (size_t a = 0; a < work.size(); ++a) {
+    const int group = work[a].wheel->linkGroup;
+    if (group < 0) continue;
+    bool first = true;
+    for (size_t b = 0; b < a && first; ++b) first = work[b].wheel->linkGroup != group;
+    if (!first) continue;
+    float momentum = 0, inertia = 0;
+    for (size_t b = a; b < work.size(); ++b)
+      if (work[b].wheel->linkGroup == group) {
+        momentum += work[b].inertia * work[b].omega;
+        inertia += work[b].inertia;
+      }
+    if (!(inertia > 0)) continue;
+    for (size_t b = a; b < work.size(); ++b)
+      if (work[b].wheel->linkGroup == group) work[b].omega = momentum / inertia;
+  }
+}
 
 /// Share of the body's mass each wheel carries so that the loads balance about the centre of
 /// mass: the least-norm solution of Σm = M, Σm·x = 0, Σm·z = 0 (positions relative to it).
@@ -470,6 +492,8 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
     }
   }
 
+  bool linked = false;
+  for (const WheelWork& k : work) linked = linked || k.wheel->linkGroup >= 0;
   for (int step = 0; step < steps; ++step) {
     if (!passive)
       for (size_t j = 0; j < n; ++j) {
@@ -565,6 +589,7 @@ void PhysicsWorld::SolveWheels(BodySlot& b, float dt) {
       k.sumP += P;
       k.sumPs += Ps;
     }
+    if (linked) LinkSpins(work);
   }
   for (WheelWork& k : work)
     if (k.grounded) k.impulse = k.fwd * k.sumP + k.side * k.sumPs;

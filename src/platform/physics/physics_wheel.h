@@ -35,6 +35,10 @@ class PhysicsWheel : public Component {
   float mass = 20.0f;
   /// Spin damping, N·m·s/rad.
   float wheelDampingRate = 0.25f;
+  /// Wheels of one body with the same group number (0 or more) turn as one, the way road
+  /// wheels under one track do: the spin they gain over each sub-step is shared out so they
+  /// keep one speed. -1: the wheel turns by itself.
+  int linkGroup = -1;
   /// Travel of the wheel centre, metres.
   float suspensionDistance = 0.3f;
   /// Point where the tyre forces act, metres above the contact point along the suspension

@@ -256,6 +256,29 @@ TEST_F(PhysicsWheelTest, WheelInTheAirSpinsFreelyAndBrakeStopsIt) {
   EXPECT_NEAR(Vec3::SignedAngle(Vec3::Forward(), rot * Vec3::Forward(), Vec3::Up()), 30.0f, 0.5f);
 }
 
+// Wheels linked into a group turn as one, as road wheels under a track do: a torque on one
+// of them turns them all, at the speed that keeps their angular momentum; a brake on one
+// holds them all. Wheels outside the group (or in another) turn by themselves.
+TEST_F(PhysicsWheelTest, LinkedWheelsTurnTogether) {
+  Car car = MakeCar({0, 10, 0});
+  car.body->SetUseGravity(false);
+  car.wheels[0]->linkGroup = car.wheels[2]->linkGroup = 0;  // the left side
+  car.wheels[1]->linkGroup = 1;                             // alone in its group
+  car.wheels[2]->SetMotorTorque(100);
+  car.wheels[3]->SetMotorTorque(100);
+  Steps(10);
+  const float inertia = 0.5f * car.wheels[2]->mass * car.wheels[2]->radius * car.wheels[2]->radius;
+  const float alone = 100 / inertia * 0.2f;
+  EXPECT_NEAR(car.wheels[0]->AngularVelocity(), car.wheels[2]->AngularVelocity(), 1e-4f);
+  EXPECT_NEAR(car.wheels[2]->AngularVelocity(), alone / 2, 0.05f * alone);
+  EXPECT_NEAR(car.wheels[3]->AngularVelocity(), alone, 0.05f * alone) << "unlinked";
+  EXPECT_EQ(car.wheels[1]->AngularVelocity(), 0.0f) << "a group of one";
+  car.wheels[2]->SetMotorTorque(0);
+  car.wheels[0]->SetBrakeTorque(1000);
+  Steps(5);
+  EXPECT_NEAR(car.wheels[2]->AngularVelocity(), 0.0f, 1e-3f) << "braking one wheel holds the group";
+}
+
 TEST_F(PhysicsWheelTest, CarOnAHeightFieldSettles) {
   Object* t = CreateObject("Terrain");
   t->transform().SetPosition({-50, 0, -50});
