@@ -40,6 +40,7 @@ struct Look {
   Vec3 toSun{0, 1, 0};
   Vec3 sun;  ///< radiance, linear
   float exposure = 1.0f;
+  Vec3 horizon;  ///< the sky's horizon colour behind the level, linear
   Color background;
 
   static Color ToneMapped(const Vec3& c, float exposure) {
@@ -86,7 +87,8 @@ Look SceneLook() {
     look.toSun = (sun->transform().Forward() * -1.0f).Normalized();
     look.sun = Lin(sun->color) * sun->intensity;
   }
-  look.background = Look::ToneMapped(Lin(env.skyHorizon), env.exposure);
+  look.horizon = Lin(env.skyHorizon);
+  look.background = Look::ToneMapped(look.horizon, env.exposure);
   return look;
 }
 
@@ -187,6 +189,14 @@ void DrawMesh(Canvas& canvas, const View& view, const Look& look, const Mesh& me
 
 Color Mix(const Color& a, const Color& b) { return Color(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a); }
 
+// A picture darker than this on average (0..1) is lifted, by at most kMaxLift in exposure.
+constexpr float kReadableMean = 0.16f;
+constexpr float kMaxLift = 16.0f;
+
+Canvas DrawLevel(int width, int height, const View& view, const Look& look,
+                 const std::vector<MeshRenderer*>& meshes, const std::vector<Terrain*>& terrains);
+float MeanLuma(const Canvas& canvas);
+
 }  // namespace
 
 std::string LevelPictureFile(const std::string& folder, const std::string& sceneName) {
@@ -245,6 +255,30 @@ std::vector<uint8_t> RenderLevelPicture(Engine& engine, int width, int height) {
   view.minY = (sy0 + sy1) * 0.5f - height * 0.5f / view.scale;
 
   const Look look = SceneLook();
+  Canvas canvas = DrawLevel(width, height, view, look, meshes, terrains);
+  // A night level drawn as it is played is near black at this size (its light comes from
+  // the cars' lamps): lifted as a long exposure would, it keeps its night colours and shows
+  // its layout.
+  if (const float mean = MeanLuma(canvas); mean > 1e-4f && mean < kReadableMean) {
+    Look lifted = look;
+    lifted.exposure *= std::min(kMaxLift, std::pow(kReadableMean / mean, 2.2f));
+    lifted.background = Look::ToneMapped(look.horizon, lifted.exposure);
+    canvas = DrawLevel(width, height, view, lifted, meshes, terrains);
+  }
+  for (size_t i = 0; i < canvas.color.size(); ++i) {
+    const Color& c = canvas.color[i];
+    out[4 * i] = static_cast<uint8_t>(std::clamp(c.r, 0.0f, 1.0f) * 255.0f + 0.5f);
+    out[4 * i + 1] = static_cast<uint8_t>(std::clamp(c.g, 0.0f, 1.0f) * 255.0f + 0.5f);
+    out[4 * i + 2] = static_cast<uint8_t>(std::clamp(c.b, 0.0f, 1.0f) * 255.0f + 0.5f);
+    out[4 * i + 3] = 255;
+  }
+  return out;
+}
+
+namespace {
+
+Canvas DrawLevel(int width, int height, const View& view, const Look& look,
+                 const std::vector<MeshRenderer*>& meshes, const std::vector<Terrain*>& terrains) {
   Canvas canvas(width, height, look.background);
   for (Terrain* t : terrains) {
     const Mesh* m = t->DrawMesh();
@@ -296,14 +330,15 @@ std::vector<uint8_t> RenderLevelPicture(Engine& engine, int width, int height) {
                return f;
              });
   }
-  for (size_t i = 0; i < canvas.color.size(); ++i) {
-    const Color& c = canvas.color[i];
-    out[4 * i] = static_cast<uint8_t>(std::clamp(c.r, 0.0f, 1.0f) * 255.0f + 0.5f);
-    out[4 * i + 1] = static_cast<uint8_t>(std::clamp(c.g, 0.0f, 1.0f) * 255.0f + 0.5f);
-    out[4 * i + 2] = static_cast<uint8_t>(std::clamp(c.b, 0.0f, 1.0f) * 255.0f + 0.5f);
-    out[4 * i + 3] = 255;
-  }
-  return out;
+  return canvas;
 }
+
+float MeanLuma(const Canvas& canvas) {
+  double sum = 0;
+  for (const Color& c : canvas.color) sum += 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
+  return canvas.color.empty() ? 0.0f : static_cast<float>(sum / static_cast<double>(canvas.color.size()));
+}
+
+}  // namespace
 
 }  // namespace wf

@@ -100,7 +100,7 @@ TEST_F(LevelListTest, NightLevelIsDrawnAtNightWithItsLampsGlowing) {
   struct Mean {
     float ground = 0, lamp = 0;
   };
-  auto draw = [&](const char* preset, float sunIntensity) {
+  auto draw = [&](const char* preset, float sunIntensity, bool glowing = true) {
     Object* ground = CreateObject("Ground");
     ground->AddComponent<MeshFilter>()->SetSharedMesh(meshgen::Plane({200, 200}));
     auto grey = std::make_shared<Material>();
@@ -111,8 +111,10 @@ TEST_F(LevelListTest, NightLevelIsDrawnAtNightWithItsLampsGlowing) {
     lamp->AddComponent<MeshFilter>()->SetSharedMesh(meshgen::Box({8, 2, 8}));
     auto glow = std::make_shared<Material>();
     glow->color = Color(1, 0.9f, 0.7f);
-    glow->emissionColor = Color(3.0f, 2.5f, 1.6f);
-    glow->unlit = true;
+    if (glowing) {
+      glow->emissionColor = Color(3.0f, 2.5f, 1.6f);
+      glow->unlit = true;
+    }
     lamp->AddComponent<MeshRenderer>()->SetSharedMaterial(glow);
     Object* sky = CreateObject("Environment");
     auto* env = sky->AddComponent<Environment>();
@@ -142,6 +144,15 @@ TEST_F(LevelListTest, NightLevelIsDrawnAtNightWithItsLampsGlowing) {
   EXPECT_GT(day.ground, 120.0f) << "daylight";
   EXPECT_LT(night.ground, day.ground / 3) << "the night ground is dark";
   EXPECT_GT(night.lamp, 200.0f) << "the lamp glows at night";
+
+  // A night level without a lamp of its own (lit by the cars' lamps when played) would be
+  // near black: its picture is lifted until its layout shows, still darker than by day.
+  const Mean unlit = draw("night", 0.05f, false);
+  const Mean sunlit = draw("day", 1.25f, false);
+  std::printf("without a lamp: night %.0f / %.0f, day %.0f / %.0f\n", unlit.ground, unlit.lamp, sunlit.ground,
+              sunlit.lamp);
+  EXPECT_GT(unlit.lamp, 56.0f) << "the building shows";
+  EXPECT_LT(unlit.lamp, sunlit.lamp * 0.8f) << "and it is still night";
 }
 
 }  // namespace
