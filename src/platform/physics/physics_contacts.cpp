@@ -118,6 +118,7 @@ void PhysicsWorld::GatherContacts() {
   // every platform.
   std::vector<PairPoint>& found = gathered_;
   found.clear();
+  const uint64_t step = stepCount_;
   const int n = dispatcher_->getNumManifolds();
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
@@ -126,6 +127,12 @@ void PhysicsWorld::GatherContacts() {
     const btCollisionObject* oa = m->getBody0();
     const btCollisionObject* ob = m->getBody1();
     const bool trigger = !oa->hasContactResponse() || !ob->hasContactResponse();
+    // Between two objects neither of which is active (asleep, or static) the library neither
+    // tests nor solves the contact (the dispatcher skips such pairs): its points are those of
+    // the step the last of them fell asleep, at rest, with that step's impulses. The pair
+    // goes on touching without a report of its unchanged points each step; reports come
+    // again once one of them wakes.
+    const bool resting = !oa->isActive() && !ob->isActive();
     for (int k = 0; k < count; ++k) {
       const btManifoldPoint& p = m->getContactPoint(k);
       if (p.getDistance() > (trigger ? 0.0f : kTouchDistance)) continue;
@@ -135,6 +142,14 @@ void PhysicsWorld::GatherContacts() {
       // A trigger riding on a body does not sense that body's own colliders.
       if (trigger && ca->Slot()->owner && ca->Slot()->owner == cb->Slot()->owner) continue;
       const uint32_t ia = ca->Slot()->id, ib = cb->Slot()->id;
+      if (resting) {
+        // A pair that began touching (or was last reported) before its bodies came to rest.
+        auto known = pairs_.find(PairKey(ia, ib));
+        if (known != pairs_.end()) {
+          known->second.stepSeen = step;
+          continue;
+        }
+      }
       PairPoint pp;
       pp.key = PairKey(ia, ib);
       // Side A is the collider with the lower id, so reports keep their orientation.
@@ -177,7 +192,6 @@ void PhysicsWorld::GatherContacts() {
   });
   std::vector<const PairPoint*>& points = gatheredGroup_;
 
-  const uint64_t step = stepCount_;
   for (size_t firstRun = 0, lastRun = 0; firstRun < runs.size(); firstRun = lastRun) {
     const uint64_t key = runs[firstRun].key;
     points.clear();

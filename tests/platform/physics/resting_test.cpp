@@ -137,5 +137,25 @@ TEST_F(RestingTest, SleepingCrateIsKnockedOverByACar) {
   EXPECT_GT(maxTilt, 45.0f) << "a tall crate hit low tips over";
 }
 
+TEST_F(RestingTest, SleepingContactGoesQuietWithoutEndingAndSpeaksAgainOnWaking) {
+  Floor();
+  RigidBody* box = DynamicBox("Box", {0, 0.6f, 0}, {1, 1, 1}, 5);
+  auto* rec = box->object().AddComponent<ReportRecorder>();
+  ASSERT_GT(SecondsUntilAllSleep({box}, 4.0f), 0.0f);
+  Steps(1);
+  const size_t asleep = rec->stays.size();
+  Steps(25);
+  EXPECT_EQ(rec->stays.size(), asleep) << "nothing to report of a contact the world leaves as it was";
+  box->WakeUp();
+  Steps(2);
+  EXPECT_GT(rec->stays.size(), asleep) << "woken, the box reports its contact again";
+  box->Sleep();
+  Steps(3);
+  box->transform().SetPosition({0, 5, 0});  // moved by code: the box wakes up in the air
+  Steps(2);
+  const std::vector<std::string> expected = {"enter:Floor", "stay:Floor", "exit:Floor"};
+  EXPECT_EQ(rec->events, expected) << "one contact throughout: sleeping neither ends nor begins it";
+}
+
 }  // namespace
 }  // namespace wf::test::physics

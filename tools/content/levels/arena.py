@@ -13,6 +13,7 @@ FLOOR_HALF = 60.0
 BANK_IN = 56.0      # radius where the banking starts
 BANK_ANGLE = 24.0
 BANK_LEN = 9.0      # along the slope
+TERRAIN_SINK = 2.0  # how far the terrain lies under the floor, m
 SIDES = 24
 BOARDS = [[0.9, 0.2, 0.15, 1], [0.15, 0.45, 0.95, 1], [0.95, 0.75, 0.1, 1], [0.2, 0.8, 0.35, 1],
           [0.9, 0.9, 0.9, 1], [0.7, 0.25, 0.85, 1]]
@@ -240,10 +241,17 @@ def build():
                                                         "SkyHorizon": [0.1, 0.11, 0.18, 1]}]})
     objs.append(sun([40, -120, 0], 0.15, [0.55, 0.65, 1.0, 1]))
     objs.append({"name": "Respawn", "tag": "Respawn", "position": [-14.0, 0.1, -50.0], "rotation": [0, 0, 0]})
-    t = Terrain([-200, 0, -200], [400, 10, 400], 17, 32, [
+    # Flat at y = 0 round the bowl; under the floor it sinks out of reach of everything lying
+    # or driving there (at y = 0, 5 cm under the floor's top, every part and prop on the floor
+    # kept the terrain's triangles in its collision tests). Fine enough cells that the sunk
+    # ones all lie under the floor, so the dip is never seen.
+    res = 33
+    cell = 400 / (res - 1)
+    hidden = lambda x, z: abs(x) + cell <= FLOOR_HALF and abs(z) + cell <= FLOOR_HALF
+    t = Terrain([-200, -TERRAIN_SINK, -200], [400, 10, 400], res, 32, [
         {"ColorA": [0.26, 0.36, 0.18, 1], "ColorB": [0.2, 0.28, 0.13, 1], "Tiling": 40, "NoiseScale": 8},
         {"ColorA": [0.42, 0.35, 0.26, 1], "ColorB": [0.33, 0.27, 0.2, 1], "Tiling": 40, "NoiseScale": 6}])
-    t.set_heights(lambda x, z: 0.0)
+    t.set_heights(lambda x, z: 0.0 if hidden(x, z) else TERRAIN_SINK)
     # A dusty car park round the bowl, grass further out.
     t.paint(lambda x, z: [0.0, 1.0] if math.hypot(x, z) < 95 else [1.0, 0.0])
     objs.append(t.object([grass(), dirt()], grass()))

@@ -79,12 +79,13 @@ def dirt(caption="Dirt", stiffness=0.7):
 
 def header_objects(default_ground=None):
     """GameController, GroundDetection and the surface particle systems every level has."""
-    # The game controller (with the in-level repaint), the event system and the level menu
-    # (back button, Escape, F1 help) are the test track's own, so every level behaves alike.
+    # The game controller (with the in-level repaint), the event system, the in-level menus
+    # and the level menu (back button, Escape, F1 help) are the test track's own, so every
+    # level behaves alike.
     with open(os.path.join(ROOT, "scenes/test_track.json")) as f:
         track = {o["name"]: o for o in json.load(f)["objects"]}
     return [
-        track["GameController"], track["EventSystem"], track["LevelMenu"],
+        track["GameController"], track["EventSystem"], track["GameMenus"], track["LevelMenu"],
         {"name": "GroundDetection", "components": [{"type": "GroundDetection", "DefaultGroundConfig": default_ground or {
             "Caption": "Default", "Event": "event:/Tyres/Asphalt", "WheelStiffness": 0.9,
             "SlipParticles": "SurfaceEffects/TyreSmoke"}}]},
