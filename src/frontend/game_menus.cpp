@@ -286,6 +286,12 @@ void GameMenus::SetPlayerInput(bool enabled) {
 
 void GameMenus::Pause() {
   if (!InLevel || paused_) return;
+  // A replay or photo mode has the screen with the interface hidden: a menu opened now
+  // would be invisible while they run on behind it. Their own keys pause them.
+  if (const Object* c = canvas_.Get()) {
+    const Canvas* menus = c->GetComponent<Canvas>();
+    if (menus && !menus->Enabled()) return;
+  }
   paused_ = true;
   engine().GetTime().SetPaused(true);
   SetPlayerInput(false);

@@ -100,6 +100,22 @@ TEST_F(GameMenusTest, PAndStartPauseTheLevelWhichStandsStillWithItsTimeScaleKept
   EXPECT_EQ(engine->GetTime().TimeScale(), 0.5f);
 }
 
+// A replay or photo mode hides every canvas while it runs: the pause key then opens no menu
+// nobody could see, and works again once the interface is back.
+TEST_F(GameMenusTest, ThePauseKeyWaitsWhileTheInterfaceIsHidden) {
+  LoadLevel();
+  Object* root = Find("PauseMenus");
+  ASSERT_NE(root, nullptr);
+  Canvas* canvas = root->GetComponent<Canvas>();
+  canvas->SetEnabled(false);
+  Keyboard("p");
+  EXPECT_FALSE(Menus()->Paused());
+  EXPECT_FALSE(engine->GetTime().Paused());
+  canvas->SetEnabled(true);
+  Keyboard("p");
+  EXPECT_TRUE(Menus()->Paused());
+}
+
 TEST_F(GameMenusTest, OnAPhoneTheOnScreenPauseButtonPausesAndHidesWhilePaused) {
   MobileOptions(*engine).forceMobile = true;
   LoadLevel();
