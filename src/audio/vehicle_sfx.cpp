@@ -37,8 +37,6 @@ ParameterId Lookup(AudioEmitter* emitter, const char* name) {
   return id;
 }
 
-float Now(const Component& c) { return c.engine().GetTime().Now(); }
-
 /// Layer of the object hit: its body's object when it has one, else its collider's.
 int HitLayer(const Collision& c) {
   if (RigidBody* rb = c.rigidbody.Get()) return rb->object().Layer();
@@ -68,6 +66,16 @@ void ColissionEvent::VisitFields(FieldVisitor& f) {
 }
 
 // ---- VehicleSFX -----------------------------------------------------------------------
+
+float VehicleSFX::Now() const {
+  return moment_ ? static_cast<float>(moment_->time) : engine().GetTime().Now();
+}
+
+float VehicleSFX::Speed() const {
+  if (moment_) return moment_->speed;
+  const VehicleController* v = Vehicle.Get();
+  return v ? v->CurrentSpeed() : 0.0f;
+}
 
 ParameterId VehicleSFX::SlipID() { return Ids().slip; }
 ParameterId VehicleSFX::SpeedID() { return Ids().speed; }
@@ -117,7 +125,7 @@ void VehicleSFX::Start() {
   if (friction) {
     friction->SetParameter(ids.speed, 0.0f);
     friction->SetParameter(ids.frictionTime, 0.0f);
-    FrictionSounds[friction->Event] = FrictionSoundData{FrictionEffectEmotterRef, Now(*this)};
+    FrictionSounds[friction->Event] = FrictionSoundData{FrictionEffectEmotterRef, Now()};
     friction->Stop();
   }
   started_ = true;
@@ -137,8 +145,8 @@ void VehicleSFX::Update() {
   const SfxIds& ids = Ids();
 
   // Gather: per surface event, how many live wheels stand on it and their largest slip.
-  for (const Ref<Wheel>& entry : vehicle->Wheels) {
-    Wheel* wheel = entry.Get();
+  for (size_t i = 0; i < vehicle->Wheels.size(); ++i) {
+    Wheel* wheel = vehicle->Wheels[i].Get();
     if (wheel && wheel->IsDead()) continue;
     const GroundConfig* ground = wheel ? wheel->CurrentGroundConfig() : nullptr;
     WheelSoundData* data = nullptr;
@@ -155,11 +163,14 @@ void VehicleSFX::Update() {
     // what was gathered so far.
     if (!data) return;
     ++data->WheelsCount;
+    const float slip = !moment_                        ? wheel->SlipNormalized()
+                       : i < moment_->wheelSlip.size() ? moment_->wheelSlip[i]
+                                                       : 0.0f;
     // Tracks do not squeal as tyres do when they slew.
-    if (!wheel->Track && wheel->SlipNormalized() > data->Slip) data->Slip = wheel->SlipNormalized();
+    if (!wheel->Track && slip > data->Slip) data->Slip = slip;
   }
 
-  const float speed = vehicle->CurrentSpeed();
+  const float speed = Speed();
   for (auto& [path, data] : WheelSounds) {
     if (AudioEmitter* e = data.Emitter.Get()) {
       if (data.WheelsCount == 0)
@@ -173,12 +184,13 @@ void VehicleSFX::Update() {
     data.WheelsCount = 0;
   }
 
-  const float now = Now(*this);
+  const float now = Now();
   for (auto& [path, data] : FrictionSounds) {
     AudioEmitter* e = data.Emitter.Get();
     if (!e || !e->IsPlaying()) continue;
+    // A clock gone back (into a replay, or out of one) ends the scrape too.
     const float elapsed = now - data.LastFrictionTime;
-    if (elapsed > PlayFrictionTime) {
+    if (elapsed > PlayFrictionTime || elapsed < 0.0f) {
       e->SetParameter(ids.speed, 0.0f);
       e->SetParameter(ids.frictionTime, PlayFrictionTime);
       e->Stop();
@@ -221,8 +233,10 @@ float VehicleSFX::ImpactVolume(float magnitude, float magnitudeDivider) {
 void VehicleSFX::PlayCollisionSound(VehicleController* vehicle, const Collision& contact) {
   if (!vehicle || !vehicle->VehicleIsVisible()) return;
   const int layer = HitLayer(contact);
-  const float now = Now(*this);
-  if (now - LastCollisionTime < MinTimeBetweenCollisions) return;
+  const float now = Now();
+  // The gap counts on the clock the sound runs on; one gone back (into a replay, or out of
+  // one) leaves no gap to wait for.
+  if (now >= LastCollisionTime && now - LastCollisionTime < MinTimeBetweenCollisions) return;
   LastCollisionTime = now;
 
   const float magnitude = contact.relativeVelocity.Magnitude();
@@ -245,7 +259,7 @@ void VehicleSFX::PlayCollisionStayAction(VehicleController* vehicle, const Colli
 
 void VehicleSFX::PlayFrictionSound(const Collision& contact, float magnitude) {
   VehicleController* vehicle = Vehicle.Get();
-  if (!vehicle || vehicle->CurrentSpeed() < 1.0f) return;
+  if (!vehicle || Speed() < 1.0f) return;
   CurrentFrictionEvent = GetEventForFriction(ColliderLayer(contact), magnitude);
   auto it = FrictionSounds.find(CurrentFrictionEvent);
   if (it == FrictionSounds.end()) {
@@ -259,7 +273,7 @@ void VehicleSFX::PlayFrictionSound(const Collision& contact, float magnitude) {
   AudioEmitter* e = it->second.Emitter.Get();
   if (!e) return;
   if (!e->IsPlaying()) e->Play();
-  it->second.LastFrictionTime = Now(*this);
+  it->second.LastFrictionTime = Now();
 }
 
 // ---- CarSFX ---------------------------------------------------------------------------
@@ -296,7 +310,10 @@ void CarSFX::SetEngineParameters(float rpm, float load) {
 
 void CarSFX::Update() {
   VehicleSFX::Update();
-  if (CarController* car = Car.Get()) SetEngineParameters(car->EngineRPM(), car->EngineLoad());
+  if (moment_)
+    SetEngineParameters(moment_->rpm, moment_->load);
+  else if (CarController* car = Car.Get())
+    SetEngineParameters(car->EngineRPM(), car->EngineLoad());
 }
 
 }  // namespace wf

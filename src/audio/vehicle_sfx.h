@@ -9,6 +9,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,16 @@ struct FrictionSoundData {
   Ref<AudioEmitter> Emitter;
   /// Game time of the last scraping contact.
   float LastFrictionTime = 0.0f;
+};
+
+/// A recorded moment a replay shows: what drives a vehicle's sound then instead of the live
+/// vehicle (stopped while the replay plays).
+struct SoundMoment {
+  /// Game time of the moment, s: the gaps between impacts and the fade of a scrape run on it.
+  double time = 0.0;
+  float speed = 0.0f, rpm = 0.0f, load = 0.0f;
+  /// Normalised slip of each of the vehicle's wheels, in their order.
+  std::vector<float> wheelSlip;
 };
 
 class VehicleSFX : public Component {
@@ -93,14 +104,24 @@ class VehicleSFX : public Component {
   /// Impact volume: magnitude over the divider clamped to 0..40, the quotient to 0..1.
   static float ImpactVolume(float magnitude, float magnitudeDivider);
 
+  /// A replay shows `moment`: the sound follows it until ShowLive.
+  void ShowMoment(const SoundMoment& moment) { moment_ = moment; }
+  void ShowLive() { moment_.reset(); }
+  const SoundMoment* Moment() const { return moment_ ? &*moment_ : nullptr; }
+
   void VisitFields(FieldVisitor& f) override;
   void Start() override;
   void Update() override;
   void OnDestroy() override;
 
  protected:
+  /// The time the sound runs on: the moment shown, or game time.
+  float Now() const;
+  float Speed() const;
+
   /// False when Start found no vehicle.
   bool started_ = false;
+  std::optional<SoundMoment> moment_;
 
  private:
   AudioEmitter* MakePooledEmitter(AudioEmitter& reference, const std::string& event);

@@ -97,11 +97,18 @@ void DetachableObject::SetAsLoose() {
   rb->SetAngularVelocity(parent->AngularVelocity());
   if (Joints.empty()) return;
 
-  const PartJoint& j = Joints[static_cast<size_t>(random::Range(0, static_cast<int>(Joints.size())))];
+  jointIndex_ = random::Range(0, static_cast<int>(Joints.size()));
+  const PartJoint& j = Joints[static_cast<size_t>(jointIndex_)];
+  MakeHinge(j, *parent);
+  if (Transform* p = transform().Parent())
+    onStartJointPos_ = p->InverseTransformPoint(transform().TransformPoint(j.hingeAnchor));
+}
+
+void DetachableObject::MakeHinge(const PartJoint& j, RigidBody& parent) {
   HingeJoint* hinge = object().AddComponent<HingeJoint>();
   hinge_ = hinge;
   hinge->SetAutoConfigureConnectedAnchor(false);
-  hinge->SetConnectedBody(parent);
+  hinge->SetConnectedBody(&parent);
   hinge->SetAnchor(j.hingeAnchor);
   hinge->SetAxis(j.hingeAxis);
   // The body point under the hinge, exact for a direct child of the vehicle's root placed
@@ -114,8 +121,6 @@ void DetachableObject::SetAsLoose() {
   hinge->SetSpring({j.springForce, j.springDamper, j.springTargetPosition});
   hinge->SetBreakForce(BreakForce);
   hinge->SetBreakTorque(std::numeric_limits<float>::infinity());
-  if (Transform* p = transform().Parent())
-    onStartJointPos_ = p->InverseTransformPoint(transform().TransformPoint(j.hingeAnchor));
 }
 
 void DetachableObject::Update() {
@@ -145,14 +150,40 @@ void DetachableObject::Detach() {
   RigidBody* part = rb_.Get();
   RigidBody* car = parentBody_.Get();
   if (part && car) part->IgnoreCollisionsWith(*car, kFallAwaySeconds);
+  layerBeforeDetach_ = object().Layer();
   if (SetNewLayerAfterDetach) object().SetLayer(LayerAfterDetach);
   transform().SetParent(nullptr, true);
+}
+
+void DetachableObject::UndoDetach() {
+  if (!isDetached_) return;
+  isDetached_ = false;
+  SetEnabled(true);
+  object().SetLayer(layerBeforeDetach_);
+}
+
+void DetachableObject::Rehang() {
+  if (!isDetached_) return;
+  UndoDetach();
+  RigidBody* parent = parentBody_.Get();
+  // Without a body to hang from it was off the vehicle from the moment it came loose.
+  if (!parent) return;
+  if (Object* p = startParent_.Get()) transform().SetParent(&p->transform(), true);
+  HingeJoint* hinge = hinge_.Get();
+  if (hinge && !hinge->IsBroken() && !hinge->IsDestroying()) return;
+  if (hinge) {
+    hinge->SetEnabled(false);
+    Destroy(hinge);
+  }
+  hinge_ = {};
+  if (jointIndex_ >= 0 && static_cast<size_t>(jointIndex_) < Joints.size())
+    MakeHinge(Joints[static_cast<size_t>(jointIndex_)], *parent);
 }
 
 void DetachableObject::OnJointBreak(float) { Detach(); }
 
 void DetachableObject::Reattach(float looseHealth) {
-  if (isDetached_) return;  // fallen off: the vehicle's hierarchy no longer holds it
+  UndoDetach();
   if (isLoose_) {
     // Off the physics world now; the components go at the end of the frame.
     if (HingeJoint* hinge = hinge_.Get()) {
@@ -175,6 +206,7 @@ void DetachableObject::Reattach(float looseHealth) {
   }
   hinge_ = {};
   rb_ = {};
+  jointIndex_ = -1;
   parentMassBefore_ = 0.0f;
   isLoose_ = false;
   childsIsDestroyed_ = false;

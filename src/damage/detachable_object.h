@@ -77,14 +77,20 @@ class DetachableObject : public Component {
   /// The hinge broke.
   void OnJointBreak(float breakForce) override;
 
-  /// Rewinding time only: a loose part (still hanging, not fallen off) is put back on the
-  /// vehicle as it was before it came loose, worn down to `looseHealth`: its own body and
+  /// Rewinding time only: a loose or fallen-off part is put back on the vehicle as it was
+  /// before it came loose, worn down to `looseHealth`: its own body and
   /// hinge go, its colliders are as they were, the vehicle body's mass is what it was.
   void Reattach(float looseHealth);
+  /// Rewinding time only: a part that fell off hangs again as it did just before: back under
+  /// the vehicle, its layer as it was, on the hinge it came loose on (made anew when the
+  /// physics engine broke it). Its body stays; the caller puts it where it was.
+  void Rehang();
 
  private:
   void SetAsLoose();
   void Detach();
+  void UndoDetach();
+  void MakeHinge(const PartJoint& j, RigidBody& parent);
 
   std::vector<Ref<DamageableObject>> destroyableChilds_;
   std::vector<Ref<Collider>> colliders_;
@@ -101,6 +107,9 @@ class DetachableObject : public Component {
   std::vector<bool> collidersWereOn_;
   Vec3 onStartJointPos_;
   Vec3 initialPos_;
+  /// The set-up the hinge was made from, or -1.
+  int jointIndex_ = -1;
+  int layerBeforeDetach_ = 0;
   float looseHealth_ = 0.0f;
   bool childsIsDestroyed_ = false;
   bool isLoose_ = false;

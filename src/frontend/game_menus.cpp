@@ -157,7 +157,7 @@ void GameMenus::Build() {
 }
 
 Object* GameMenus::BuildPause() {
-  Object* page = MakePanel(canvas_.Get(), "Pause", {560, 750});
+  Object* page = MakePanel(canvas_.Get(), "Pause", {560, 790});
   page->AddComponent<MenuPage>()->onBack = [this] { Resume(); };
   MakeLabel(page, "Title", "Paused", 44, 1, -60, 70, 24, true);
   struct Entry {
@@ -172,6 +172,7 @@ Object* GameMenus::BuildPause() {
       {"Controls", "Controls", [this] { Open("controls"); }},
       {"Help", "Help", [this] { Open("help"); }},
       {"Screenshot", "Screenshot", [this] { TakeScreenshot(); }},
+      {"Photo", "Photo", [this] { EnterPhoto(); }},
       {"Showroom", "Back to showroom", [this] { BackToShowroom(); }},
   };
   const int count = static_cast<int>(std::size(entries));
@@ -191,8 +192,8 @@ Object* GameMenus::BuildPause() {
   } else {
     float y = 150;
     for (const Entry& e : entries) {
-      MakeButton(page, e.name, e.caption, {0, y}, {440, 72}, e.action, std::string(e.name) == "Resume");
-      y += 88;
+      MakeButton(page, e.name, e.caption, {0, y}, {440, 70}, e.action, std::string(e.name) == "Resume");
+      y += 80;
     }
   }
   page->SetActive(false);
@@ -285,6 +286,12 @@ void GameMenus::SetPlayerInput(bool enabled) {
 
 void GameMenus::Pause() {
   if (!InLevel || paused_) return;
+  // A replay or photo mode has the screen with the interface hidden: a menu opened now
+  // would be invisible while they run on behind it. Their own keys pause them.
+  if (const Object* c = canvas_.Get()) {
+    const Canvas* menus = c->GetComponent<Canvas>();
+    if (menus && !menus->Enabled()) return;
+  }
   paused_ = true;
   engine().GetTime().SetPaused(true);
   SetPlayerInput(false);
@@ -331,6 +338,24 @@ void GameMenus::TakeScreenshot() {
   shotPending_ = true;
   // The picture is of the game, not of the menu over it.
   if (Object* c = canvas_.Get()) c->SetActive(false);
+}
+
+namespace {
+struct MenuHooks {
+  std::function<void()> photo;
+};
+}  // namespace
+
+std::function<void()>& GameMenus::PhotoAction(Engine& engine) { return engine.Statics<MenuHooks>().photo; }
+
+void GameMenus::EnterPhoto() {
+  const std::function<void()>& photo = PhotoAction(engine());
+  if (!photo) {
+    ShowMessage("Photo mode is not available here");
+    return;
+  }
+  Resume();
+  photo();
 }
 
 void GameMenus::ShowMessage(const std::string& text) {

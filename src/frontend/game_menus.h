@@ -3,7 +3,7 @@
 //  - in a level: P, a gamepad's Start button or the on-screen pause button (phones) pause the
 //    game (game time, physics, sound and effects stand still; the time scale is kept) and
 //    open the pause menu: resume, restart the level, settings, controls, help, screenshot,
-//    back to the showroom;
+//    photo mode, back to the showroom;
 //  - in the showroom: a settings button;
 //  - everywhere: F12 saves a screenshot into the user's pictures folder and says where.
 //
@@ -11,6 +11,7 @@
 // with Enter or the south button, back with Backspace or the east button.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -56,6 +57,10 @@ class GameMenus : public Component {
   const std::string& OpenPage() const { return page_; }
   /// Saves a screenshot of the next frame (without the menus) into the pictures folder.
   void TakeScreenshot();
+  /// Leaves the menu for photo mode (through PhotoAction; says so when there is none).
+  void EnterPhoto();
+  /// What starts photo mode in this engine (its owner sets it; empty: not available).
+  static std::function<void()>& PhotoAction(Engine& engine);
   /// The last message shown at the bottom of the screen ("Screenshot saved to ...").
   const std::string& Message() const { return message_; }
 

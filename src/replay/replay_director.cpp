@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "core/action_extentions.h"
+#include "frontend/game_menus.h"
 #include "platform/input/input_context.h"
 #include "platform/input/input_system.h"
 #include "platform/log/log.h"
@@ -49,6 +50,8 @@ constexpr float kPhotoFlyRate = 6.0f;
 constexpr float kPhotoDragRate = 0.25f;
 /// Pixels a finger may move and still tap; seconds of a press that leaves photo mode.
 constexpr float kTapSlop = 20.0f;
+// Metres the two-finger move shifts the view per pixel, per metre from the pivot.
+constexpr float kPhotoPanRate = 0.002f;
 constexpr double kLongPress = 0.8;
 
 template <size_t N>
@@ -61,9 +64,17 @@ bool AnyPressed(ReplayDirector& d, bool (ReplayDirector::*test)(const char*), co
 }  // namespace
 
 ReplayDirector::ReplayDirector(Engine& engine, WorldRecorder& recorder)
-    : engine_(engine), recorder_(recorder) {}
+    : engine_(engine), recorder_(recorder) {
+  // The pause menu's Photo entry: photo mode starts at the end of the frame, as by its key.
+  GameMenus::PhotoAction(engine) = [this] {
+    if (mode_ == ReplayMode::Live) wanted_ = ReplayMode::Photo;
+  };
+}
 
-ReplayDirector::~ReplayDirector() { *alive_ = false; }
+ReplayDirector::~ReplayDirector() {
+  *alive_ = false;
+  GameMenus::PhotoAction(engine_) = nullptr;
+}
 
 // --- input -----------------------------------------------------------------------------------
 
@@ -119,15 +130,15 @@ void ReplayDirector::HandleKeys() {
         LeavePhoto();
         break;
       }
-      // On a phone: a drag turns the view, a tap saves it, a long press leaves.
-      bool tapped = false, longPress = false;
-      Vec2 drag;
-      PhotoTouches(tapped, longPress, drag);
-      if (longPress) {
+      // On a phone: a drag turns the view, a tap saves it, a long press leaves, two fingers
+      // pinch to zoom and move the view.
+      PhotoGesture touch;
+      PhotoTouches(touch);
+      if (touch.longPress) {
         LeavePhoto();
         break;
       }
-      if (tapped || AnyPressed(*this, &ReplayDirector::Pressed, kSavePhotoKeys)) {
+      if (touch.tapped || AnyPressed(*this, &ReplayDirector::Pressed, kSavePhotoKeys)) {
         const std::string folder = photoFolder_.empty() ? UserPicturesFolder() : photoFolder_;
         const std::string path = NewPicturePath(folder, std::time(nullptr));
         if (path.empty())
@@ -154,8 +165,9 @@ void ReplayDirector::HandleKeys() {
           yaw += pad->rightStick().x * kPhotoTurnRate * dt;
           pitch += pad->rightStick().y * kPhotoTurnRate * dt;
         }
-      yaw += drag.x * kPhotoDragRate;
-      pitch -= drag.y * kPhotoDragRate;
+      yaw += touch.drag.x * kPhotoDragRate;
+      pitch -= touch.drag.y * kPhotoDragRate;
+      photoDistance_ *= touch.zoom;
       OrbitPhotoCamera(yaw, pitch);
       const Quat facing = Quat::Euler(0, photoYaw_, 0);
       Vec3 move;
@@ -168,7 +180,12 @@ void ReplayDirector::HandleKeys() {
       if (input)
         if (Gamepad* pad = input->lastUsedGamepad())
           move += facing * Vec3(pad->leftStick().x, 0, pad->leftStick().y);
-      if (move.SqrMagnitude() > 0) MovePhotoCamera(move * (kPhotoFlyRate * dt));
+      move *= kPhotoFlyRate * dt;
+      // The view follows the fingers: moving them right brings what is on the left to the middle.
+      const Quat look = Quat::Euler(photoPitch_, photoYaw_, 0);
+      move -= (look * Vec3::Right() * touch.pan.x + look * Vec3::Up() * touch.pan.y) *
+              (kPhotoPanRate * photoDistance_);
+      if (move.SqrMagnitude() > 0) MovePhotoCamera(move);
       break;
     }
   }
@@ -190,21 +207,45 @@ bool ReplayDirector::NewTouch() {
   return false;
 }
 
-void ReplayDirector::PhotoTouches(bool& tapped, bool& longPress, Vec2& drag) {
+void ReplayDirector::PhotoTouches(PhotoGesture& g) {
   InputSystem* input = engine_.Get<InputSystem>();
   Touchscreen* screen = input ? input->touchscreen() : nullptr;
   if (!screen) return;
   const double now = engine_.GetTime().UnscaledTime();
+  std::vector<const Touch*> down;
   for (const Touch* t : screen->touches()) {
     // The press that opened photo mode is not one of its own.
     if (t->touchId <= touchFloor_) continue;
+    if (t->IsInProgress()) down.push_back(t);
+  }
+  if (down.size() >= 2) {
+    // Two fingers: pinch to go nearer or farther, both moving together to move the view.
+    const float spread = (down[0]->position - down[1]->position).Magnitude();
+    const Vec2 middle = (down[0]->position + down[1]->position) * 0.5f;
+    if (pinching_ && pinchSpread_ > 1.0f && spread > 1.0f) {
+      g.zoom = pinchSpread_ / spread;
+      g.pan = middle - pinchMiddle_;
+    }
+    pinching_ = twoFingers_ = true;
+    pinchSpread_ = spread;
+    pinchMiddle_ = middle;
+    return;
+  }
+  pinching_ = false;
+  // Once a second finger came, the gesture is no tap, drag or long press until all are up.
+  if (twoFingers_) {
+    if (down.empty()) twoFingers_ = false;
+    return;
+  }
+  for (const Touch* t : screen->touches()) {
+    if (t->touchId <= touchFloor_) continue;
     if (t->beganThisFrame) touchStart_ = now;
     const float moved = (t->position - t->startPosition).Magnitude();
-    if (moved > kTapSlop) drag += t->delta;
+    if (moved > kTapSlop) g.drag += t->delta;
     if (t->IsInProgress()) {
-      if (moved <= kTapSlop && now - touchStart_ >= kLongPress) longPress = true;
+      if (moved <= kTapSlop && now - touchStart_ >= kLongPress) g.longPress = true;
     } else if (moved <= kTapSlop && now - touchStart_ < kLongPress) {
-      tapped = true;
+      g.tapped = true;
     }
   }
 }
@@ -367,6 +408,8 @@ void ReplayDirector::OnSceneUnloading(Scene&) {
   banner_ = {};
   watched_ = {};
   raised_.clear();
+  sounds_.clear();
+  HearWhilePaused(false);
   crashReplayAt_ = -1.0;
 }
 
@@ -413,6 +456,7 @@ void ReplayDirector::LeaveReplay() {
   if (mode_ != ReplayMode::Replaying) return;
   // Everything back as it was when the replay began.
   recorder_.ShowStep(liveStep_);
+  ShowLiveSound();
   mode_ = ReplayMode::Live;
   GiveCameraBack();
   HideInterface(false);
@@ -443,13 +487,17 @@ void ReplayDirector::ShowReplayStep(double cursor) {
     if (step > before && before >= fromStep_ && mode_ == ReplayMode::Replaying) RaiseImpacts(before, step);
     shownStep_ = step;
   }
-  recorder_.ShowBetween(step, static_cast<float>(cursor - static_cast<double>(step)));
+  const float between = static_cast<float>(cursor - static_cast<double>(step));
+  recorder_.ShowBetween(step, between);
+  ShowSoundAt(step, between);
 }
 
 void ReplayDirector::RaiseImpacts(uint64_t fromExclusive, uint64_t toInclusive) {
   for (uint64_t s = fromExclusive + 1; s <= toInclusive; ++s) {
     const StepRecord* rec = recorder_.At(s);
-    if (!rec) continue;
+    if (!rec || rec->impacts.empty()) continue;
+    // Heard at the moment they began (several steps may pass in one frame).
+    ShowSoundAt(s, 0.0f);
     for (const ImpactEvent& e : rec->impacts)
       if (VehicleController* v = recorder_.VehicleOf(e.vehicle))
         ActionExtentions::SafeInvoke(v->CollisionAction, v, e.contact);
@@ -650,6 +698,8 @@ void ReplayDirector::LateFrame() {
       return;
     }
     replayTime_ = static_cast<float>((cursor_ - static_cast<double>(fromStep_)) * fixedDt);
+    // A paused replay is as silent as a paused game; a playing one is heard.
+    HearWhilePaused(played > 0.0f);
     ShowReplayStep(cursor_);
     RunParticles(played);
     PlaceReplayCamera();

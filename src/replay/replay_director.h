@@ -6,7 +6,8 @@
 //   paused
 //              or a step at a time, through the cut cameras (replay_shots.h). Contacts that
 //              began on vehicles raise their sound and effects again as the replay passes them,
-//              and particles run on replay time. Leaving (or the end) puts the world back as it
+//              the engines and tyres sound as they did then, and particles run on replay
+//              time (sounds keep their pitch in slow motion). Leaving (or the end) puts the world back as it
 //              was when the replay began.
 //   rewinding  while the key is held time runs backwards through the record (never past
 //              what cannot be undone); on release play goes on from there, with the damage of
@@ -25,7 +26,8 @@
 //   F6 or right stick press leave
 // On a phone the Replay, Rewind and Photo buttons of the touch panel write those gamepad
 // buttons; with the interface hidden, a tap leaves a replay, and in photo mode a drag turns
-// the view, a tap saves it and a long press leaves.
+// the view, a tap saves it, a long press leaves, and two fingers pinch to zoom and move the
+// view.
 //
 // The player's car comes from the program (the session knows it); the director only reads it.
 #pragma once
@@ -48,6 +50,7 @@ class Camera;
 class Canvas;
 class Text;
 class InputControl;
+class VehicleSFX;
 struct Collision;
 
 enum class ReplayMode { Live, Replaying, Rewinding, Photo };
@@ -133,7 +136,14 @@ class ReplayDirector : public Subsystem {
   /// Touches before a mode began are not its own.
   void NoteTouches();
   bool NewTouch();
-  void PhotoTouches(bool& tapped, bool& longPress, Vec2& drag);
+  /// What the fingers did this frame in photo mode.
+  struct PhotoGesture {
+    bool tapped = false, longPress = false;
+    Vec2 drag;          ///< one finger, pixels
+    float zoom = 1.0f;  ///< two fingers: the distance to the pivot is multiplied by it
+    Vec2 pan;           ///< two fingers moving together, pixels
+  };
+  void PhotoTouches(PhotoGesture& gesture);
   void WatchPlayer();
   void OnPlayerContact(VehicleController& car, const Collision& contact);
   void StopTime();
@@ -143,6 +153,13 @@ class ReplayDirector : public Subsystem {
   void HideInterface(bool hide);
   void ShowReplayStep(double cursor);
   void RaiseImpacts(uint64_t fromExclusive, uint64_t toInclusive);
+  // replay_sound.cpp
+  /// The vehicles' sound follows the record `t` (0..1) of the way from `step` to the next.
+  void ShowSoundAt(uint64_t step, float t);
+  /// The vehicles' sound follows them live again; the paused game is silent.
+  void ShowLiveSound();
+  void HearWhilePaused(bool on);
+  VehicleSFX* SoundOf(uint32_t track);
   void RunParticles(float dt);
   void PlaceReplayCamera();
   /// Where the camera must be, coming from `target`, to have no wall between them.
@@ -167,6 +184,8 @@ class ReplayDirector : public Subsystem {
   Vec3 crashPoint_, crashDirection_{0, 0, 1};
   double crashReplayAt_ = -1.0;
   std::vector<Ref<VehicleController>> raised_;  ///< cars whose impact callbacks are ours
+  /// The sound of each recorded vehicle (by its track), found as a replay needs it.
+  std::vector<Ref<VehicleSFX>> sounds_;
 
   // Replay.
   uint64_t fromStep_ = 0, endStep_ = 0, impactStep_ = 0, liveStep_ = 0;
@@ -188,6 +207,9 @@ class ReplayDirector : public Subsystem {
   Vec3 photoPosition_;
   int touchFloor_ = 0;
   double touchStart_ = 0.0;
+  bool pinching_ = false, twoFingers_ = false;
+  float pinchSpread_ = 0.0f;
+  Vec2 pinchMiddle_;
 
   // The camera taken over and the one given back.
   Ref<Object> cameraObject_;

@@ -14,10 +14,52 @@ namespace wf {
 
 void WorldRecorder::ShowStep(uint64_t step) { Walk(step, false); }
 
-bool WorldRecorder::WheelCameOff(const HealthChange& h) const {
-  // A wheel that died came off and stays off (see StepRecord::irreversible); a hurt one is
-  // mended like any part.
-  return health_[h.track].isWheel && (h.before > 0.0f) != (h.after > 0.0f);
+bool WorldRecorder::WheelIsOff(const HealthChange& h) const {
+  // A hurt wheel is mended like any part; a dead one came off.
+  const HealthTrack& t = health_[h.track];
+  const DamageableObject* part = t.part.Get();
+  return t.isWheel && part && part->IsDead();
+}
+
+void WorldRecorder::ForgetBody(RigidBody* body) {
+  if (!body) return;
+  auto& bodies = known_[kBodies];
+  if (auto k = bodies.find(body); k != bodies.end() && bodies_[k->second].body.Get() == body)
+    bodies_[k->second].alive = false;
+}
+
+void WorldRecorder::UndoLosses(uint64_t step) {
+  // Newest first, each change's "before": what is left is the state at the end of `step`.
+  // Walking has left these as they are now, so this is the whole way back.
+  for (uint64_t s = NewestStep(); s > step; --s) {
+    const StepRecord& rec = *At(s);
+    for (auto it = rec.health.rbegin(); it != rec.health.rend(); ++it) {
+      DamageableObject* part = health_[it->track].part.Get();
+      if (!part || !health_[it->track].isWheel) continue;
+      if (part->IsDead() && it->before > 0.0f) {
+        ForgetBody(part->GetComponent<RigidBody>());
+        // Back under the vehicle: its pose there is the one walked to.
+        if (auto v = known_[kViews].find(&part->object()); v != known_[kViews].end())
+          views_[v->second].dirty = true;
+      }
+      part->RewindHealth(it->before);
+    }
+    for (auto it = rec.detach.rbegin(); it != rec.detach.rend(); ++it) {
+      detach_[it->track].shown = it->before;
+      DetachableObject* part = detach_[it->track].part.Get();
+      if (!part) continue;
+      if (it->before == 1 && it->after == 2) {
+        part->Rehang();
+      } else if (it->before == 0) {
+        if (part->IsLoose()) ForgetBody(part->RB());
+        part->Reattach(it->healthBefore);
+        if (auto v = known_[kViews].find(&part->object()); v != known_[kViews].end()) {
+          views_[v->second].onBody = false;
+          views_[v->second].dirty = true;
+        }
+      }
+    }
+  }
 }
 
 void WorldRecorder::RestoreStep(uint64_t step) {
@@ -64,19 +106,20 @@ void WorldRecorder::Walk(uint64_t step, bool restoring) {
   touchedMeshes_.clear();
   if (shown_ > NewestStep()) shown_ = NewestStep();
   while (shown_ > step) {
-    Undo(*At(shown_), restoring);
+    Undo(*At(shown_));
     --shown_;
   }
   while (shown_ < step) {
     ++shown_;
     Redo(*At(shown_));
   }
+  if (restoring) UndoLosses(step);
   RebuildTouchedMeshes();
   ShowPoses(*At(step));
   walking_ = false;
 }
 
-void WorldRecorder::Undo(const StepRecord& rec, bool restoring) {
+void WorldRecorder::Undo(const StepRecord& rec) {
   WriteVertices(rec, false);
   for (auto it = rec.views.rbegin(); it != rec.views.rend(); ++it) {
     views_[it->track].pose = it->before;
@@ -85,25 +128,15 @@ void WorldRecorder::Undo(const StepRecord& rec, bool restoring) {
   for (auto it = rec.lamps.rbegin(); it != rec.lamps.rend(); ++it)
     if (LightObject* lamp = lamps_[it->track].lamp.Get()) lamp->Switch(!it->on, true);
   for (auto it = rec.health.rbegin(); it != rec.health.rend(); ++it) {
-    if (WheelCameOff(*it)) continue;
+    if (WheelIsOff(*it)) continue;
     if (DamageableObject* part = health_[it->track].part.Get()) part->RewindHealth(it->before);
   }
   for (auto it = rec.detach.rbegin(); it != rec.detach.rend(); ++it) {
     detach_[it->track].shown = it->before;
+    // The wear of a part still on; one loose or off now stays so (see UndoLosses).
     DetachableObject* part = detach_[it->track].part.Get();
-    if (!part || it->before != 0) continue;
-    // Showing the past leaves loose parts loose (they could not come loose again on the way
-    // forward); restoring it puts them back on for good.
-    if (it->after != 0 && !restoring) continue;
-    if (RigidBody* own = part->RB()) {
-      // Its body goes with the hinge: that is the rewind's doing, not a lost body.
-      auto& bodies = known_[kBodies];
-      if (auto k = bodies.find(own); k != bodies.end() && bodies_[k->second].body.Get() == own)
-        bodies_[k->second].alive = false;
-    }
-    part->Reattach(it->healthBefore);
-    if (auto v = known_[kViews].find(&part->object()); v != known_[kViews].end())
-      views_[v->second].onBody = false;
+    if (part && it->before == 0 && it->after == 0 && !part->IsLoose() && !part->IsDetached())
+      part->Reattach(it->healthBefore);
   }
 }
 
@@ -114,7 +147,7 @@ void WorldRecorder::Redo(const StepRecord& rec) {
     views_[v.track].dirty = true;
   }
   for (const HealthChange& h : rec.health) {
-    if (WheelCameOff(h)) continue;
+    if (WheelIsOff(h)) continue;
     if (DamageableObject* part = health_[h.track].part.Get()) part->RewindHealth(h.after);
   }
   for (const LampChange& l : rec.lamps)
@@ -122,7 +155,8 @@ void WorldRecorder::Redo(const StepRecord& rec) {
   for (const DetachChange& d : rec.detach) {
     detach_[d.track].shown = d.after;
     DetachableObject* part = detach_[d.track].part.Get();
-    if (part && d.before == 0 && d.after == 0) part->Reattach(d.healthAfter);
+    if (part && d.before == 0 && d.after == 0 && !part->IsLoose() && !part->IsDetached())
+      part->Reattach(d.healthAfter);
   }
 }
 

@@ -71,6 +71,15 @@ struct ImpactEvent {
   Collision contact;
 };
 
+/// What drove a vehicle's sound at the end of the step: its speed (m/s), its engine's speed
+/// (rpm) and load, and each wheel's slip (`slipCount` of the step's slips from `firstSlip`),
+/// to drive the sound again in a replay.
+struct SoundSample {
+  uint32_t vehicle = 0;
+  float speed = 0.0f, rpm = 0.0f, load = 0.0f;
+  uint32_t firstSlip = 0, slipCount = 0;
+};
+
 struct StepRecord {
   uint64_t step = 0;
   /// Game time at the end of the step, s.
@@ -85,8 +94,10 @@ struct StepRecord {
   std::vector<LampChange> lamps;
   std::vector<DetachChange> detach;
   std::vector<ImpactEvent> impacts;
-  /// The step did something a rewind cannot undo (a wheel knocked off, a part fallen off,
-  /// a body removed from the world): rewinding stops at its end.
+  std::vector<SoundSample> sounds;
+  std::vector<float> slips;
+  /// The step did something a rewind cannot undo (a body removed from the world, as a car
+  /// replaced by a reset): rewinding stops at its end.
   bool irreversible = false;
 
   void Clear() {
@@ -98,6 +109,8 @@ struct StepRecord {
     lamps.clear();
     detach.clear();
     impacts.clear();
+    sounds.clear();
+    slips.clear();
     irreversible = false;
   }
 };

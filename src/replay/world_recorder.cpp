@@ -13,6 +13,7 @@
 #include "platform/scene/object.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_manager.h"
+#include "vehicle/car_controller.h"
 #include "vehicle/vehicle_controller.h"
 #include "vehicle/wheel.h"
 
@@ -68,7 +69,8 @@ size_t WorldRecorder::BytesUsed() const {
   size_t bytes = VecBytes(ring_);
   for (const StepRecord& r : ring_) {
     bytes += VecBytes(r.bodies) + VecBytes(r.views) + VecBytes(r.vertices) + VecBytes(r.meshes) +
-             VecBytes(r.health) + VecBytes(r.lamps) + VecBytes(r.detach) + VecBytes(r.impacts);
+             VecBytes(r.health) + VecBytes(r.lamps) + VecBytes(r.detach) + VecBytes(r.impacts) +
+             VecBytes(r.sounds) + VecBytes(r.slips);
     for (const ImpactEvent& e : r.impacts) bytes += VecBytes(e.contact.contacts);
   }
   bytes += VecBytes(bodies_) + VecBytes(views_) + VecBytes(health_) + VecBytes(lamps_) + VecBytes(detach_) +
@@ -153,7 +155,8 @@ void WorldRecorder::TrackVehicle(VehicleController& vehicle) {
   if (it != known.end() && vehicles_[it->second].vehicle.Get() == &vehicle) return;
   const uint32_t id = static_cast<uint32_t>(vehicles_.size());
   known[&vehicle] = id;
-  vehicles_.push_back({Ref<VehicleController>(&vehicle)});
+  vehicles_.push_back(
+      {Ref<VehicleController>(&vehicle), Ref<CarController>(dynamic_cast<CarController*>(&vehicle))});
   // The views follow the wheels; their children turn askew as a wheel is hurt.
   for (const Ref<Wheel>& w : vehicle.Wheels)
     if (Wheel* wheel = w.Get(); wheel && wheel->WheelView) {
@@ -310,7 +313,6 @@ void WorldRecorder::Capture(StepRecord& rec) {
     const float health = part->LooseHealth();
     if (state == t.state && health == t.health) continue;
     rec.detach.push_back({i, t.state, state, t.health, health});
-    if (state == 2 && t.state != 2) rec.irreversible = true;
     if (state == 1 && t.state == 0) {
       if (RigidBody* rb = part->RB()) TrackBody(*rb);
       if (auto v = known_[kViews].find(&part->object()); v != known_[kViews].end())
@@ -324,11 +326,8 @@ void WorldRecorder::Capture(StepRecord& rec) {
     DamageableObject* part = t.part.Get();
     if (!part || part->Health == t.health) continue;
     rec.health.push_back({i, t.health, part->Health});
-    // A wheel knocked off leaves on a body of its own, out of the vehicle: not undone.
-    if (t.isWheel && part->IsDead() && t.health > 0.0f) {
-      rec.irreversible = true;
-      rescanSoon_ = true;
-    }
+    // A wheel knocked off leaves on a body of its own, to be tracked.
+    if (t.isWheel && part->IsDead() && t.health > 0.0f) rescanSoon_ = true;
     t.health = part->Health;
   }
   for (uint32_t i = 0; i < lamps_.size(); ++i) {
@@ -360,6 +359,7 @@ void WorldRecorder::Capture(StepRecord& rec) {
     s.track = i;
     if (body->IsActiveAndEnabled() && CaptureBodyState(*body, s.state)) rec.bodies.push_back(s);
   }
+  CaptureSounds(rec);
   for (uint32_t i = 0; i < views_.size(); ++i) {
     ViewTrack& v = views_[i];
     Object* o = v.object.Get();
@@ -373,6 +373,25 @@ void WorldRecorder::Capture(StepRecord& rec) {
       continue;
     rec.views.push_back({i, v.pose, now});
     v.pose = now;
+  }
+}
+
+void WorldRecorder::CaptureSounds(StepRecord& rec) {
+  rec.sounds.reserve(vehicles_.size());
+  for (uint32_t i = 0; i < vehicles_.size(); ++i) {
+    VehicleController* v = vehicles_[i].vehicle.Get();
+    if (!v) continue;
+    SoundSample s;
+    s.vehicle = i;
+    s.speed = v->CurrentSpeed();
+    if (CarController* car = vehicles_[i].car.Get()) {
+      s.rpm = car->EngineRPM();
+      s.load = car->EngineLoad();
+    }
+    s.firstSlip = static_cast<uint32_t>(rec.slips.size());
+    for (const Ref<Wheel>& w : v->Wheels) rec.slips.push_back(w ? w->SlipNormalized() : 0.0f);
+    s.slipCount = static_cast<uint32_t>(rec.slips.size()) - s.firstSlip;
+    rec.sounds.push_back(s);
   }
 }
 

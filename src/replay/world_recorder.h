@@ -6,7 +6,8 @@
 // movable and detachable parts), and as changes with their before and after values: the
 // vertices each dent moved (never whole meshes), the health of damageable parts (glass,
 // lamps, wheels), lamps switched, detachable parts coming loose or falling off, and the
-// contacts that began on vehicles (what their sound and effects are raised with). The oldest
+// contacts that began on vehicles (what their sound and effects are raised with); and what
+// drives each vehicle's sound (speed, engine, wheel slip). The oldest
 // step is dropped as each new one comes, and storage is reused, so memory stops growing once
 // the window is full (BytesUsed reports it).
 //
@@ -34,6 +35,7 @@ namespace wf {
 class RigidBody;
 class Object;
 class VehicleController;
+class CarController;
 class VehicleDamageController;
 class DamageableObject;
 class DetachableObject;
@@ -66,8 +68,8 @@ class WorldRecorder : public Subsystem {
   /// Step numbers count from 1 at the first recorded step.
   uint64_t OldestStep() const;
   uint64_t NewestStep() const;
-  /// The oldest step a rewind can restore exactly: after the last step that did something
-  /// that cannot be undone.
+  /// The oldest step a rewind can restore exactly: after the last step that removed a body
+  /// from the world.
   uint64_t RewindFloor() const;
   /// The record of a step in [OldestStep, NewestStep]; nullptr otherwise.
   const StepRecord* At(uint64_t step) const;
@@ -89,16 +91,18 @@ class WorldRecorder : public Subsystem {
 
   // --- walking (world_playback.cpp) ----------------------------------------------------------
 
-  /// Puts the world as it was at the end of `step` (clamped to the record): every tracked
-  /// body's motion, part poses, dents, health of glass, lamps and wheels, lamps, loose parts
-  /// (put back on while they were attached). Time stays stopped; the record is kept.
+  /// Shows the world as it was at the end of `step` (clamped to the record): every tracked
+  /// body's motion, part poses, dents, health of glass and lamps, lamps. Parts that came
+  /// loose or off and wheels knocked off since stay so (shown in their place then): they could
+  /// not come off again on the way forward. Time stays stopped; the record is kept.
   void ShowStep(uint64_t step);
   /// After ShowStep(step): shows the bodies at the root of the scene a fraction `t` (0..1) of
   /// the way to the next step (smooth slow motion). Transforms only: the next ShowStep puts
   /// the bodies back exactly.
   void ShowBetween(uint64_t step, float t);
-  /// ShowStep and then play goes on from there: the record after `step` is dropped and the
-  /// engine's random numbers are as they were then. `step` is first clamped to
+  /// Puts the world as it was at the end of `step` for good, loose and fallen parts and
+  /// knocked-off wheels back as they were, and play goes on from there: the record after
+  /// `step` is dropped and the engine's random numbers are as they were then. `step` is first clamped to
   /// [RewindFloor, NewestStep].
   void RestoreStep(uint64_t step);
 
@@ -137,6 +141,8 @@ class WorldRecorder : public Subsystem {
   };
   struct VehicleTrack {
     Ref<VehicleController> vehicle;
+    /// The same vehicle when it is a car (its engine drives the sound).
+    Ref<CarController> car;
   };
 
   StepRecord& PushStep();
@@ -149,16 +155,23 @@ class WorldRecorder : public Subsystem {
   void TrackDamage(VehicleDamageController& controller);
   void OnMeshRebuilding(VehicleDamageController& controller, const DamageMeshData& record);
   void Capture(StepRecord& rec);
+  void CaptureSounds(StepRecord& rec);
   void Clear();
 
   // world_playback.cpp
   void Walk(uint64_t step, bool restoring);
-  void Undo(const StepRecord& rec, bool restoring);
+  void Undo(const StepRecord& rec);
   void Redo(const StepRecord& rec);
   void WriteVertices(const StepRecord& rec, bool forward);
   void ShowPoses(const StepRecord& rec);
   void WriteViews();
-  bool WheelCameOff(const HealthChange& h) const;
+  /// A wheel that is off the vehicle now: walking shows it, only restoring puts it back.
+  bool WheelIsOff(const HealthChange& h) const;
+  /// Restoring: parts that came loose or fell off and wheels knocked off after `step` are
+  /// put back as they were at its end.
+  void UndoLosses(uint64_t step);
+  /// A body the rewind takes away with the part it belongs to (not a lost body).
+  void ForgetBody(RigidBody* body);
   void RebuildTouchedMeshes();
   /// The tracks' last known values from the world as it is now.
   void SyncTracks();

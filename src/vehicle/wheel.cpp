@@ -226,6 +226,10 @@ void Wheel::DoDeath() {
       angular = rb->AngularVelocity();
     }
   if (pw) pw->SetEnabled(false);
+  knockedOff_ = {};
+  if (Transform* p = transform().Parent()) knockedOff_.parent = &p->object();
+  knockedOff_.localPosition = transform().LocalPosition();
+  knockedOff_.localRotation = transform().LocalRotation();
   transform().SetParent(nullptr, true);
   Object* view = WheelView.Get();
   MeshCollider* mc = view ? view->GetComponentInChildren<MeshCollider>(true) : nullptr;
@@ -235,9 +239,12 @@ void Wheel::DoDeath() {
     if (MeshFilter* mf = view->GetComponentInChildren<MeshFilter>(true); mf && mf->SharedMesh()) {
       mc = mf->object().AddComponent<MeshCollider>();
       mc->SetConvex(true);
+      knockedOff_.colliderAdded = true;
     }
   }
   if (mc) {
+    knockedOff_.collider = mc;
+    knockedOff_.colliderWasOn = knockedOff_.colliderAdded ? false : mc->Enabled();
     // A collider authored without a mesh takes the one its object draws.
     if (!mc->SharedMesh())
       if (MeshFilter* mf = mc->GetComponent<MeshFilter>()) mc->SetMesh(mf->SharedMesh());
@@ -248,11 +255,36 @@ void Wheel::DoDeath() {
     SphereCollider* ball = at.AddComponent<SphereCollider>();
     ball->SetRadius(pw ? std::fmax(pw->radius, 0.01f) : 0.3f);
     if (!view && pw) ball->SetCenter(pw->center);
+    knockedOff_.collider = ball;
+    knockedOff_.colliderAdded = true;
   }
   RigidBody* body = object().AddComponent<RigidBody>();
+  knockedOff_.body = body;
   body->SetMass(pw ? pw->mass : 20.0f);
   body->SetVelocity(velocity);
   body->SetAngularVelocity(angular);
+}
+
+void Wheel::Revive() {
+  MoveableDO::Revive();
+  Object* parent = knockedOff_.parent.Get();
+  if (!parent) return;  // never knocked off
+  // Off the physics world now; the components go at the end of the frame.
+  if (RigidBody* body = knockedOff_.body.Get()) {
+    body->SetEnabled(false);
+    Destroy(body);
+  }
+  if (Collider* c = knockedOff_.collider.Get()) {
+    c->SetEnabled(knockedOff_.colliderWasOn);
+    if (knockedOff_.colliderAdded) Destroy(c);
+  }
+  transform().SetParent(&parent->transform(), false);
+  transform().SetLocalPosition(knockedOff_.localPosition);
+  transform().SetLocalRotation(knockedOff_.localRotation);
+  knockedOff_ = {};
+  ClearSlip();
+  SetEnabled(true);
+  if (wf::PhysicsWheel* pw = physicsWheel_.Get()) pw->SetEnabled(true);
 }
 
 void Wheel::OnResetVehicle() {

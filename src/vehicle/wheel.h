@@ -18,6 +18,8 @@ namespace wf {
 
 class PhysicsWheel;
 class VehicleController;
+class Collider;
+class RigidBody;
 
 class Wheel : public MoveableDO {
  public:
@@ -99,6 +101,9 @@ class Wheel : public MoveableDO {
 
   void SetDamage(float damage) override;
   void DoDeath() override;
+  /// Rewinding time: a wheel knocked off goes back on the vehicle as it was (its own body and
+  /// the collider it fell with go, its physics wheel is back).
+  void Revive() override;
   void VisitFields(FieldVisitor& f) override;
   /// Set-up at creation.
   void Awake() override;
@@ -125,6 +130,18 @@ class Wheel : public MoveableDO {
   bool stopEmitFX_ = false;
   const GroundConfig* currentGroundConfig_ = nullptr;
   Ref<Component> groundConfigOwner_;
+
+  // What knocking the wheel off changed, to put it back (Revive).
+  struct KnockedOff {
+    Ref<Object> parent;
+    Vec3 localPosition;
+    Quat localRotation;
+    Ref<RigidBody> body;
+    Ref<Collider> collider;
+    bool colliderAdded = false;
+    bool colliderWasOn = false;
+  };
+  KnockedOff knockedOff_;
 };
 
 }  // namespace wf

@@ -29,6 +29,8 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/ui_context.h"
+#include "replay/replay_director.h"
+#include "replay/world_recorder.h"
 #include "session/game_controller.h"
 #include "vehicle/car_controller.h"
 
@@ -96,6 +98,22 @@ TEST_F(GameMenusTest, PAndStartPauseTheLevelWhichStandsStillWithItsTimeScaleKept
   EXPECT_NE(car->transform().Position(), at);
   EXPECT_FALSE(engine->Get<AudioSystem>()->Core().Paused());
   EXPECT_EQ(engine->GetTime().TimeScale(), 0.5f);
+}
+
+// A replay or photo mode hides every canvas while it runs: the pause key then opens no menu
+// nobody could see, and works again once the interface is back.
+TEST_F(GameMenusTest, ThePauseKeyWaitsWhileTheInterfaceIsHidden) {
+  LoadLevel();
+  Object* root = Find("PauseMenus");
+  ASSERT_NE(root, nullptr);
+  Canvas* canvas = root->GetComponent<Canvas>();
+  canvas->SetEnabled(false);
+  Keyboard("p");
+  EXPECT_FALSE(Menus()->Paused());
+  EXPECT_FALSE(engine->GetTime().Paused());
+  canvas->SetEnabled(true);
+  Keyboard("p");
+  EXPECT_TRUE(Menus()->Paused());
 }
 
 TEST_F(GameMenusTest, OnAPhoneTheOnScreenPauseButtonPausesAndHidesWhilePaused) {
@@ -370,6 +388,67 @@ TEST_F(GameMenusTest, TheShowroomSettingsOpenWithStartAndCloseWithBack) {
   Pad("buttonEast");
   EXPECT_EQ(Menus()->OpenPage(), "");
   EXPECT_EQ(Selected(), "SettingsButton") << "the focus goes back where the page came from";
+}
+
+TEST_F(GameMenusTest, ThePauseMenusPhotoEntryLeavesTheMenuForPhotoMode) {
+  WorldRecorder& recorder = engine->AddSubsystem<WorldRecorder>(*engine, 20.0f);
+  ReplayDirector& director = engine->AddSubsystem<ReplayDirector>(*engine, recorder);
+  LoadLevel();
+  Frames(10);
+  struct Way {
+    const char* name;
+    std::function<void()> choose;  ///< from the pause menu just opened, Resume selected
+  };
+  const Way ways[] = {
+      {"keyboard",
+       [&] {
+         for (int i = 0; i < 6; ++i) Keyboard("downArrow");
+         ASSERT_EQ(Selected(), "Photo");
+         Keyboard("enter");
+       }},
+      {"gamepad",
+       [&] {
+         for (int i = 0; i < 6; ++i) Pad("dpad/down");
+         ASSERT_EQ(Selected(), "Photo");
+         Pad("buttonSouth");
+       }},
+      {"touch",
+       [&] {
+         Object* button = Find("PauseMenus/Pause/Photo");
+         ASSERT_NE(button, nullptr);
+         const Vec2 at = RectOf(*button)->ScreenRect().Center();
+         ASSERT_EQ(input->LoadScriptText(
+                       fmt::format(R"([{{"t": 0.01, "touch": 0, "phase": "began", "position": [{0}, {1}]}},
+      {{"t": 0.03, "touch": 0, "phase": "ended", "position": [{0}, {1}]}}])",
+                                   at.x, at.y)),
+                   "");
+         Frames(4);
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    Keyboard("p");
+    ASSERT_TRUE(Menus()->Paused());
+    way.choose();
+    EXPECT_FALSE(Menus()->Paused());
+    EXPECT_EQ(Menus()->OpenPage(), "") << "the menu is gone from the photo";
+    EXPECT_EQ(director.Mode(), ReplayMode::Photo);
+    const double time = engine->GetTime().TimeD();
+    Frames(5);
+    EXPECT_EQ(engine->GetTime().TimeD(), time) << "photo mode stands still";
+    Keyboard("f6");
+    EXPECT_EQ(director.Mode(), ReplayMode::Live);
+    Frames(2);
+    EXPECT_GT(engine->GetTime().TimeD(), time) << "and play goes on after it";
+  }
+}
+
+TEST_F(GameMenusTest, ThePhotoEntryWithoutPhotoModeSaysSo) {
+  LoadLevel();
+  Keyboard("p");
+  Menus()->EnterPhoto();
+  EXPECT_EQ(Menus()->Message(), "Photo mode is not available here");
+  EXPECT_TRUE(Menus()->Paused());
 }
 
 TEST_F(GameMenusTest, AScreenshotWithoutAWindowSaysSo) {

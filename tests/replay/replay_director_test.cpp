@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
+#include "audio/vehicle_sfx.h"
+#include "platform/audio/audio_system.h"
 #include "platform/input/input_system.h"
+#include "platform/log/log.h"
 #include "platform/render/camera.h"
 #include "platform/ui/canvas.h"
 #include "replay_fixture.h"
+#include "vehicle/car_controller.h"
 #include "vehicle/vehicle_controller.h"
 
 namespace wf::test {
@@ -127,12 +132,12 @@ TEST_F(ReplayDirectorTest, ReplaySpeedsPauseAndStepMoveThroughTheRecordAtTheirRa
 
 TEST_F(ReplayDirectorTest, HoldingTheRewindKeyUndoesTheCrashAndPlayGoesOn) {
   director->SetCrashReplays(false);
-  // Into the pole: dents, broken lamps and glass, and nothing fallen off that would stop the
-  // rewind at that step.
-  const CrashReport r = Crash(CrashTestOptions::Target::Pole, 64);
+  // Into the wall: dents, broken lamps and glass, the bumper torn off.
+  const CrashReport r = Crash(CrashTestOptions::Target::Wall, 64);
   ASSERT_TRUE(r.ok);
   ASSERT_FALSE(r.car.lampsBroken.empty());
   Coast();
+  ASSERT_GT(Losses::Count().fallen, 0);
   std::vector<DamageableObject*> broken;
   for (DamageableObject* d : FindObjectsOfType<DamageableObject>(true))
     if (d->IsDead()) broken.push_back(d);
@@ -151,6 +156,7 @@ TEST_F(ReplayDirectorTest, HoldingTheRewindKeyUndoesTheCrashAndPlayGoesOn) {
   EXPECT_FALSE(engine->GetTime().Paused());
   EXPECT_LT(recorder->NewestStep(), newest - 100);
   for (DamageableObject* d : broken) EXPECT_FALSE(d->IsDead()) << d->object().Name() << " is whole again";
+  EXPECT_EQ(Losses::Count(), Losses{}) << "the bumper is back on";
   // Play goes on, recorded from where the rewind stopped.
   const uint64_t from = recorder->NewestStep();
   for (int i = 0; i < 5; ++i) engine->RunFrame(0.02f);
@@ -191,6 +197,187 @@ TEST_F(ReplayDirectorTest, PhotoModeStopsTimeHidesTheInterfaceAndKeepsNearTheCar
   EXPECT_TRUE(before->Enabled());
   EXPECT_FALSE(engine->GetTime().Paused());
 }
+
+TEST_F(ReplayDirectorTest, PhotoModeOnAPhoneOrbitsWithOneFingerAndPinchesAndMovesWithTwo) {
+  director->SetCrashReplays(false);
+  ASSERT_TRUE(Crash(CrashTestOptions::Target::Wall, 15).ok);
+  Coast();
+  InputContext& ctx = InputSystem::Current()->context();
+  auto& screen = static_cast<Touchscreen&>(ctx.PrimaryDevice(DeviceKind::Touchscreen));
+  // A finger's path: one touch event a frame.
+  struct Finger {
+    int id;
+    Vec2 from, to;
+  };
+  auto gesture = [&](std::vector<Finger> fingers, int frames) {
+    for (int f = 0; f <= frames; ++f) {
+      const float u = float(f) / float(frames);
+      for (const Finger& fi : fingers) {
+        const TouchPhase phase = f == 0 ? TouchPhase::Began : TouchPhase::Moved;
+        const Vec2 at = fi.from + (fi.to - fi.from) * u;
+        ctx.QueueEvent([&ctx, &screen, id = fi.id, phase, at] { ctx.TouchEvent(screen, id, phase, at); });
+      }
+      engine->RunFrame(0.02f);
+    }
+    for (const Finger& fi : fingers)
+      ctx.QueueEvent(
+          [&ctx, &screen, id = fi.id, at = fi.to] { ctx.TouchEvent(screen, id, TouchPhase::Ended, at); });
+    engine->RunFrame(0.02f);
+    engine->RunFrame(0.02f);
+  };
+  VehicleController* car = FindObjectsOfType<VehicleController>().front();
+  director->EnterPhoto();
+  ASSERT_EQ(director->Mode(), ReplayMode::Photo);
+  const Vec3 pivot = car->transform().Position() + Vec3::Up() * 0.7f;
+  auto distance = [&] { return (director->PhotoCameraPosition() - pivot).Magnitude(); };
+  // The view's right.
+  auto right = [&] { return director->ViewCamera()->transform().Rotation() * Vec3::Right(); };
+
+  // Without a window a photo saved says so in the log.
+  LogCapture logs;
+  auto saved = [&] { return logs.Count(LogLevel::Warning, "[Photo] No window to take"); };
+  int id = 20;
+  {
+    SCOPED_TRACE("one finger across the screen orbits round the car, as far from it");
+    const Vec3 at = director->PhotoCameraPosition();
+    const float d = distance();
+    gesture({{id++, {300, 400}, {600, 400}}}, 10);
+    EXPECT_GT((director->PhotoCameraPosition() - at).Magnitude(), 1.0f);
+    EXPECT_NEAR(distance(), d, 1e-3f);
+  }
+  {
+    SCOPED_TRACE("fingers spread apart come nearer");
+    const float d = distance();
+    gesture({{id++, {500, 400}, {400, 400}}, {id++, {600, 400}, {700, 400}}}, 10);
+    EXPECT_LT(distance(), d * 0.8f);
+  }
+  {
+    SCOPED_TRACE("fingers pinched together go farther");
+    const float d = distance();
+    gesture({{id++, {400, 400}, {480, 400}}, {id++, {700, 400}, {620, 400}}}, 10);
+    EXPECT_GT(distance(), d * 1.2f);
+  }
+  {
+    SCOPED_TRACE("two fingers moving together move the view, not turn it");
+    const Vec3 at = director->PhotoCameraPosition();
+    const Vec3 side = right();
+    const float d = distance();
+    gesture({{id++, {400, 400}, {600, 400}}, {id++, {500, 400}, {700, 400}}}, 10);
+    const Vec3 moved = director->PhotoCameraPosition() - at;
+    EXPECT_GT(moved.Magnitude(), 0.3f);
+    EXPECT_LT(Vec3::Dot(moved.Normalized(), side), -0.9f)
+        << "the view follows the fingers: the left comes into view";
+    EXPECT_NEAR((director->PhotoCameraPosition() - (pivot + moved)).Magnitude(), d, 0.05f * d);
+  }
+  EXPECT_EQ(director->Mode(), ReplayMode::Photo) << "no two-finger lift counts as a long press";
+  EXPECT_EQ(saved(), 0) << "nor as a tap";
+  {
+    SCOPED_TRACE("a tap saves the view");
+    gesture({{id++, {400, 400}, {400, 400}}}, 2);
+    EXPECT_EQ(saved(), 1);
+    EXPECT_EQ(director->Mode(), ReplayMode::Photo);
+  }
+  {
+    SCOPED_TRACE("a long press leaves");
+    gesture({{id++, {400, 400}, {402, 400}}}, 50);
+    EXPECT_EQ(director->Mode(), ReplayMode::Live);
+  }
+}
+
+/// The impacts a car's sound played (the times it took them at) and what its engine sound was
+/// fed, live after every step and in a replay after every frame.
+class SoundWatch : public Subsystem {
+ public:
+  SoundWatch(ReplayDirector& d, WorldRecorder& r, VehicleSFX& sfx, CarController& car)
+      : director_(d), recorder_(r), sfx_(sfx), car_(car) {}
+  // After the recorder's (added first): the step it has just recorded.
+  void AfterFixedStep() override {
+    Note(live);
+    rpm[recorder_.NewestStep()] = car_.EngineRPM();
+  }
+  void LateFrame() override {
+    if (director_.Mode() != ReplayMode::Replaying) return;
+    Note(replayed);
+    if (const SoundMoment* m = sfx_.Moment()) moments.push_back({director_.ShownStep(), m->rpm});
+  }
+  std::vector<float> live, replayed;
+  std::map<uint64_t, float> rpm;  ///< live, by recorded step
+  std::vector<std::pair<uint64_t, float>> moments;
+
+ private:
+  void Note(std::vector<float>& into) {
+    if (sfx_.LastCollisionTime != last_) into.push_back(last_ = sfx_.LastCollisionTime);
+  }
+  ReplayDirector& director_;
+  WorldRecorder& recorder_;
+  VehicleSFX& sfx_;
+  CarController& car_;
+  float last_ = 0.0f;
+};
+
+class ReplaySoundTest : public ReplayDirectorTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ReplaySoundTest, EveryImpactSoundsAgainAtItsMomentAndTheEngineSoundsAsItDid) {
+  // Into the wall and the car bounces back into it: several impacts, each heard live once the
+  // gap between impacts has passed. The replay (at 1x and at 0.1x) must play the same ones at
+  // the same moments of its own time, although game time stands still.
+  director->SetCrashReplays(false);
+  CarController* car = nullptr;
+  VehicleSFX* sfx = nullptr;
+  SoundWatch* watch = nullptr;
+  // The sound starts with the car the scenario makes: watch it from its first step.
+  struct Attach : Subsystem {
+    std::function<void()> f;
+    void AfterFixedStep() override {
+      if (f) f();
+    }
+  };
+  auto& attach = engine->AddSubsystem<Attach>();
+  attach.f = [&] {
+    if (watch) return;
+    for (CarController* c : FindObjectsOfType<CarController>())
+      if (VehicleSFX* s = c->object().GetComponentInChildren<VehicleSFX>()) {
+        car = c;
+        sfx = s;
+        watch = &engine->AddSubsystem<SoundWatch>(*director, *recorder, *s, *c);
+      }
+  };
+  ASSERT_TRUE(Crash(CrashTestOptions::Target::Wall, 64).ok);
+  ASSERT_NE(watch, nullptr) << "the car has no sound";
+  Coast();
+  ASSERT_GE(watch->live.size(), 2u) << "a crash of at least two impacts";
+  AudioSystem* audio = engine->Get<AudioSystem>();
+  ASSERT_NE(audio, nullptr);
+
+  director->SetSpeedIndex(GetParam());
+  ASSERT_TRUE(director->StartReplay(recorder->OldestStep()));
+  bool heard = true;
+  for (int i = 0; i < 20000 && director->Mode() == ReplayMode::Replaying; ++i) {
+    engine->RunFrame(0.02f);
+    heard = heard && (director->Mode() != ReplayMode::Replaying || audio->HeardWhilePaused());
+  }
+  ASSERT_EQ(director->Mode(), ReplayMode::Live);
+  EXPECT_TRUE(heard) << "the replay's mix stood still with game time";
+  EXPECT_FALSE(audio->HeardWhilePaused()) << "the paused game is silent again";
+  ASSERT_EQ(watch->replayed.size(), watch->live.size());
+  for (size_t i = 0; i < watch->live.size(); ++i)
+    EXPECT_NEAR(watch->replayed[i], watch->live[i], 1e-4f) << "impact " << i;
+  // The engine as it was at the step shown, not as the stopped game has it.
+  ASSERT_FALSE(watch->moments.empty());
+  for (auto [step, rpm] : watch->moments) {
+    if (!watch->rpm.count(step)) continue;  // before the car's sound was watched
+    const float a = watch->rpm[step], b = watch->rpm.count(step + 1) ? watch->rpm[step + 1] : a;
+    EXPECT_GE(rpm, std::min(a, b) - 1e-2f) << "step " << step;
+    EXPECT_LE(rpm, std::max(a, b) + 1e-2f) << "step " << step;
+  }
+  EXPECT_EQ(sfx->Moment(), nullptr) << "live again after the replay";
+  EXPECT_EQ(car->EngineRPM(), watch->rpm.rbegin()->second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, ReplaySoundTest, testing::Values(0, 3),
+                         [](const testing::TestParamInfo<int>& i) {
+                           return i.param == 0 ? "Normal" : "Slow";
+                         });
 
 }  // namespace
 }  // namespace wf::test

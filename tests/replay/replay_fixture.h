@@ -24,6 +24,7 @@
 #include "platform/scene/transform.h"
 #include "replay/world_recorder.h"
 #include "support/test_engine.h"
+#include "vehicle/wheel.h"
 
 namespace wf::test {
 
@@ -117,11 +118,37 @@ inline bool Mentions(const std::vector<std::string>& notes, const std::string& w
 
 inline std::string First(const std::vector<std::string>& notes) { return notes.empty() ? "" : notes.front(); }
 
+/// What has come off the vehicles so far: parts loose, parts fallen off, wheels knocked off.
+struct Losses {
+  int loose = 0, fallen = 0, wheels = 0;
+  bool operator==(const Losses& o) const {
+    return loose == o.loose && fallen == o.fallen && wheels == o.wheels;
+  }
+  static Losses Count() {
+    Losses l;
+    for (DetachableObject* d : FindObjectsOfType<DetachableObject>(true)) {
+      if (d->IsDetached())
+        ++l.fallen;
+      else if (d->IsLoose())
+        ++l.loose;
+    }
+    for (Wheel* w : FindObjectsOfType<Wheel>(true))
+      if (w->IsDead()) ++l.wheels;
+    return l;
+  }
+};
+
 /// Takes shots of the world where the recorder records (after the physics step, before
 /// display interpolation moves the transforms): `before` at the last step before any part was
-/// hurt, `mid` `delay` steps after that, `last` after every step.
+/// hurt, `mid` `delay` steps after that, `last` after every step, and one in `losses` at
+/// each step after which more had come off (a part loose, fallen off, a wheel knocked off).
 class ShotTaker : public Subsystem {
  public:
+  struct Mark {
+    uint64_t step = 0;
+    Losses losses;
+    WorldShot shot;
+  };
   ShotTaker(WorldRecorder& rec, int delay) : rec_(rec), delay_(delay) {}
   void AfterFixedStep() override {
     if (!hurtAt_) {
@@ -137,9 +164,13 @@ class ShotTaker : public Subsystem {
       midStep = rec_.NewestStep();
       mid = last;
     }
+    const Losses now = Losses::Count();
+    if (!(now == (losses.empty() ? Losses{} : losses.back().losses)))
+      losses.push_back({rec_.NewestStep(), now, last});
   }
   uint64_t beforeStep = 0, midStep = 0;
   WorldShot before, mid, last;
+  std::vector<Mark> losses;
 
  private:
   WorldRecorder& rec_;
@@ -162,10 +193,11 @@ class CrashRecordTest : public EngineTest {
     ASSERT_TRUE(engine->Assets().TryLoad("resources/Settings.json", error)) << error;
     recorder = &engine->AddSubsystem<WorldRecorder>(*engine, 20.0f);
   }
-  CrashReport Crash(CrashTestOptions::Target target, float kmh) {
+  CrashReport Crash(CrashTestOptions::Target target, float kmh, int car = 0) {
     CrashTestOptions o;
     o.target = target;
     o.speedKmh = kmh;
+    o.car = car;
     o.afterImpact = 1.5f;
     const CrashReport r = RunCrashScenario(*engine, o);
     if (!r.ok) ADD_FAILURE() << r.error;

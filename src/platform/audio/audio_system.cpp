@@ -84,7 +84,7 @@ void AudioSystem::EndFrame() {
       std::remove_if(emitters_.begin(), emitters_.end(), [](const Ref<AudioEmitter>& r) { return !r; }),
       emitters_.end());
   // A paused game is silent and its sounds wait where they are.
-  core_->SetPaused(engine_.GetTime().Paused());
+  core_->SetPaused(engine_.GetTime().Paused() && !heardWhilePaused_);
   const bool heard = std::string_view(output_->Name()) != "silent";
   core_->SetSynthesis(heard);
   // Where the emitters are matters only to a mix that someone hears; the first frame that is

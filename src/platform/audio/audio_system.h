@@ -69,6 +69,11 @@ class AudioSystem final : public Subsystem {
   /// The listener the mix is heard from: the one enabled last that is still enabled.
   AudioListener* ActiveListener() const;
 
+  /// The mix goes on while game time stands still (a replay showing the past with its sound);
+  /// off, a paused game is silent.
+  void SetHeardWhilePaused(bool on) { heardWhilePaused_ = on; }
+  bool HeardWhilePaused() const { return heardWhilePaused_; }
+
   void EndFrame() override;
 
   // Used by the components.
@@ -83,6 +88,7 @@ class AudioSystem final : public Subsystem {
   std::vector<Ref<AudioEmitter>> emitters_;
   std::vector<Ref<AudioListener>> listeners_;
   std::vector<float> buffer_;
+  bool heardWhilePaused_ = false;
 };
 
 /// Switches the engine's audio to a WAV file (adding the audio subsystem if it has none), for
