@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include <ctime>
-#include <iterator>
+#include <vector>
 
 #include "core/mobile_platform.h"
 #include "frontend/back.h"
@@ -175,20 +175,17 @@ Object* GameMenus::BuildPause() {
       {"Photo", "Photo", [this] { EnterPhoto(); }},
       {"Showroom", "Back to showroom", [this] { BackToShowroom(); }},
   };
-  const int count = static_cast<int>(std::size(entries));
   if (IsMobilePlatform()) {
     // Finger-sized: two columns on a screen held sideways, one upright, the panel fitted to
     // the screen.
     MenuGridStyle style;
     style.top = 110;
-    const MenuGrid wide = LayOutMenuGrid(count, 2, style), tall = LayOutMenuGrid(count, 1, style);
-    for (int i = 0; i < count; ++i) {
-      const Entry& e = entries[i];
-      Button* b = MakeButton(page, e.name, e.caption, wide.centres[static_cast<size_t>(i)], style.cell,
-                             e.action, std::string(e.name) == "Resume");
-      PlaceWhenUpright(&b->object(), tall.centres[static_cast<size_t>(i)], style.cell);
-    }
-    FitPanelForTouch(page, wide.panel, tall.panel);
+    std::vector<Object*> items;
+    for (const Entry& e : entries)
+      items.push_back(
+          &MakeButton(page, e.name, e.caption, {0, 0}, style.cell, e.action, std::string(e.name) == "Resume")
+               ->object());
+    LayOutForTouch(page, items, style);
   } else {
     float y = 150;
     for (const Entry& e : entries) {

@@ -15,6 +15,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/terrain.h"
 #include "platform/render/texture.h"
+#include "platform/render/tone_curve.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/object.h"
 #include "platform/scene/scene_manager.h"
@@ -26,12 +27,6 @@ namespace {
 /// Slant of the view: degrees below the horizon, looking along +z.
 constexpr float kViewDown = 60.0f;
 
-/// Linear light from an sRGB colour, as the renderer reads colours.
-Vec3 Lin(const Color& c) {
-  return {std::pow(std::max(c.r, 0.0f), 2.2f), std::pow(std::max(c.g, 0.0f), 2.2f),
-          std::pow(std::max(c.b, 0.0f), 2.2f)};
-}
-
 /// The scene's light as the game draws it: the sky's hemisphere ambient, the sun (the
 /// brightest directional light; none without one) and the exposure with the renderer's tone
 /// curve. So a night level is drawn at night.
@@ -41,18 +36,14 @@ struct Look {
   Vec3 sun;  ///< radiance, linear
   float exposure = 1.0f;
   Vec3 horizon;  ///< the sky's horizon colour behind the level, linear
-  Color background;
 
   static Color ToneMapped(const Vec3& c, float exposure) {
-    auto f = [&](float x) {
-      x = std::max(x, 0.0f) * exposure;
-      const float m = (x * (2.51f * x + 0.03f)) / (x * (2.43f * x + 0.59f) + 0.14f);
-      return std::pow(std::clamp(m, 0.0f, 1.0f), 1.0f / 2.2f);
-    };
-    return Color(f(c.x), f(c.y), f(c.z), 1.0f);
+    const Vec3 s = ToneMapToSrgb(c, exposure);
+    return Color(s.x, s.y, s.z, 1.0f);
   }
+  Color Background() const { return ToneMapped(horizon, exposure); }
   Color Shade(const Color& albedo, const Color& emission, bool unlit, const Vec3& n) const {
-    const Vec3 a = Lin(albedo);
+    const Vec3 a = LinearFromSrgb(albedo);
     const Vec3 e{emission.r, emission.g, emission.b};
     if (unlit) return ToneMapped(a + e, exposure);
     const float up = n.y * 0.5f + 0.5f;
@@ -73,9 +64,9 @@ Look SceneLook() {
       break;
     }
   Look look;
-  look.skyTop = Lin(env.skyTop) * env.ambientIntensity;
-  look.skyHorizon = Lin(env.skyHorizon) * env.ambientIntensity;
-  look.ground = Lin(env.ground) * env.ambientIntensity;
+  look.skyTop = LinearFromSrgb(env.skyTop) * env.ambientIntensity;
+  look.skyHorizon = LinearFromSrgb(env.skyHorizon) * env.ambientIntensity;
+  look.ground = LinearFromSrgb(env.ground) * env.ambientIntensity;
   look.exposure = env.exposure;
   look.toSun = (env.sunDirection * -1.0f).Normalized();
   const Light* sun = nullptr;
@@ -85,10 +76,9 @@ Look SceneLook() {
       sun = l;
   if (sun) {
     look.toSun = (sun->transform().Forward() * -1.0f).Normalized();
-    look.sun = Lin(sun->color) * sun->intensity;
+    look.sun = LinearFromSrgb(sun->color) * sun->intensity;
   }
-  look.horizon = Lin(env.skyHorizon);
-  look.background = Look::ToneMapped(look.horizon, env.exposure);
+  look.horizon = LinearFromSrgb(env.skyHorizon);
   return look;
 }
 
@@ -262,7 +252,6 @@ std::vector<uint8_t> RenderLevelPicture(Engine& engine, int width, int height) {
   if (const float mean = MeanLuma(canvas); mean > 1e-4f && mean < kReadableMean) {
     Look lifted = look;
     lifted.exposure *= std::min(kMaxLift, std::pow(kReadableMean / mean, 2.2f));
-    lifted.background = Look::ToneMapped(look.horizon, lifted.exposure);
     canvas = DrawLevel(width, height, view, lifted, meshes, terrains);
   }
   for (size_t i = 0; i < canvas.color.size(); ++i) {
@@ -279,7 +268,7 @@ namespace {
 
 Canvas DrawLevel(int width, int height, const View& view, const Look& look,
                  const std::vector<MeshRenderer*>& meshes, const std::vector<Terrain*>& terrains) {
-  Canvas canvas(width, height, look.background);
+  Canvas canvas(width, height, look.Background());
   for (Terrain* t : terrains) {
     const Mesh* m = t->DrawMesh();
     if (!m) continue;

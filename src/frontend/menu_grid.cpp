@@ -24,6 +24,10 @@ MenuGrid LayOutMenuGrid(int count, int columns, const MenuGridStyle& style) {
   return grid;
 }
 
+namespace {
+
+/// Puts a menu element where `tall` says on an upright screen, keeping its authored place on a
+/// wide one (both in MakeButton's terms).
 void PlaceWhenUpright(Object* item, Vec2 tall, Vec2 size) {
   OrientationLayout* o = item->GetComponent<OrientationLayout>();
   if (!o) o = item->AddComponent<OrientationLayout>();
@@ -31,6 +35,7 @@ void PlaceWhenUpright(Object* item, Vec2 tall, Vec2 size) {
   o->Portrait.anchoring = {{0.5f, 1}, {0.5f, 1}, {0.5f, 0.5f}, {tall.x, -tall.y}, size};
 }
 
+/// A panel sized `wide` or `tall` with the screen's orientation and fitted to the screen.
 void FitPanelForTouch(Object* panel, Vec2 wide, Vec2 tall) {
   RectTransform* r = RectOf(*panel);
   r->SetSizeDelta(wide);
@@ -42,6 +47,18 @@ void FitPanelForTouch(Object* panel, Vec2 wide, Vec2 tall) {
   FitOnScreen* fit = panel->GetComponent<FitOnScreen>();
   if (!fit) fit = panel->AddComponent<FitOnScreen>();
   fit->Share = 0.96f;
+}
+
+}  // namespace
+
+void LayOutForTouch(Object* panel, const std::vector<Object*>& items, const MenuGridStyle& style) {
+  const int count = static_cast<int>(items.size());
+  const MenuGrid wide = LayOutMenuGrid(count, 2, style), tall = LayOutMenuGrid(count, 1, style);
+  for (size_t i = 0; i < items.size(); ++i) {
+    RectOf(*items[i])->SetAnchoredPosition({wide.centres[i].x, -wide.centres[i].y});
+    PlaceWhenUpright(items[i], tall.centres[i], style.cell);
+  }
+  FitPanelForTouch(panel, wide.panel, tall.panel);
 }
 
 }  // namespace wf

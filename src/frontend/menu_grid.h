@@ -28,10 +28,9 @@ struct MenuGrid {
 
 MenuGrid LayOutMenuGrid(int count, int columns, const MenuGridStyle& style);
 
-/// Puts a menu element where `tall` says on an upright screen, keeping its authored place on a
-/// wide one (both in MakeButton's terms).
-void PlaceWhenUpright(Object* item, Vec2 tall, Vec2 size);
-/// A panel sized `wide` or `tall` with the screen's orientation and fitted to the screen.
-void FitPanelForTouch(Object* panel, Vec2 wide, Vec2 tall);
+/// Lays `items` (made by MakeButton or MakeOptionRow inside `panel`, `style.cell` in size) out
+/// for fingers: two columns on a wide screen, one on an upright one, and the panel sized for
+/// each and fitted to the screen.
+void LayOutForTouch(Object* panel, const std::vector<Object*>& items, const MenuGridStyle& style);
 
 }  // namespace wf

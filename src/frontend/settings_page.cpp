@@ -177,14 +177,7 @@ Object* MakeSettingsPage(Engine& engine, Object* canvas, std::function<void()> o
         &MakeButton(page, "Controls", "Controls", {0, 0}, kTouchGrid.cell, std::move(onControls))->object());
     items.push_back(
         &MakeButton(page, "Back", "Back", {0, 0}, kTouchGrid.cell, std::move(onBack), true)->object());
-    const int count = static_cast<int>(items.size());
-    const MenuGrid wide = LayOutMenuGrid(count, 2, kTouchGrid), tall = LayOutMenuGrid(count, 1, kTouchGrid);
-    for (size_t i = 0; i < items.size(); ++i) {
-      RectTransform* r = RectOf(*items[i]);
-      r->SetAnchoredPosition({wide.centres[i].x, -wide.centres[i].y});
-      PlaceWhenUpright(items[i], tall.centres[i], kTouchGrid.cell);
-    }
-    FitPanelForTouch(page, wide.panel, tall.panel);
+    LayOutForTouch(page, items, kTouchGrid);
     return page;
   }
   y += 16;

@@ -47,6 +47,18 @@ class GameMenusTest : public FrontendTest {
     Frames(3);
   }
   void Pad(const std::string& control) { Tap("<Gamepad>/" + control); }
+  /// A finger down and up again on the middle of an interface element.
+  void TapWithFinger(const std::string& path) {
+    Object* o = Find(path);
+    ASSERT_NE(o, nullptr) << path;
+    const Vec2 at = RectOf(*o)->ScreenRect().Center();
+    ASSERT_EQ(input->LoadScriptText(
+                  fmt::format(R"([{{"t": 0.01, "touch": 0, "phase": "began", "position": [{0}, {1}]}},
+      {{"t": 0.03, "touch": 0, "phase": "ended", "position": [{0}, {1}]}}])",
+                              at.x, at.y)),
+              "");
+    Frames(4);
+  }
   void Keyboard(const std::string& key) { Tap("<Keyboard>/" + key); }
   std::string Selected() const {
     EventSystem* e = EventSystem::Current();
@@ -121,13 +133,7 @@ TEST_F(GameMenusTest, OnAPhoneTheOnScreenPauseButtonPausesAndHidesWhilePaused) {
   LoadLevel();
   Object* button = Find("PauseMenus/PauseButton");
   ASSERT_NE(button, nullptr);
-  const Vec2 at = RectOf(*button)->ScreenRect().Center();
-  ASSERT_EQ(input->LoadScriptText(
-                fmt::format(R"([{{"t": 0.01, "touch": 0, "phase": "began", "position": [{0}, {1}]}},
-      {{"t": 0.03, "touch": 0, "phase": "ended", "position": [{0}, {1}]}}])",
-                            at.x, at.y)),
-            "");
-  Frames(4);
+  TapWithFinger("PauseMenus/PauseButton");
   EXPECT_TRUE(Menus()->Paused());
   EXPECT_FALSE(button->ActiveSelf()) << "the pause menu covers it";
   Pad("buttonEast");
@@ -194,15 +200,7 @@ TEST_F(GameMenusTest, OnTouchScreensThePauseMenuAndSettingsAreFingerSizedAndOnTh
     // A finger on a fitted button lands on it: Back leaves the settings for the pause menu.
     Menus()->Open("settings");
     Frames(2);
-    Object* back = Find("PauseMenus/Settings/Back");
-    ASSERT_NE(back, nullptr);
-    const Vec2 at = RectOf(*back)->ScreenRect().Center();
-    ASSERT_EQ(input->LoadScriptText(
-                  fmt::format(R"([{{"t": 0.01, "touch": 0, "phase": "began", "position": [{0}, {1}]}},
-      {{"t": 0.03, "touch": 0, "phase": "ended", "position": [{0}, {1}]}}])",
-                              at.x, at.y)),
-              "");
-    Frames(4);
+    TapWithFinger("PauseMenus/Settings/Back");
     EXPECT_EQ(Menus()->OpenPage(), "pause");
     Menus()->Resume();
     Frames(2);
@@ -412,18 +410,7 @@ TEST_F(GameMenusTest, ThePauseMenusPhotoEntryLeavesTheMenuForPhotoMode) {
          ASSERT_EQ(Selected(), "Photo");
          Pad("buttonSouth");
        }},
-      {"touch",
-       [&] {
-         Object* button = Find("PauseMenus/Pause/Photo");
-         ASSERT_NE(button, nullptr);
-         const Vec2 at = RectOf(*button)->ScreenRect().Center();
-         ASSERT_EQ(input->LoadScriptText(
-                       fmt::format(R"([{{"t": 0.01, "touch": 0, "phase": "began", "position": [{0}, {1}]}},
-      {{"t": 0.03, "touch": 0, "phase": "ended", "position": [{0}, {1}]}}])",
-                                   at.x, at.y)),
-                   "");
-         Frames(4);
-       }},
+      {"touch", [&] { TapWithFinger("PauseMenus/Pause/Photo"); }},
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);

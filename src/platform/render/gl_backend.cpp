@@ -18,6 +18,7 @@
 #include "platform/render/material.h"
 #include "platform/render/render_backend.h"
 #include "platform/render/texture.h"
+#include "platform/render/tone_curve.h"
 #include "platform/render/view_culling.h"
 
 namespace wf {
@@ -80,10 +81,7 @@ constexpr int kReleaseAfterFrames = 240;
 constexpr int kInstanceFloats = 16 + 9 + 4 + 3;
 constexpr GLuint kInstanceAttrib = 4;
 
-Vec3 Lin(const Color& c) {
-  return {std::pow(std::max(c.r, 0.0f), 2.2f), std::pow(std::max(c.g, 0.0f), 2.2f),
-          std::pow(std::max(c.b, 0.0f), 2.2f)};
-}
+Vec3 Lin(const Color& c) { return LinearFromSrgb(c); }
 
 GLuint Compile(GLenum type, const std::string& src, const char* name) {
   GLuint s = glCreateShader(type);
@@ -238,7 +236,7 @@ class GlBackend final : public RenderBackend {
     glScissor(v.x, v.y, v.width, v.height);
     glDepthMask(GL_TRUE);
     if (v.clear == 1) {
-      const Vec3 bg = ToneMapCpu(Lin(v.background), f.env.exposure);
+      const Vec3 bg = ToneMapToSrgb(Lin(v.background), f.env.exposure);
       glClearColor(bg.x, bg.y, bg.z, 1);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     } else if (v.clear == 0 || v.clear == 2) {
@@ -338,15 +336,6 @@ class GlBackend final : public RenderBackend {
   void EndFrame() override {}
 
  private:
-  static Vec3 ToneMapCpu(Vec3 c, float exposure) {
-    auto f = [&](float x) {
-      x *= exposure;
-      const float m = (x * (2.51f * x + 0.03f)) / (x * (2.43f * x + 0.59f) + 0.14f);
-      return std::pow(mathf::Clamp01(m), 1.0f / 2.2f);
-    };
-    return {f(c.x), f(c.y), f(c.z)};
-  }
-
   // Every program, texture and vertex array bind of the draws goes through these, so the
   // frame's state changes are counted in one place.
   // A bind that would change nothing is skipped.
